@@ -1,0 +1,109 @@
+/*
+ * libbrevant: client library for network video devices.
+ *
+ * Every function returns TRUE/FALSE, a handle or user id (-1 on failure), a
+ * value, or a text; the reason of a failure is the calling thread's last
+ * error, read with NET_VIG_GetLastError and NET_VIG_GetErrorMsg. Every
+ * success sets the last error to 0 unless stated otherwise.
+ */
+#ifndef BREVANT_H
+#define BREVANT_H
+
+#include "PlatformTypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define NET_VIG_API VV_EXPORT
+
+/* Error codes named by callers; the full table is in NET_VIG_GetErrorMsg. */
+#define NET_VIG_NOERROR 0
+#define NET_VIG_NOINIT 3
+#define NET_VIG_VERSIONNOMATCH 6
+#define NET_VIG_NETWORK_RECV_TIMEOUT 10
+#define NET_VIG_ORDER_ERROR 12
+#define NET_VIG_PARAMETER_ERROR 17
+#define NET_VIG_ALLOC_RESOURCE_ERROR 41
+#define NET_VIG_USERNOTEXIST 47
+#define NET_VIG_GETLOCALIPANDMACFAIL 53
+
+/* Library state: counts of logins and of open links per kind (84 bytes). */
+typedef struct {
+    DWORD dwTotalLoginNum;
+    DWORD dwTotalRealPlayNum;
+    DWORD dwTotalPlayBackNum;
+    DWORD dwTotalAlarmChanNum;
+    DWORD dwTotalFormatNum;
+    DWORD dwTotalFileSearchNum;
+    DWORD dwTotalLogSearchNum;
+    DWORD dwTotalSerialNum;
+    DWORD dwTotalUpgradeNum;
+    DWORD dwTotalVoiceComNum;
+    DWORD dwTotalBroadCastNum;
+    DWORD dwTotalListenNum;
+    DWORD dwEmailTestNum;
+    DWORD dwBackupNum;
+    DWORD dwTotalInquestUploadNum;
+    DWORD dwRes[6];
+} NET_VIG_SDK_STATE;
+
+/* Library limits: the first twelve fields are written, the rest left alone. */
+typedef struct {
+    DWORD dwMaxLoginNum;
+    DWORD dwMaxRealPlayNum;
+    DWORD dwMaxPlayBackNum;
+    DWORD dwMaxAlarmChanNum;
+    DWORD dwMaxFormatNum;
+    DWORD dwMaxFileSearchNum;
+    DWORD dwMaxLogSearchNum;
+    DWORD dwMaxSerialNum;
+    DWORD dwMaxUpgradeNum;
+    DWORD dwMaxVoiceComNum;
+    DWORD dwMaxBroadCastNum;
+    DWORD dwMaxListenNum;
+    DWORD dwRes[20];
+} NET_VIG_SDK_ABILITY;
+
+/* Push-mode parameter (20 bytes); the library keeps bytes 0 and 1. */
+typedef struct {
+    BYTE byAlarmShare;  /* byte 0: 1 shares device-initiated streams */
+    BYTE byVoiceOnly;   /* byte 1: nonzero makes device-initiated voice talks data-only */
+    BYTE byRes[18];
+} NET_VIG_PUSHMODE_PARAM;
+
+/* Library-wide functions */
+NET_VIG_API BOOL NET_VIG_Init(void);
+NET_VIG_API BOOL NET_VIG_Cleanup(void);
+NET_VIG_API LONG NET_VIG_IsSupport(void);
+NET_VIG_API DWORD NET_VIG_GetLastError(void);
+NET_VIG_API const char *NET_VIG_GetErrorMsg(LONG *pErrorNo);
+NET_VIG_API DWORD NET_VIG_GetSDKVersion(void);
+NET_VIG_API DWORD NET_VIG_GetSDKBuildVersion(void);
+NET_VIG_API BOOL NET_VIG_SetConnectTime(DWORD dwWaitTime, DWORD dwTryTimes);
+NET_VIG_API BOOL NET_VIG_SetReconnect(DWORD dwInterval, BOOL bEnableRecon);
+NET_VIG_API BOOL NET_VIG_SetRecvTimeOut(DWORD nRecvTimeOut);
+NET_VIG_API BOOL NET_VIG_SetNetworkEnvironment(DWORD dwEnvironmentLevel);
+NET_VIG_API BOOL NET_VIG_EnableRelogon(BOOL bEnable, DWORD dwReserved);
+NET_VIG_API BOOL NET_VIG_LoadAdditionalLib(LONG lType, const char *sDllName);
+NET_VIG_API BOOL NET_VIG_SetSDKLocalConfig(void *lpLocalConfig);
+NET_VIG_API BOOL NET_VIG_GetSDKLocalConfig(void *lpLocalConfig);
+NET_VIG_API BOOL NET_VIG_GetLocalIP(char strIP[16][16], DWORD *pValidNum, BOOL *pEnableBind);
+NET_VIG_API BOOL NET_VIG_SetValidIP(DWORD dwIPIndex, BOOL bEnableBind);
+NET_VIG_API BOOL NET_VIG_GetLocalIPv6(BYTE strIP[16][16], DWORD *pValidNum, BOOL *pEnableBind);
+NET_VIG_API BOOL NET_VIG_SetValidIPv6(DWORD dwIPIndex, BOOL bEnableBind);
+NET_VIG_API BOOL NET_VIG_SetLogPrint(BOOL bLogPrint);
+NET_VIG_API BOOL NET_VIG_SetLogToFile(DWORD nLogLevel, const char *strLogDir, BOOL bAutoDel);
+NET_VIG_API BOOL NET_VIG_SetLogPrintAction(DWORD nLogLevel, DWORD nToDevice, BOOL bEnable, DWORD nRes1, DWORD nRes2);
+NET_VIG_API BOOL NET_VIG_GetSDKState(NET_VIG_SDK_STATE *pSDKState);
+NET_VIG_API BOOL NET_VIG_GetSDKAbility(NET_VIG_SDK_ABILITY *pSDKAbl);
+NET_VIG_API BOOL NET_VIG_SetShowMode(DWORD dwShowType, DWORD colorKey);
+NET_VIG_API BOOL NET_VIG_SetAudioMode(DWORD mode);
+NET_VIG_API BOOL NET_VIG_SetCapturePictureMode(DWORD dwCaptureMode);
+NET_VIG_API BOOL NET_VIG_SetPushModeParam(NET_VIG_PUSHMODE_PARAM *pPushPara);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BREVANT_H */
