@@ -127,11 +127,9 @@ int32_t QPR_RecvWithTimeOut(QPR_SOCK_T sock, void *buffer, int32_t size, int32_t
 int32_t QPR_Recvn(QPR_SOCK_T sock, void *buffer, int32_t count, int32_t timeoutMs);
 int32_t QPR_SendTo(QPR_SOCK_T sock, const void *data, int32_t length, const QPR_ADDR_T *dest);
 int32_t QPR_RecvFrom(QPR_SOCK_T sock, void *buffer, int32_t size, QPR_ADDR_T *sender);
-int32_t QPR_IoCtl(QPR_SOCK_T sock, int32_t command, uint32_t *argument);
+// `command` is the system's request (FIONREAD, FIONBIO) on a 32-bit argument.
+int32_t QPR_IoCtl(QPR_SOCK_T sock, uint32_t command, uint32_t *argument);
 int32_t QPR_GetSocketAddr(QPR_SOCK_T sock, QPR_ADDR_T *local, QPR_ADDR_T *peer);
-// Two socket operations that do nothing on this platform; 0.
-int32_t QPR_SocketReserved1(QPR_SOCK_T sock, int32_t arg1, int32_t arg2);
-int32_t QPR_SocketReserved2(QPR_SOCK_T sock, int32_t arg1, int32_t arg2);
 
 // ---- select -------------------------------------------------------------------
 // The sets are the system's fd_set, which holds descriptors below FD_SETSIZE
