@@ -1,44 +1,61 @@
 #include "QprUtil.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/time.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <string>
+#include <mutex>
 
 namespace {
 
-struct DebugSink {
-    std::atomic<QPR_DEBUG_SINK> sink{nullptr};
-    std::atomic<void *> user{nullptr};
+// Where debug output goes: a capturing sink, or stderr when none is set.
+class DebugSink {
+public:
+    void Set(QPR_DEBUG_SINK sink, void *user) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sink = sink;
+        m_user = user;
+    }
+    void Write(const char *text) {
+        QPR_DEBUG_SINK sink;
+        void *user;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sink = m_sink;
+            user = m_user;
+        }
+        if (sink)
+            sink(text, user);
+        else
+            fputs(text, stderr);
+    }
+
+private:
+    std::mutex m_mutex;
+    QPR_DEBUG_SINK m_sink = nullptr;
+    void *m_user = nullptr;
 };
-DebugSink g_debugSink;
+
+DebugSink &Sink() {
+    static DebugSink sink;
+    return sink;
+}
 
 }  // namespace
 
-void QPR_SetDebugSink(QPR_DEBUG_SINK sink, void *user) {
-    g_debugSink.user.store(user);
-    g_debugSink.sink.store(sink);
-}
+void QPR_SetDebugSink(QPR_DEBUG_SINK sink, void *user) { Sink().Set(sink, user); }
 
 void QPR_OutputDebugString(const char *text) {
     if (!text) return;
-    QPR_DEBUG_SINK sink = g_debugSink.sink.load();
-    if (sink) {
-        sink(text, g_debugSink.user.load());
-        return;
-    }
-    fputs(text, stderr);
+    Sink().Write(text);
 }
 
 void QPR_OutputDebug(const char *format, ...) {
     if (!format) return;
+    // At most 5118 characters, then the newline and the terminator.
     char buffer[5120];
     va_list args;
     va_start(args, format);
@@ -59,54 +76,22 @@ void QPR_Sleep(uint32_t milliseconds) {
     }
 }
 
-uint32_t QPR_GetTimeTick() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+void QPR_USleep(uint32_t microseconds) { QPR_Sleep(microseconds / 1000); }
+
+int32_t QPR_Rand() {
+    // The tick alone would give the same number to every call within one
+    // millisecond; a per-thread step keeps successive calls apart.
+    thread_local uint32_t step = 0;
+    step += 0x9E3779B9u;
+    unsigned int seed = QPR_GetTimeTick() ^ step;
+    return rand_r(&seed);
 }
 
-QPR_TIME_T QPR_TimeNow() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return (QPR_TIME_T)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
-
-int64_t QPR_GetHighResTime() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
-
-QPR_HANDLE QPR_LoadLibrary(const char *path) {
-    if (!path || strlen(path) >= 260) {
+int32_t QPR_ZeroMemory(void *buffer, size_t length) {
+    if (!buffer) {
         errno = EINVAL;
-        return nullptr;
+        return -1;
     }
-    std::string p(path);
-    for (char &c : p)
-        if (c == '\\') c = '/';
-    void *handle = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) errno = ENOENT;
-    return handle;
-}
-
-int32_t QPR_FreeLibrary(QPR_HANDLE handle) {
-    if (!handle) return QPR_ERROR;
-    return dlclose(handle) == 0 ? 0 : QPR_ERROR;
-}
-
-void *QPR_GetLibrarySymbol(QPR_HANDLE handle, const char *name) {
-    if (!handle || !name) return nullptr;
-    return dlsym(handle, name);
-}
-
-int32_t QPR_GetCurExePath(char *buffer, uint32_t capacity) {
-    if (!buffer) return QPR_ERROR;
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n < 0) return QPR_ERROR;
-    path[n] = '\0';
-    if ((uint32_t)n + 1 > capacity) return QPR_ERROR;
-    memcpy(buffer, path, (size_t)n + 1);
+    memset(buffer, 0, length);
     return 0;
 }
