@@ -23,6 +23,7 @@
 namespace {
 
 const char kFirstLine[] = "SDK V4.2.0.4\n";
+const char kVersionText[] = "][INF] version:This brevant version is 4.2.0.4 2012_10_24.\r\n";
 
 // Collects what the writer thread sends to the debugger output; can hold the
 // writer inside the sink until released.
@@ -31,9 +32,19 @@ public:
     DebugCapture() { QPR_SetDebugSink(&DebugCapture::Sink, this); }
     ~DebugCapture() { QPR_SetDebugSink(nullptr, nullptr); }
 
-    std::vector<std::string> Lines() {
+    // Every line, including the library's version text that the first run
+    // of the process logs ahead of its "SDK V" line.
+    std::vector<std::string> AllLines() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
+    }
+    // The lines without that version text.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        for (const std::string &line : AllLines()) {
+            if (line.find(kVersionText) == std::string::npos) lines.push_back(line);
+        }
+        return lines;
     }
     // The next line that reaches the sink keeps the writer waiting until Release.
     void HoldNext() {
@@ -126,6 +137,19 @@ std::set<std::string> FileNames(const std::string &directory) {
     return names;
 }
 
+void DiscardDebugOutput(const char *, void *) {}
+
+// The first run of the process logs the library's version text ahead of its
+// first line; the cases below start after that run so that their files and
+// lines begin with the run's own first line.
+void ConsumeVersionText() {
+    QPR_SetDebugSink(&DiscardDebugOutput, nullptr);
+    EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1);
+    SDK_INFO("first run");
+    DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
+    QPR_SetDebugSink(nullptr, nullptr);
+}
+
 // Every case leaves the process-wide module as it found it: level 3, no
 // target, not stopped, no writer. The file number lives as long as the
 // process, so the file cases expect the fresh process that ctest gives each case.
@@ -135,6 +159,7 @@ protected:
         char pattern[] = "/tmp/sdklog-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
+        ConsumeVersionText();
     }
     void TearDown() override {
         for (int target = 0; target <= 2; ++target) DisableSdkLogTarget(target);
@@ -195,16 +220,21 @@ TEST_F(SdkLogTest, LevelDecidesWhichLinesAreWritten) {
     EXPECT_NE(lines[3].find("[INF] level 3 at 3"), std::string::npos);
 }
 
-TEST_F(SdkLogTest, LineFormatAndFirstLineOfRun) {
+TEST(SdkLogFirstRun, VersionTextThenFirstLineThenFormattedLine) {
     DebugCapture capture;
     ASSERT_EQ(EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1), 0);
     const time_t before = time(nullptr);
     ASSERT_EQ(SDK_INFO("user %s port %d", "admin", 8000), 0);
-    Flush();
+    FiniSdkLog(true);  // writes everything out
+    InitSdkLog();
     const time_t after = time(nullptr);
-    std::vector<std::string> lines = capture.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], kFirstLine);
+    // The first run of the process: the version text, then the run's first line.
+    std::vector<std::string> lines = capture.AllLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(kVersionText), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], kFirstLine);
+    lines.erase(lines.begin());
+    DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
     struct tm fields;
     std::string level, text;
     ASSERT_TRUE(ParseLine(lines[1], &fields, &level, &text)) << lines[1];
@@ -235,7 +265,7 @@ TEST_F(SdkLogTest, ConsoleTargetWritesToStandardOutput) {
     ASSERT_EQ(SDK_DEBUG("to the console %d", 7), 0);
     Flush();
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind(kFirstLine, 0), 0u) << out;
+    EXPECT_NE(out.find(kFirstLine), std::string::npos) << out;
     EXPECT_NE(out.find("][DBG] to the console 7\r\n"), std::string::npos) << out;
 }
 
@@ -252,7 +282,7 @@ TEST_F(SdkLogTest, FileTargetNormalisesDirectoryAndCreatesPrivateFiles) {
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string text = ReadFile(file);
-    EXPECT_EQ(text.rfind(kFirstLine, 0), 0u);
+    EXPECT_NE(text.find(kFirstLine), std::string::npos);
     EXPECT_NE(text.find("][INF] into the file\r\n"), std::string::npos);
     EXPECT_EQ(text.find('\0'), std::string::npos);  // zero bytes are not written
 }

@@ -16,13 +16,12 @@
 
 #include "QprBase.h"
 #include "QprUtil.h"
+#include "base/globalcontrol/GlobalCtrl.h"
 #include "SdkLogFile.h"
 #include "SdkLogRing.h"
 
 namespace {
 
-// Library version value written as the first line of every run ("SDK V4.2.0.4").
-constexpr uint32_t kLibraryVersion = 0x04020004;
 constexpr uint32_t kWriterStackSize = 0x20000;
 constexpr uint32_t kFormatBufferSize = 10240;
 
@@ -185,14 +184,19 @@ int32_t SdkLogModule::StartWriter() {
         m_ring.Release();
         return SDK_LOG_E_RESOURCE;
     }
-    char first[32];
-    int n = snprintf(first, sizeof(first), "SDK V%d.%d.%d.%d\n", (int)((kLibraryVersion >> 24) & 0xFF),
-                     (int)((kLibraryVersion >> 16) & 0xFF), (int)((kLibraryVersion >> 8) & 0xFF),
-                     (int)(kLibraryVersion & 0xFF));
     {
         std::lock_guard<std::mutex> lock(m_bufferLock);
         m_running.store(true);
-        m_ring.Push(first, (uint32_t)n + 1);
+    }
+    // Reading the version may log its text first (once per process); running
+    // is already set, so that line is queued without starting a writer again.
+    const uint32_t version = GetGlobalCtrl()->GetSDKVersion();
+    char first[32];
+    int n = snprintf(first, sizeof(first), "SDK V%d.%d.%d.%d\n", (int)((version >> 24) & 0xFF),
+                     (int)((version >> 16) & 0xFF), (int)((version >> 8) & 0xFF), (int)(version & 0xFF));
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        if (m_running.load()) m_ring.Push(first, (uint32_t)n + 1);
     }
     m_queued.notify_one();
     return 0;
