@@ -17,16 +17,30 @@ extern "C" {
 
 #define NET_VIG_API VV_EXPORT
 
-/* Error codes named by callers; the full table is in NET_VIG_GetErrorMsg. */
+/* Error codes (NET_VIG_GetErrorMsg gives the text of every code). */
 #define NET_VIG_NOERROR 0
+#define NET_VIG_PASSWORD_ERROR 1
+#define NET_VIG_NOENOUGHPRI 2
 #define NET_VIG_NOINIT 3
+#define NET_VIG_CHANNEL_ERROR 4
+#define NET_VIG_OVER_MAXLINK 5
 #define NET_VIG_VERSIONNOMATCH 6
+#define NET_VIG_NETWORK_FAIL_CONNECT 7
+#define NET_VIG_NETWORK_SEND_ERROR 8
+#define NET_VIG_NETWORK_RECV_ERROR 9
 #define NET_VIG_NETWORK_RECV_TIMEOUT 10
+#define NET_VIG_NETWORK_ERRORDATA 11
 #define NET_VIG_ORDER_ERROR 12
+#define NET_VIG_OPERNOPERMIT 13
+#define NET_VIG_COMMANDTIMEOUT 14
 #define NET_VIG_PARAMETER_ERROR 17
+#define NET_VIG_NOSUPPORT 23
 #define NET_VIG_ALLOC_RESOURCE_ERROR 41
+#define NET_VIG_MAX_NUM 46
 #define NET_VIG_USERNOTEXIST 47
 #define NET_VIG_GETLOCALIPANDMACFAIL 53
+#define NET_VIG_LOADPLAYERSDKFAILED 64
+#define NET_VIG_LOADPLAYERSDKPROC_ERROR 65
 
 /* Library state: counts of logins and of open links per kind (84 bytes). */
 typedef struct {

@@ -1,0 +1,4 @@
+# Outside packages that libbrevant links.
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+target_link_libraries(brevant_obj PUBLIC PkgConfig::MINIZIP PkgConfig::TINYXML)

@@ -1,0 +1,110 @@
+// The export list against the shared library: the exported symbols are
+// exactly the list, every listed export is declared in the public header, and
+// every export that checks initialisation fails with error 3 before Init.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "Brevant.h"
+
+namespace {
+
+enum ResultKind { RESULT_BOOL, RESULT_HANDLE, RESULT_VALUE_M1, RESULT_VALUE_0, RESULT_TEXT, RESULT_CODE };
+enum InitCheck { CHECKS_INIT, SKIPS_INIT };
+
+// Calls a function with a value-initialised argument of each parameter type
+// (nulls, zeros) and gives its result widened to 64 bits.
+template <typename R, typename... A>
+int64_t CallWithZeros(R (*fn)(A...)) {
+    if constexpr (std::is_void_v<R>) {
+        fn(A{}...);
+        return 0;
+    } else if constexpr (std::is_pointer_v<R>) {
+        return fn(A{}...) != nullptr;
+    } else {
+        return static_cast<int64_t>(fn(A{}...));
+    }
+}
+
+struct ExportRow {
+    ResultKind kind;
+    const char *name;
+    InitCheck check;
+    int64_t (*call)();
+    bool resultIsUnsigned;
+};
+
+template <typename R, typename... A>
+constexpr bool IsUnsignedResult(R (*)(A...)) {
+    return std::is_unsigned_v<R>;
+}
+
+#define VV_EXPORT_ROW(kind, name, check) \
+    {kind, #name, check, [] { return CallWithZeros(&name); }, IsUnsignedResult(&name)},
+const ExportRow kExports[] = {
+#include "export/ExportList.inc"
+};
+#undef VV_EXPORT_ROW
+
+std::set<std::string> ExportedSymbols() {
+    std::set<std::string> names;
+    std::string cmd = std::string("nm -D --defined-only '") + BREVANT_LIBRARY_PATH + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return names;
+    char line[1024];
+    while (fgets(line, sizeof(line), p)) {
+        char addr[64], type[8], name[512];
+        if (sscanf(line, "%63s %7s %511s", addr, type, name) == 3 && (type[0] == 'T' || type[0] == 'W' ||
+                                                                       type[0] == 'D' || type[0] == 'B'))
+            names.insert(name);
+    }
+    pclose(p);
+    return names;
+}
+
+TEST(ExportList, SharedLibraryExportsExactlyTheList) {
+    std::set<std::string> listed;
+    for (const ExportRow &row : kExports) EXPECT_TRUE(listed.insert(row.name).second) << "listed twice: " << row.name;
+    std::set<std::string> exported = ExportedSymbols();
+    ASSERT_FALSE(exported.empty()) << "nm found no symbols in " << BREVANT_LIBRARY_PATH;
+    for (const std::string &name : listed) EXPECT_TRUE(exported.count(name)) << "not exported: " << name;
+    for (const std::string &name : exported) EXPECT_TRUE(listed.count(name)) << "exported but not listed: " << name;
+}
+
+TEST(ExportList, EveryExportFailsWithError3BeforeInit) {
+    for (const ExportRow &row : kExports) {
+        if (row.check != CHECKS_INIT) continue;
+        SCOPED_TRACE(row.name);
+        int64_t result = row.call();
+        switch (row.kind) {
+            case RESULT_BOOL:
+            case RESULT_VALUE_0: EXPECT_EQ(result, 0); break;
+            case RESULT_HANDLE:
+            case RESULT_VALUE_M1:
+                EXPECT_EQ(result, row.resultIsUnsigned ? int64_t(0xFFFFFFFFu) : int64_t(-1));
+                break;
+            case RESULT_TEXT:
+            case RESULT_CODE: break;
+        }
+        EXPECT_EQ(NET_VIG_GetLastError(), 3u);
+    }
+}
+
+TEST(ExportList, ErrorFunctionsWorkBeforeInit) {
+    EXPECT_EQ(NET_VIG_GetLastError(), 0u);
+    EXPECT_EQ(NET_VIG_Cleanup(), FALSE);
+    EXPECT_EQ(NET_VIG_GetLastError(), 3u);
+    LONG code = 0;
+    EXPECT_STREQ(NET_VIG_GetErrorMsg(&code), "SDK is not initialized.");
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(NET_VIG_GetLastError(), 3u) << "reading the text leaves the error";
+    EXPECT_STREQ(NET_VIG_GetErrorMsg(nullptr), "SDK is not initialized.");
+}
+
+}  // namespace
