@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <link.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -16,10 +18,23 @@ constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 // libbrevant.so, or the program when the runtime is linked in statically.
 std::string OwnDirectory() {
     Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&QPR_LoadLibrary), &info) == 0 || !info.dli_fname) return {};
-    const char *slash = strrchr(info.dli_fname, '/');
-    if (!slash) return {};
-    return std::string(info.dli_fname, (size_t)(slash - info.dli_fname) + 1);
+    struct link_map *map = nullptr;
+    if (dladdr1(reinterpret_cast<void *>(&QPR_LoadLibrary), &info, reinterpret_cast<void **>(&map),
+                RTLD_DL_LINKMAP) == 0)
+        return {};
+    std::string path;
+    if (map && map->l_name && map->l_name[0]) {
+        path = map->l_name;
+    } else {
+        // The program itself: its link map has no name.
+        char exe[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        if (n <= 0) return {};
+        path.assign(exe, (size_t)n);
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash + 1);
 }
 
 // Takes one more reference on an already loaded library.
