@@ -1,0 +1,203 @@
+#include "module/transfer/TransferEngine.h"
+
+#include "Brevant.h"
+#include "QprBase.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+#include "base/sdklog/SdkLog.h"
+
+namespace {
+
+int32_t Fail(SdkErrorCode code) {
+    SetSdkLastError(code);
+    return -1;
+}
+
+// Start arguments: the handle output is required; -1 is stored on failure.
+int32_t RefuseArgument(int32_t *handle) {
+    if (handle) *handle = -1;
+    return Fail(NET_VIG_PARAMETER_ERROR);
+}
+
+template <typename Engine>
+Engine *Instance() {
+    static Engine engine;
+    return &engine;
+}
+
+}  // namespace
+
+// ---- shared checks ----------------------------------------------------------------
+int32_t CTransferEngineBase::Init() {
+    QPR_AtomicInc(&m_useCount);
+    return 0;
+}
+
+int32_t CTransferEngineBase::Fini() { return 0; }
+
+int32_t CTransferEngineBase::DestroySession(int32_t handle) { return RefuseHandle(handle); }
+
+bool CTransferEngineBase::Idle() const { return __atomic_load_n(&m_useCount, __ATOMIC_SEQ_CST) == 0; }
+
+int32_t CTransferEngineBase::RefuseHandle(int32_t handle) {
+    if (Idle()) return Fail(NET_VIG_ORDER_ERROR);
+    if (handle < 0 || handle >= kMaxSessions) return Fail(NET_VIG_PARAMETER_ERROR);
+    return Fail(NET_VIG_ORDER_ERROR);  // the slot is empty
+}
+
+int32_t CTransferEngineBase::RefuseStart(int32_t *handle) {
+    if (!handle) return Fail(NET_VIG_PARAMETER_ERROR);
+    *handle = -1;
+    if (Idle()) return Fail(NET_VIG_ORDER_ERROR);
+    SDK_ERROR("%s: no session can be made", m_name);
+    return Fail(NET_VIG_ALLOC_RESOURCE_ERROR);
+}
+
+// ---- audio upload and download ----------------------------------------------------
+int32_t CAudioUploadDownloadEngine::StartUploadAudio(int32_t, uint32_t, uint32_t, const char *fileName,
+                                                     int32_t *handle) {
+    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CAudioUploadDownloadEngine::StartUploadFile(int32_t, const void *record, int32_t *handle) {
+    return record ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CAudioUploadDownloadEngine::StartDownloadAudio(int32_t, uint32_t, const char *fileName, int32_t *handle) {
+    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CAudioUploadDownloadEngine::StartDownloadFile(int32_t, const void *record, int32_t *handle) {
+    return record ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CAudioUploadDownloadEngine::StopSession(int32_t handle) { return RefuseHandle(handle); }
+int32_t CAudioUploadDownloadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
+
+// ---- backup ---------------------------------------------------------------------------
+int32_t CBackupEngine::StartBackup(const void *block, uint32_t, int32_t kind, int32_t *handle) {
+    if (!block || kind < 1 || kind > 5) return RefuseArgument(handle);
+    return RefuseStart(handle);
+}
+int32_t CBackupEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CBackupEngine *GetBackupEngine() { return Instance<CBackupEngine>(); }
+
+// ---- e-mail test ------------------------------------------------------------------------
+int32_t CEmailTestEngine::StartEmailTest(int32_t, int32_t *handle) { return RefuseStart(handle); }
+int32_t CEmailTestEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CEmailTestEngine *GetEmailTestEngine() { return Instance<CEmailTestEngine>(); }
+
+// ---- disk format ---------------------------------------------------------------------------
+int32_t CNetFormatEngine::StartFormat(int32_t, int32_t, int32_t *handle) { return RefuseStart(handle); }
+int32_t CNetFormatEngine::GetProgress(int32_t handle, int32_t *, int32_t *, int32_t *) {
+    return RefuseHandle(handle);
+}
+CNetFormatEngine *GetNetFormatEngine() { return Instance<CNetFormatEngine>(); }
+
+// ---- network-flow test ---------------------------------------------------------------------
+int32_t CNetworkFlowEngine::StartTest(const void *record, int32_t *handle) {
+    return record ? RefuseStart(handle) : RefuseArgument(handle);
+}
+CNetworkFlowEngine *GetNetworkFlowEngine() { return Instance<CNetworkFlowEngine>(); }
+
+// ---- picture upload and preview ------------------------------------------------------------
+int32_t CPicUploadEngine::StartUpload(int32_t, const char *fileName, const void *header, int32_t *handle) {
+    return fileName && header ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CPicUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CPicUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CPicUploadEngine::StartPicPreview(int32_t, const void *header, void *, void *, int32_t *handle) {
+    return header ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CPicUploadEngine::StopPicPreview(int32_t handle) { return RefuseHandle(handle); }
+int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *) { return RefuseHandle(handle); }
+CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
+
+// ---- device-side upgrade --------------------------------------------------------------------
+int32_t CDVCSUpgradeEngine::StartUpgrade(int32_t, uint32_t, const void *header, uint32_t, int32_t *handle, void *,
+                                         void *) {
+    return header ? RefuseStart(handle) : RefuseArgument(handle);
+}
+CDVCSUpgradeEngine *GetDVCSUpgradeEngine() { return Instance<CDVCSUpgradeEngine>(); }
+
+// ---- firmware upgrade -----------------------------------------------------------------------
+int32_t CNetUpgradeEngine::StartUpgrade(int32_t, int32_t kind, const char *fileName, int32_t *handle, const void *,
+                                        uint32_t) {
+    if (!fileName || kind < 0 || kind > 3) return RefuseArgument(handle);
+    return RefuseStart(handle);
+}
+int32_t CNetUpgradeEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CNetUpgradeEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CNetUpgradeEngine::GetStep(int32_t handle, int32_t *, int32_t *) { return RefuseHandle(handle); }
+CNetUpgradeEngine *GetNetUpgradeEngine() { return Instance<CNetUpgradeEngine>(); }
+
+// ---- alarm-panel upgrade --------------------------------------------------------------------
+int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t, const char *fileName, int32_t *handle) {
+    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CAlarmUpgradeEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CAlarmUpgradeEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CAlarmUpgradeEngine *GetAlarmUpgradeEngine() { return Instance<CAlarmUpgradeEngine>(); }
+
+// ---- transparent serial channel -------------------------------------------------------------
+int32_t CNetSerialEngine::StartSerial(const void *record, int32_t *handle) {
+    return record ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CNetSerialEngine::SendData(int32_t handle, int32_t, const char *, uint32_t) { return RefuseHandle(handle); }
+CNetSerialEngine *GetNetSerialEngine() { return Instance<CNetSerialEngine>(); }
+
+// ---- long configuration ---------------------------------------------------------------------
+int32_t CLongCfgEngine::Start(int32_t, uint32_t, const void *, uint32_t, void *, void *, int32_t *handle) {
+    return RefuseStart(handle);
+}
+int32_t CLongCfgEngine::StartWithCallback(int32_t, uint32_t, const void *, uint32_t, void *, void *,
+                                          int32_t *handle) {
+    return RefuseStart(handle);
+}
+int32_t CLongCfgEngine::GetNext(int32_t handle, void *, uint32_t, int32_t *) { return RefuseHandle(handle); }
+int32_t CLongCfgEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CLongCfgEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+CLongCfgEngine *GetLongCfgEngine() { return Instance<CLongCfgEngine>(); }
+
+// ---- inquest and file upload ----------------------------------------------------------------
+int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
+                                    const void *, uint32_t) {
+    return filePath ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CInquestUploadEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+int32_t CInquestUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+int32_t CInquestUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CInquestUploadEngine *GetInquestUploadEngine() { return Instance<CInquestUploadEngine>(); }
+
+// ---- disk expansion and fast configuration --------------------------------------------------
+int32_t CExpandEngine::Start(const void *block, uint32_t size, int32_t *handle) {
+    return block && size == 8 ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CExpandEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+int32_t CExpandEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CExpandEngine *GetExpandEngine() { return Instance<CExpandEngine>(); }
+
+int32_t CFastConfigEngine::Start(const void *block, uint32_t size, int32_t *handle) {
+    return block && size == 20 ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CFastConfigEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+int32_t CFastConfigEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CFastConfigEngine *GetFastConfigEngine() { return Instance<CFastConfigEngine>(); }
+
+// ---- face search ----------------------------------------------------------------------------
+int32_t CFaceSearchEngine::Start(const void *block, uint32_t, int32_t kind, void *, void *, int32_t *handle) {
+    if (!block || kind < 1 || kind > 4) return RefuseArgument(handle);
+    return RefuseStart(handle);
+}
+int32_t CFaceSearchEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+int32_t CFaceSearchEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
+CFaceSearchEngine *GetFaceSearchEngine() { return Instance<CFaceSearchEngine>(); }
+
+// ---- passive decode -------------------------------------------------------------------------
+int32_t CPassiveDecodeEngine::Start(int32_t, int32_t, const void *record, int32_t *handle) {
+    return record ? RefuseStart(handle) : RefuseArgument(handle);
+}
+int32_t CPassiveDecodeEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
+int32_t CPassiveDecodeEngine::SendData(int32_t handle, const char *buffer, uint32_t length) {
+    if (!Idle() && (!buffer || length >= kMaxSendLength)) return Fail(NET_VIG_PARAMETER_ERROR);
+    return RefuseHandle(handle);
+}
+int32_t CPassiveDecodeEngine::GetState(int32_t handle) { return RefuseHandle(handle); }
+CPassiveDecodeEngine *GetPassiveDecodeEngine() { return Instance<CPassiveDecodeEngine>(); }

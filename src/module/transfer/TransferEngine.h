@@ -1,0 +1,211 @@
+// Entry points of the transfer and device-task engines that the core calls
+// (transfer, maintenance, long-configuration, inquest, RAID, face-database and
+// passive-decode exports).
+//
+// The sessions of these engines are not built yet: every engine answers as a
+// module that holds no session. Init takes a use reference and Fini changes
+// nothing; an operation on a handle fails as for an empty slot (12 while the
+// engine is idle or the slot is empty, 17 outside 0..511); a start checks its
+// arguments (17), refuses while the engine is idle (12) and is then refused
+// with error 41 (no session object could be made). Every start sets the
+// handle output, when given, to -1 on failure.
+#ifndef TRANSFER_ENGINE_H
+#define TRANSFER_ENGINE_H
+
+#include <stdint.h>
+
+// Use count and the checks shared by the engines below (512 sessions each).
+class CTransferEngineBase {
+public:
+    static constexpr int32_t kMaxSessions = 512;
+    explicit CTransferEngineBase(const char *name) : m_name(name) {}
+    int32_t Init();
+    int32_t Fini();
+    // The framework's destroy: -1 with 12 or 17.
+    int32_t DestroySession(int32_t handle);
+
+protected:
+    bool Idle() const;
+    int32_t RefuseHandle(int32_t handle);
+    int32_t RefuseStart(int32_t *handle);
+
+private:
+    volatile int32_t m_useCount = 0;
+    const char *m_name;
+};
+
+// Module 23.
+class CAudioUploadDownloadEngine : public CTransferEngineBase {
+public:
+    CAudioUploadDownloadEngine() : CTransferEngineBase("CAudioUploadDownloadEngine") {}
+    int32_t StartUploadAudio(int32_t userId, uint32_t value1, uint32_t value2, const char *fileName, int32_t *handle);
+    int32_t StartUploadFile(int32_t userId, const void *uploadRecord, int32_t *handle);
+    int32_t StartDownloadAudio(int32_t userId, uint32_t value, const char *fileName, int32_t *handle);
+    int32_t StartDownloadFile(int32_t userId, const void *downloadRecord, int32_t *handle);
+    int32_t StopSession(int32_t handle);
+    int32_t GetProgress(int32_t handle, int32_t *value);
+    int32_t GetState(int32_t handle, int32_t *value);
+};
+CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
+
+// Module 13. Kinds 1..5; another kind fails with 17.
+class CBackupEngine : public CTransferEngineBase {
+public:
+    CBackupEngine() : CTransferEngineBase("CBackupEngine") {}
+    int32_t StartBackup(const void *block, uint32_t blockLength, int32_t kind, int32_t *handle);
+    int32_t GetProgress(int32_t handle, int32_t *state);
+};
+CBackupEngine *GetBackupEngine();
+
+// Module 12.
+class CEmailTestEngine : public CTransferEngineBase {
+public:
+    CEmailTestEngine() : CTransferEngineBase("CEmailTestEngine") {}
+    int32_t StartEmailTest(int32_t userId, int32_t *handle);
+    int32_t GetProgress(int32_t handle, int32_t *state);
+};
+CEmailTestEngine *GetEmailTestEngine();
+
+// Module 6.
+class CNetFormatEngine : public CTransferEngineBase {
+public:
+    CNetFormatEngine() : CTransferEngineBase("CNetFormatEngine") {}
+    int32_t StartFormat(int32_t userId, int32_t disk, int32_t *handle);
+    int32_t GetProgress(int32_t handle, int32_t *currentDisk, int32_t *percent, int32_t *state);
+};
+CNetFormatEngine *GetNetFormatEngine();
+
+// Module 17. The start record holds the 20-byte test record, the user id, the
+// callback and the user data.
+class CNetworkFlowEngine : public CTransferEngineBase {
+public:
+    CNetworkFlowEngine() : CTransferEngineBase("CNetworkFlowEngine") {}
+    int32_t StartTest(const void *startRecord, int32_t *handle);
+};
+CNetworkFlowEngine *GetNetworkFlowEngine();
+
+// Module 21.
+class CPicUploadEngine : public CTransferEngineBase {
+public:
+    CPicUploadEngine() : CTransferEngineBase("CPicUploadEngine") {}
+    int32_t StartUpload(int32_t userId, const char *fileName, const void *header80, int32_t *handle);
+    int32_t GetProgress(int32_t handle, int32_t *value);
+    int32_t GetState(int32_t handle, int32_t *value);
+    int32_t StartPicPreview(int32_t userId, const void *header56, void *callback, void *user, int32_t *handle);
+    int32_t StopPicPreview(int32_t handle);
+    int32_t SetPicViewDataCallBack(int32_t handle, void *callback, void *user);
+};
+CPicUploadEngine *GetPicUploadEngine();
+
+// Module 25.
+class CDVCSUpgradeEngine : public CTransferEngineBase {
+public:
+    CDVCSUpgradeEngine() : CTransferEngineBase("CDVCSUpgradeEngine") {}
+    int32_t StartUpgrade(int32_t userId, uint32_t command, const void *header, uint32_t headerLength,
+                         int32_t *handle, void *progressCallBack, void *user);
+};
+CDVCSUpgradeEngine *GetDVCSUpgradeEngine();
+
+// Module 5. Kind 0 firmware, 1 network adapter, 2 calibration data, 3 optical
+// module; extra data: none, the 4-byte channel or the 24-byte optical parameters.
+class CNetUpgradeEngine : public CTransferEngineBase {
+public:
+    CNetUpgradeEngine() : CTransferEngineBase("CNetUpgradeEngine") {}
+    int32_t StartUpgrade(int32_t userId, int32_t kind, const char *fileName, int32_t *handle, const void *extra,
+                         uint32_t extraLength);
+    int32_t GetState(int32_t handle, int32_t *value);
+    int32_t GetProgress(int32_t handle, int32_t *value);
+    int32_t GetStep(int32_t handle, int32_t *step, int32_t *subProgress);
+};
+CNetUpgradeEngine *GetNetUpgradeEngine();
+
+// Module 20.
+class CAlarmUpgradeEngine : public CTransferEngineBase {
+public:
+    CAlarmUpgradeEngine() : CTransferEngineBase("CAlarmUpgradeEngine") {}
+    int32_t StartUpgrade(int32_t userId, const char *fileName, int32_t *handle);
+    int32_t GetState(int32_t handle, int32_t *value);
+    int32_t GetProgress(int32_t handle, int32_t *value);
+};
+CAlarmUpgradeEngine *GetAlarmUpgradeEngine();
+
+// Module 4. The start record: user id, port type, device command (0x30600,
+// 0x30603 or 0x30602), data callback, user data, six zero words.
+class CNetSerialEngine : public CTransferEngineBase {
+public:
+    CNetSerialEngine() : CTransferEngineBase("CNetSerialEngine") {}
+    int32_t StartSerial(const void *startRecord, int32_t *handle);
+    int32_t SendData(int32_t handle, int32_t serialChannel, const char *buffer, uint32_t length);
+};
+CNetSerialEngine *GetNetSerialEngine();
+
+// Module 19.
+class CLongCfgEngine : public CTransferEngineBase {
+public:
+    CLongCfgEngine() : CTransferEngineBase("CLongCfgEngine") {}
+    int32_t Start(int32_t userId, uint32_t command, const void *request, uint32_t requestSize, void *callback,
+                  void *user, int32_t *handle);
+    int32_t StartWithCallback(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
+                              void *callback, void *user, int32_t *handle);
+    int32_t GetNext(int32_t handle, void *buffer, uint32_t bufferSize, int32_t *status);
+    int32_t GetState(int32_t handle, int32_t *state);
+    int32_t Stop(int32_t handle);
+};
+CLongCfgEngine *GetLongCfgEngine();
+
+// Module 14.
+class CInquestUploadEngine : public CTransferEngineBase {
+public:
+    CInquestUploadEngine() : CTransferEngineBase("CInquestUploadEngine") {}
+    int32_t Start(int32_t userId, const char *filePath, int32_t *handle, uint8_t room, uint32_t command,
+                  const void *param, uint32_t paramValue);
+    int32_t Stop(int32_t handle);
+    int32_t GetState(int32_t handle, int32_t *state);
+    int32_t GetProgress(int32_t handle, int32_t *progress);
+};
+CInquestUploadEngine *GetInquestUploadEngine();
+
+// Module 15. Parameter block {user id, virtual-disk argument}, 8 bytes.
+class CExpandEngine : public CTransferEngineBase {
+public:
+    CExpandEngine() : CTransferEngineBase("CExpandEngine") {}
+    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
+    int32_t Stop(int32_t handle);
+    int32_t GetProgress(int32_t handle, int32_t *progress);
+};
+CExpandEngine *GetExpandEngine();
+
+// Module 16. Parameter block {user id, 16-character name}, 20 bytes.
+class CFastConfigEngine : public CTransferEngineBase {
+public:
+    CFastConfigEngine() : CTransferEngineBase("CFastConfigEngine") {}
+    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
+    int32_t Stop(int32_t handle);
+    int32_t GetProgress(int32_t handle, int32_t *progress);
+};
+CFastConfigEngine *GetFastConfigEngine();
+
+// Module 24. Kinds 1..4; another kind fails with 17.
+class CFaceSearchEngine : public CTransferEngineBase {
+public:
+    CFaceSearchEngine() : CTransferEngineBase("CFaceSearchEngine") {}
+    int32_t Start(const void *block, uint32_t blockSize, int32_t kind, void *callback, void *user, int32_t *handle);
+    int32_t Stop(int32_t handle);
+    int32_t GetProgress(int32_t handle, int32_t *progress);
+};
+CFaceSearchEngine *GetFaceSearchEngine();
+
+// Module 11.
+class CPassiveDecodeEngine : public CTransferEngineBase {
+public:
+    static constexpr uint32_t kMaxSendLength = 524288;  // lengths from this on are refused (17)
+    CPassiveDecodeEngine() : CTransferEngineBase("CPassiveDecodeEngine") {}
+    int32_t Start(int32_t userId, int32_t channel, const void *startRecord, int32_t *handle);
+    int32_t Stop(int32_t handle);
+    int32_t SendData(int32_t handle, const char *buffer, uint32_t length);
+    // The decoder's last status word; -1 with 17 or 12 for a bad handle.
+    int32_t GetState(int32_t handle);
+};
+CPassiveDecodeEngine *GetPassiveDecodeEngine();
+
+#endif  // TRANSFER_ENGINE_H

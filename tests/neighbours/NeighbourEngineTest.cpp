@@ -1,0 +1,261 @@
+// Entry points of the alarm, voice and transfer engines while their sessions
+// are not built: they answer as engines that hold no session, with the errors
+// that the callers rely on (12 idle or no such session, 17 out of range).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Brevant.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+#include "module/alarm/AlarmEngine.h"
+#include "module/transfer/TransferEngine.h"
+#include "module/voice/VoiceEngine.h"
+
+namespace {
+
+SdkErrorCode LastError() {
+    SdkErrorCode code = -1;
+    GetGlobalCtrl()->GetLastError(&code);
+    return code;
+}
+
+// One call and what it must give: result and last error.
+struct Call {
+    std::string name;
+    std::function<int32_t()> run;
+    int32_t result;
+    SdkErrorCode error;
+};
+
+void Expect(const std::vector<Call> &calls) {
+    for (const Call &call : calls) {
+        GetGlobalCtrl()->SetLastError(0);
+        EXPECT_EQ(call.run(), call.result) << call.name;
+        EXPECT_EQ(LastError(), call.error) << call.name;
+    }
+}
+
+// A start on an engine without sessions: -1, handle -1, the given error.
+std::function<int32_t()> Start(std::function<int32_t(int32_t *)> start, bool *handleCleared) {
+    return [start, handleCleared] {
+        int32_t handle = 7;
+        int32_t rc = start(&handle);
+        *handleCleared = handle == -1;
+        return rc;
+    };
+}
+
+TEST(Neighbours, PushLinkIndexesAreCheckedAndNoneExists) {
+    CCmsEngine *cms = GetCmsEngine();
+    ASSERT_EQ(cms, GetCmsEngine());
+    Expect({
+        {"send -1", [cms] { return cms->SendCommandUseHeartLink(-1, nullptr); }, -1, 17},
+        {"send 2048", [cms] { return cms->SendCommandUseHeartLink(2048, nullptr); }, -1, 17},
+        {"send 0", [cms] { return cms->SendCommandUseHeartLink(0, nullptr); }, -1, 12},
+        {"send 2047", [cms] { return cms->SendCommandUseHeartLink(2047, nullptr); }, -1, 12},
+        {"stop 2048", [cms] { return cms->StopCmsWork(2048); }, -1, 17},
+        {"stop 5", [cms] { return cms->StopCmsWork(5); }, -1, 12},
+    });
+}
+
+TEST(Neighbours, AlarmEngineRefusesWhileIdleThenHasNoSessions) {
+    CAlarmEngine *alarm = GetAlarmEngine();
+    ASSERT_EQ(alarm, GetAlarmEngine());
+    bool cleared = false;
+    auto create = Start([alarm](int32_t *h) { return alarm->CreateSession(3, 0x30400, h, -1, nullptr); }, &cleared);
+    Expect({
+        {"create idle", create, -1, 12},
+        {"destroy idle", [alarm] { return alarm->DestroySession(0); }, -1, 12},
+    });
+    EXPECT_TRUE(cleared);
+    ASSERT_EQ(alarm->Init(), 0);
+    cleared = false;
+    Expect({
+        {"create", create, -1, 41},
+        {"create without handle", [alarm] { return alarm->CreateSession(3, 0, nullptr, -1, nullptr); }, -1, 17},
+        {"destroy -1", [alarm] { return alarm->DestroySession(-1); }, -1, 17},
+        {"destroy 1024", [alarm] { return alarm->DestroySession(1024); }, -1, 17},
+        {"destroy 1023", [alarm] { return alarm->DestroySession(1023); }, -1, 12},
+        {"fini", [alarm] { return alarm->Fini(); }, 0, 0},
+    });
+    EXPECT_TRUE(cleared);
+}
+
+TEST(Neighbours, ListenEngineCountsUsersAndRunsNoServer) {
+    CListenEngine *listen = GetListenEngine();
+    bool cleared = false;
+    auto start = Start([listen](int32_t *h) { return listen->StartListen("127.0.0.1", 7200, nullptr, nullptr, h, 0); },
+                       &cleared);
+    auto server = Start([listen](int32_t *h) { return listen->StartServer("127.0.0.1", 7201, 0, h, 1); }, &cleared);
+    Expect({
+        {"start idle", start, -1, 12},
+        {"stop idle", [listen] { return listen->StopListen(0); }, -1, 12},
+    });
+    ASSERT_EQ(listen->Init(), 0);
+    Expect({
+        {"start", start, -1, 41},
+        {"server", server, -1, 41},
+        {"start without address", [listen] { int32_t h; return listen->StartListen(nullptr, 1, nullptr, nullptr, &h, 0); }, -1, 17},
+        {"stop 10", [listen] { return listen->StopListen(10); }, -1, 17},
+        {"stop 9", [listen] { return listen->StopListen(9); }, -1, 12},
+        {"older stop", [listen] { return listen->StopListenLegacy(); }, -1, 12},
+        {"older start", [listen] { return listen->StartListenLegacy("0.0.0.0", 7000, 0, 0); }, -1, 41},
+    });
+    EXPECT_TRUE(cleared);
+    // Fini gives the use back: the engine is idle again.
+    EXPECT_EQ(listen->Fini(), 0);
+    EXPECT_EQ(listen->Fini(), 0);
+    Expect({{"stop after fini", [listen] { return listen->StopListen(10); }, -1, 12}});
+}
+
+TEST(Neighbours, VoiceTalkHasNoSessions) {
+    CVoiceTalkEngine *talk = GetVoiceTalkEngine();
+    VoiceTalkStartParam param = {};
+    param.userId = 1;
+    param.command = 0x30500;
+    bool cleared = false;
+    auto create = Start([talk, &param](int32_t *h) { return talk->CreateSession(&param, h); }, &cleared);
+    Expect({
+        {"create idle", create, -1, 12},
+        {"volume idle", [talk] { return talk->SetVolume(600, 5); }, -1, 12},
+    });
+    ASSERT_EQ(talk->Init(), 0);
+    char data[4] = {};
+    Expect({
+        {"create", create, -1, 41},
+        {"create without record", [talk] { int32_t h; return talk->CreateSession(nullptr, &h); }, -1, 17},
+        {"destroy 512", [talk] { return talk->DestroySession(512); }, -1, 17},
+        {"destroy 0", [talk] { return talk->DestroySession(0); }, -1, 12},
+        {"volume 511", [talk] { return talk->SetVolume(511, 5); }, -1, 12},
+        {"send -1", [talk, &data] { return talk->SendData(-1, data, 4); }, -1, 17},
+        {"send 3", [talk, &data] { return talk->SendData(3, data, 4); }, -1, 12},
+        {"callback 3", [talk, &param] { return talk->SetVoiceDataCallBack(3, &param); }, -1, 12},
+    });
+    EXPECT_TRUE(cleared);
+}
+
+TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
+    CVoiceCastEngine *cast = GetVoiceCastEngine();
+    bool cleared = false;
+    auto add = Start([cast](int32_t *h) { return cast->AddDevice(2, 0, 1, h); }, &cleared);
+    Expect({
+        {"del user idle", [cast] { return cast->DelUserDevices(2); }, -1, 12},
+        {"stop all idle", [cast] { return cast->StopAll(); }, -1, 12},
+        {"capture idle", [cast] { return cast->StartCapture(nullptr, nullptr); }, -1, 12},
+    });
+    ASSERT_EQ(cast->Init(), 0);
+    Expect({
+        {"del user", [cast] { return cast->DelUserDevices(2); }, 0, 0},
+        {"del user 2048", [cast] { return cast->DelUserDevices(2048); }, -1, 17},
+        {"stop all", [cast] { return cast->StopAll(); }, 0, 0},
+        {"add", add, -1, 41},
+        {"add without handle", [cast] { return cast->AddDevice(2, 0, 1, nullptr); }, -1, 41},
+        {"del 100", [cast] { return cast->DelDevice(100); }, -1, 17},
+        {"del 99", [cast] { return cast->DelDevice(99); }, -1, 12},
+    });
+    EXPECT_TRUE(cleared);
+}
+
+// Every transfer engine: a handle operation and a start, idle and initialised.
+struct TransferCase {
+    const char *engine;
+    std::function<int32_t()> init;
+    std::function<int32_t(int32_t)> onHandle;
+    std::function<int32_t(int32_t *)> start;
+};
+
+TEST(Neighbours, TransferEnginesHaveNoSessions) {
+    static const char file[] = "/tmp/none.bin";
+    static const char block[32] = {};
+    const std::vector<TransferCase> cases = {
+        {"audio", [] { return GetAudioUploadDownloadEngine()->Init(); },
+         [](int32_t h) { int32_t v; return GetAudioUploadDownloadEngine()->GetProgress(h, &v); },
+         [](int32_t *h) { return GetAudioUploadDownloadEngine()->StartUploadAudio(0, 1, 2, file, h); }},
+        {"backup", [] { return GetBackupEngine()->Init(); },
+         [](int32_t h) { int32_t v; return GetBackupEngine()->GetProgress(h, &v); },
+         [](int32_t *h) { return GetBackupEngine()->StartBackup(block, 8, 3, h); }},
+        {"email", [] { return GetEmailTestEngine()->Init(); },
+         [](int32_t h) { return GetEmailTestEngine()->DestroySession(h); },
+         [](int32_t *h) { return GetEmailTestEngine()->StartEmailTest(0, h); }},
+        {"format", [] { return GetNetFormatEngine()->Init(); },
+         [](int32_t h) { int32_t a, b, c; return GetNetFormatEngine()->GetProgress(h, &a, &b, &c); },
+         [](int32_t *h) { return GetNetFormatEngine()->StartFormat(0, 0xFF, h); }},
+        {"flow", [] { return GetNetworkFlowEngine()->Init(); },
+         [](int32_t h) { return GetNetworkFlowEngine()->DestroySession(h); },
+         [](int32_t *h) { return GetNetworkFlowEngine()->StartTest(block, h); }},
+        {"picture", [] { return GetPicUploadEngine()->Init(); },
+         [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
+         [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},
+        {"dvcs", [] { return GetDVCSUpgradeEngine()->Init(); },
+         [](int32_t h) { return GetDVCSUpgradeEngine()->DestroySession(h); },
+         [](int32_t *h) { return GetDVCSUpgradeEngine()->StartUpgrade(0, 0x1119CB, block, 32, h, nullptr, nullptr); }},
+        {"upgrade", [] { return GetNetUpgradeEngine()->Init(); },
+         [](int32_t h) { int32_t a, b; return GetNetUpgradeEngine()->GetStep(h, &a, &b); },
+         [](int32_t *h) { return GetNetUpgradeEngine()->StartUpgrade(0, 0, file, h, nullptr, 0); }},
+        {"alarm upgrade", [] { return GetAlarmUpgradeEngine()->Init(); },
+         [](int32_t h) { int32_t v; return GetAlarmUpgradeEngine()->GetState(h, &v); },
+         [](int32_t *h) { return GetAlarmUpgradeEngine()->StartUpgrade(0, file, h); }},
+        {"serial", [] { return GetNetSerialEngine()->Init(); },
+         [](int32_t h) { return GetNetSerialEngine()->SendData(h, 1, block, 4); },
+         [](int32_t *h) { return GetNetSerialEngine()->StartSerial(block, h); }},
+        {"long config", [] { return GetLongCfgEngine()->Init(); },
+         [](int32_t h) { int32_t s; char b[8]; return GetLongCfgEngine()->GetNext(h, b, 8, &s); },
+         [](int32_t *h) { return GetLongCfgEngine()->Start(0, 0x116015, nullptr, 0, nullptr, nullptr, h); }},
+        {"inquest", [] { return GetInquestUploadEngine()->Init(); },
+         [](int32_t h) { return GetInquestUploadEngine()->Stop(h); },
+         [](int32_t *h) { return GetInquestUploadEngine()->Start(0, file, h, 0, 0x30D09, nullptr, 0); }},
+        {"expand", [] { return GetExpandEngine()->Init(); },
+         [](int32_t h) { int32_t v; return GetExpandEngine()->GetProgress(h, &v); },
+         [](int32_t *h) { return GetExpandEngine()->Start(block, 8, h); }},
+        {"fast config", [] { return GetFastConfigEngine()->Init(); },
+         [](int32_t h) { return GetFastConfigEngine()->Stop(h); },
+         [](int32_t *h) { return GetFastConfigEngine()->Start(block, 20, h); }},
+        {"face search", [] { return GetFaceSearchEngine()->Init(); },
+         [](int32_t h) { return GetFaceSearchEngine()->Stop(h); },
+         [](int32_t *h) { return GetFaceSearchEngine()->Start(block, 32, 1, nullptr, nullptr, h); }},
+        {"passive decode", [] { return GetPassiveDecodeEngine()->Init(); },
+         [](int32_t h) { return GetPassiveDecodeEngine()->GetState(h); },
+         [](int32_t *h) { return GetPassiveDecodeEngine()->Start(0, 1, block, h); }},
+    };
+    for (const TransferCase &c : cases) {
+        SCOPED_TRACE(c.engine);
+        bool cleared = false;
+        Expect({
+            {"handle idle", [&c] { return c.onHandle(3); }, -1, 12},
+            {"start idle", Start(c.start, &cleared), -1, 12},
+        });
+        EXPECT_TRUE(cleared);
+        ASSERT_EQ(c.init(), 0);
+        cleared = false;
+        Expect({
+            {"handle -1", [&c] { return c.onHandle(-1); }, -1, 17},
+            {"handle 512", [&c] { return c.onHandle(512); }, -1, 17},
+            {"handle 511", [&c] { return c.onHandle(511); }, -1, 12},
+            {"start", Start(c.start, &cleared), -1, 41},
+            {"start without handle", [&c] { return c.start(nullptr); }, -1, 17},
+        });
+        EXPECT_TRUE(cleared);
+    }
+}
+
+TEST(Neighbours, TransferStartsCheckTheirKindsAndData) {
+    int32_t handle = 0;
+    char data[4] = {};
+    ASSERT_EQ(GetBackupEngine()->Init(), 0);
+    ASSERT_EQ(GetFaceSearchEngine()->Init(), 0);
+    ASSERT_EQ(GetPassiveDecodeEngine()->Init(), 0);
+    Expect({
+        {"backup kind 0", [&] { return GetBackupEngine()->StartBackup(data, 4, 0, &handle); }, -1, 17},
+        {"backup kind 6", [&] { return GetBackupEngine()->StartBackup(data, 4, 6, &handle); }, -1, 17},
+        {"face kind 5", [&] { return GetFaceSearchEngine()->Start(data, 4, 5, nullptr, nullptr, &handle); }, -1, 17},
+        {"passive null record", [&] { return GetPassiveDecodeEngine()->Start(0, 1, nullptr, &handle); }, -1, 17},
+        {"passive null data", [&] { return GetPassiveDecodeEngine()->SendData(0, nullptr, 4); }, -1, 17},
+        {"passive 512 KiB", [&] { return GetPassiveDecodeEngine()->SendData(0, data, 524288); }, -1, 17},
+        {"passive no session", [&] { return GetPassiveDecodeEngine()->SendData(0, data, 524287); }, -1, 12},
+    });
+    EXPECT_EQ(handle, -1);
+}
+
+}  // namespace
