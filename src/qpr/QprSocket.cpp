@@ -27,6 +27,7 @@
 #include <atomic>
 #include <string>
 
+#include "QprAsyncIO.h"
 #include "QprStartup.h"
 #include "QprUtil.h"
 
@@ -102,6 +103,10 @@ int64_t DeadlineOf(int32_t timeoutMs) { return timeoutMs < 0 ? -1 : NowMs() + ti
 // 1 ready (including error and hang-up, which the next call reports),
 // 0 time-out (errno ETIMEDOUT), -1 poll failure.
 int WaitSocket(int fd, short events, int64_t deadline) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     for (;;) {
         int wait = -1;
         if (deadline >= 0) {
@@ -346,6 +351,23 @@ std::string ReadRouteTable() {
 
 }  // namespace
 
+int32_t QprAddrToSys(const QPR_ADDR_T *addr, void *sysAddr, uint32_t *sysLen) {
+    if (!addr || !sysAddr || !sysLen) {
+        errno = EINVAL;
+        return QPR_ERROR;
+    }
+    sockaddr_storage ss;
+    socklen_t len;
+    if (!ToSys(addr, &ss, &len)) return QPR_ERROR;
+    memcpy(sysAddr, &ss, len);
+    *sysLen = len;
+    return 0;
+}
+
+void QprAddrFromSys(const void *sysAddr, QPR_ADDR_T *addr) {
+    if (sysAddr && addr) FromSys(static_cast<const sockaddr *>(sysAddr), addr);
+}
+
 // ---- socket layer start and stop ---------------------------------------------------------
 
 int32_t QPR_InitNetwork() {
@@ -372,6 +394,9 @@ int32_t QPR_CloseSocket(QPR_SOCK_T sock, int32_t shutdownFirst) {
         errno = EBADF;
         return QPR_ERROR;
     }
+    // Operations pending on the socket in a completion queue fail first, so
+    // that none of them can touch the descriptor once it is closed.
+    QprAsyncIODetachHandle(sock);
     if (shutdownFirst) shutdown(sock, SHUT_RDWR);
     return close(sock) == 0 ? 0 : QPR_ERROR;
 }

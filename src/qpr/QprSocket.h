@@ -195,6 +195,12 @@ uint16_t QPR_Ntohs(uint16_t value);
 uint32_t QPR_Htonl(uint32_t value);
 uint32_t QPR_Ntohl(uint32_t value);
 
+// ---- internal (not exported) --------------------------------------------------------
+// Record <-> system socket address (storage of at least 28 bytes); the first
+// gives -1 for a family other than 2 and 23.
+int32_t QprAddrToSys(const QPR_ADDR_T *addr, void *sysAddr, uint32_t *sysLen);
+void QprAddrFromSys(const void *sysAddr, QPR_ADDR_T *addr);
+
 // ---- test hooks (not exported) --------------------------------------------------------
 struct ifaddrs;
 // Builds an adapter list from a system interface list and the text of the
