@@ -1,0 +1,91 @@
+// The renderer over the GPU device layer: one device with an 800 x 640 back
+// buffer, the plane textures of the current frame, the screen quad with its
+// transform, and up to 32 ports drawn through their pixel programs.
+#pragma once
+
+#include "FrameFormat.h"
+#include "GpuDevice.h"
+#include "RenderPort.h"
+#include "VideoRenderer.h"
+
+#include <memory>
+#include <vector>
+
+namespace glimra {
+
+class D3D9Renderer final : public VideoRenderer {
+public:
+    static constexpr uint32_t kBackBufferWidth = GLM_BACKBUFFER_WIDTH;
+    static constexpr uint32_t kBackBufferHeight = GLM_BACKBUFFER_HEIGHT;
+
+    D3D9Renderer();
+    ~D3D9Renderer() override;
+
+    LONG Init(uint32_t frameFormat) override;
+    BOOL Fini() override;
+    BOOL UpdateFrameData(const BYTE *data, uint32_t width, uint32_t height) override;
+    BOOL Display(LONG port, HWND window, const RECT *source, const RECT *destination) override;
+    BOOL SetCallBack(LONG port, void *value, GLM_DRAW_CALLBACK callback, void *user) override;
+    LONG Reset() override { return 0; }
+    BOOL DrawLine(const GLM_POINT *start, const GLM_POINT *end, const DWORD *colour, DWORD width) override;
+    BOOL DrawRect(const GLM_AREA *rect, const DWORD *colour, DWORD width) override;
+    BOOL DrawCircle(const GLM_POINT *centre, LONG radiusX, LONG radiusY, const DWORD *colour,
+                    DWORD width) override;
+    BOOL SetDisplayRect(LONG port, const GLM_AREA *source, const GLM_AREA *destination) override;
+    BOOL AddSubPort(LONG port, LONG kind) override;
+    BOOL DelSubPort(LONG port) override;
+    LONG SnapShot(const char *fileName, LONG bmp) override;
+    BOOL SetTransform(LONG transform) override;
+    BOOL FEC_UpDatePTZPosition(LONG port, float x, float y) override;
+    BOOL FEC_UpDateCircyeParam(float left, float right, float top, float bottom) override;
+    BOOL FEC_UpDateWideScanAngle(LONG port, float angle) override;
+    BOOL FEC_UpDateRangeParam(LONG port, float zoom) override;
+
+    // ---- inspection and test hooks (not exported) ----
+    const RenderPort *Port(LONG port) const;
+    bool HasDevice() const { return device_ != nullptr; }
+    uint64_t DeviceSerial() const { return device_ ? device_->Serial() : 0; }
+    // The next frame's device preparation sees this state (lost or not reset).
+    void ForceDeviceState(vvgpu::DeviceState state);
+    // Reads plane texture i back (RGBA per texel); false when it does not exist.
+    bool ReadPlane(int plane, std::vector<uint8_t> &rgba, uint32_t &width, uint32_t &height);
+    const float *TexCoords() const { return texCoords_; }
+    int QuadBuilds() const { return quadBuilds_; }
+
+private:
+    struct PendingLine {
+        size_t first, count;
+        float width;
+        uint32_t argb;
+    };
+
+    RenderPort *FindPort(LONG port) const;
+    bool PrepareDevice(vvgpu::CurrentScope &scope);
+    bool MakeDeviceObjects(vvgpu::CurrentScope &scope);
+    void ReleaseDeviceObjects();
+    bool MakeTextures();
+    void ReleaseTextures();
+    bool MakeQuad();
+    void ClearWindow(HWND window);
+    bool BindBackBufferScope(vvgpu::CurrentScope &scope);
+    ShaderProgram *ProgramFor(LONG portIndex, RenderPort &port);
+    BOOL DrawOverlay(const float *points, size_t count, const DWORD *colour, DWORD width);
+
+    LONG snapshotFormat_ = 0;
+    int planeCount_ = 1;
+    std::unique_ptr<RenderPort> ports_[kPortCount];
+    uint32_t frameFormat_ = 0;
+    uint32_t frameWidth_ = 0, frameHeight_ = 0;
+    std::unique_ptr<vvgpu::GpuDevice> device_;
+    std::unique_ptr<vvgpu::GpuTexture> planes_[16];
+    std::vector<uint8_t> convert_;  // 24-bit frames converted to 32-bit
+    float texCoords_[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    LONG transform_ = 1;
+    int quadBuilds_ = 0;
+    // Overlays drawn from inside a draw callback wait until it returns.
+    int callbackDepth_ = 0;
+    std::vector<float> pendingPoints_;
+    std::vector<PendingLine> pendingLines_;
+};
+
+}  // namespace glimra
