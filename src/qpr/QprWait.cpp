@@ -181,6 +181,14 @@ int32_t QPR_SemPostCount(QPR_SEM_T *sem, int32_t releaseCount) {
 
 int32_t QPR_SemPost(QPR_SEM_T *sem) { return QPR_SemPostCount(sem, 1); }
 
+int32_t QprTestSemWaiters(QPR_SEM_T *sem) {
+    if (!sem || !*sem) return QPR_ERROR;
+    pthread_mutex_lock(&(*sem)->lock);
+    int32_t n = (*sem)->waiters;
+    pthread_mutex_unlock(&(*sem)->lock);
+    return n;
+}
+
 // ============================================================================
 // Condition variables
 //

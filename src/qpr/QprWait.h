@@ -56,6 +56,9 @@ int32_t QPR_CondTimedWait(QPR_COND_T cond, QPR_MUTEX_T *mutex, int32_t timeoutMs
 int32_t QPR_CondSignal(QPR_COND_T cond);
 int32_t QPR_CondBroadcast(QPR_COND_T cond);
 
+// Test hook (not exported): threads inside a wait on the semaphore, -1 for none.
+int32_t QprTestSemWaiters(QPR_SEM_T *sem);
+
 // ---- classes --------------------------------------------------------------------
 class CQprSemaphore {
 public:

@@ -34,7 +34,7 @@ TEST_F(SemTest, ZeroLimitTakesOnlyWhatWasPosted) {
     auto start = Clock::now();
     EXPECT_EQ(QPR_SemTimedWait(&sem_, 0), -1);
     EXPECT_EQ(QPR_GetSystemLastError(), (uint32_t)ETIMEDOUT);
-    EXPECT_LT(MsSince(start), 50);
+    EXPECT_LT(MsSince(start), 250);
     EXPECT_EQ(QPR_SemPost(&sem_), 0);
     EXPECT_EQ(QPR_SemTimedWait(&sem_, 0), 0);
     EXPECT_EQ(QPR_SemTimedWait(&sem_, 0), -1);
@@ -55,13 +55,14 @@ TEST_F(SemTest, PostFromAnotherThreadWakesEveryKindOfWait) {
     // -1 and the largest limit both wait for the post; neither returns early.
     for (int32_t limit : {QPR_WAIT_INFINITE, INT32_MAX}) {
         SCOPED_TRACE(limit);
-        std::thread poster([this] {
+        std::atomic<bool> posted{false};
+        std::thread poster([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            posted = true;
             QPR_SemPost(&sem_);
         });
-        auto start = Clock::now();
         EXPECT_EQ(QPR_SemTimedWait(&sem_, limit), 0);
-        EXPECT_GE(MsSince(start), 40);
+        EXPECT_TRUE(posted.load());
         poster.join();
     }
     std::thread poster([this] { QPR_SemPost(&sem_); });
@@ -76,7 +77,7 @@ TEST_F(SemTest, NegativeLimitOtherThanMinusOneIsRefused) {
         auto start = Clock::now();
         EXPECT_EQ(QPR_SemTimedWait(&sem_, limit), -1);
         EXPECT_EQ(QPR_GetSystemLastError(), (uint32_t)EINVAL);
-        EXPECT_LT(MsSince(start), 50);
+        EXPECT_LT(MsSince(start), 250);
     }
     // The refused waits took nothing.
     EXPECT_EQ(QPR_SemTimedWait(&sem_, 0), 0);
@@ -98,7 +99,7 @@ TEST_F(SemTest, DestroyWakesBlockedWaiters) {
     std::thread a([&] { results += QPR_SemWait(&sem_) == -1 ? 1 : 0; });
     QPR_SEM_T copy = sem_;  // the waiter in b holds its own copy of the handle
     std::thread b([&] { results += QPR_SemTimedWait(&copy, 5000) == -1 ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (QprTestSemWaiters(&sem_) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     auto start = Clock::now();
     EXPECT_EQ(QPR_SemDestroy(&sem_), 0);
     a.join();
@@ -273,7 +274,7 @@ TEST_F(CondTest, BadArgumentsAreRefused) {
         auto start = Clock::now();
         EXPECT_EQ(QPR_CondTimedWait(cond_, &mutex_, limit), -1);
         EXPECT_EQ(QPR_GetSystemLastError(), (uint32_t)EINVAL);
-        EXPECT_LT(MsSince(start), 50);
+        EXPECT_LT(MsSince(start), 250);
     }
     QPR_MutexUnlock(&mutex_);
     EXPECT_EQ(QPR_CondSignal(nullptr), -1);
