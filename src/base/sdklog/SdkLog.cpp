@@ -45,10 +45,17 @@ std::string BuiltInDefaultDirectory() {
     return base + ".local/state/brevant/sdklog/";
 }
 
+// Set once the module has been destroyed at unload, so that a line written
+// by another object's destructor afterwards is refused instead of touching it.
+std::atomic<bool> g_moduleGone{false};
+
 class SdkLogModule {
 public:
     SdkLogModule() = default;
-    ~SdkLogModule() { StopWriter(); }
+    ~SdkLogModule() {
+        StopWriter();
+        g_moduleGone.store(true);
+    }
     SdkLogModule(const SdkLogModule &) = delete;
     SdkLogModule &operator=(const SdkLogModule &) = delete;
 
@@ -331,6 +338,7 @@ int32_t SdkLogModule::GetDefaultDir(char *buffer, uint32_t capacity) {
 }  // namespace
 
 int32_t WriteSdkLog(int32_t level, const char *file, int32_t /*line*/, const char *format, ...) {
+    if (g_moduleGone.load()) return SDK_LOG_E_STOPPED;
     va_list args;
     va_start(args, format);
     int32_t rc = Module().Write(level, file, format, args);
