@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -275,6 +276,70 @@ TEST(QprAsyncIO, DestroyWhileACallbackRuns) {
     for (int i = 0; i < 500 && QprAsyncIOLiveQueues() != before; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(QprAsyncIOLiveQueues(), before);
     Blocker::Current() = nullptr;
+}
+
+// Connections that keep sending and receiving from their callbacks; every
+// operation that was started must be completed exactly once.
+struct Streamer {
+    QPR_SOCK_T tx = -1, rx = -1;
+    std::atomic<int> outstanding{0};
+    std::atomic<bool> stop{false};
+    char out[4096] = {0};
+    char in[4096];
+
+    static void OnSent(uint32_t error, uint32_t, void *ctx) {
+        auto *s = static_cast<Streamer *>(ctx);
+        if (error == 0 && !s->stop) s->Send();
+        s->outstanding--;
+    }
+    static void OnReceived(uint32_t error, uint32_t bytes, void *ctx) {
+        auto *s = static_cast<Streamer *>(ctx);
+        if (error == 0 && bytes > 0 && !s->stop) s->Recv();
+        s->outstanding--;
+    }
+    void Send() {
+        outstanding++;
+        if (QPR_AsyncIO_Send(tx, out, sizeof(out), this, OnSent) != 0) outstanding--;
+    }
+    void Recv() {
+        outstanding++;
+        if (QPR_AsyncIO_Recv(rx, in, sizeof(in), this, OnReceived) != 0) outstanding--;
+    }
+};
+
+TEST(QprAsyncIO, ClosingSocketsWhileTrafficFlows) {
+    QPR_ASYNCIO_QUEUE_T q = QPR_AsyncIO_CreateQueueEx(4);
+    std::vector<std::unique_ptr<Streamer>> streams;
+    for (int i = 0; i < 8; ++i) {
+        auto s = std::make_unique<Streamer>();
+        nettest::Pair p = nettest::Connect(i % 2 ? QPR_AF_INET6 : QPR_AF_INET);
+        s->tx = p.client;
+        s->rx = p.server;
+        ASSERT_EQ(QPR_AsyncIO_BindIOHandleToQueue(s->tx, q), 0);
+        ASSERT_EQ(QPR_AsyncIO_BindIOHandleToQueue(s->rx, q), 0);
+        s->Recv();
+        s->Send();
+        streams.push_back(std::move(s));
+    }
+    std::this_thread::sleep_for(200ms);
+    // Close one end or the other (or both) while operations are in flight.
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i % 3 != 1) QPR_CloseSocket(streams[i]->rx, 1);
+        if (i % 3 != 0) QPR_CloseSocket(streams[i]->tx, 0);
+    }
+    auto deadline = Clock::now() + 5s;
+    for (auto &s : streams) {
+        while (s->outstanding.load() != 0 && Clock::now() < deadline) {
+            s->stop = true;
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_EQ(s->outstanding.load(), 0);
+    }
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i % 3 == 1) QPR_CloseSocket(streams[i]->rx, 1);
+        if (i % 3 == 0) QPR_CloseSocket(streams[i]->tx, 0);
+    }
+    EXPECT_EQ(QPR_AsyncIO_DestroyQueue(q), 0);
 }
 
 TEST(QprAsyncIO, DatagramsThroughTheQueue) {
