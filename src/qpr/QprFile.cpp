@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kKnownOpenFlags = 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x800;
-
 // Files opened with the delete-when-closed attribute: descriptor -> the
 // absolute path and identity of the file, so that QPR_CloseFile removes the
 // file only when the path still names it.
@@ -106,7 +104,7 @@ bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b
 }  // namespace
 
 QPR_FILE_T QPR_OpenFile(const char *path, uint32_t openFlags, uint32_t attributeFlags) {
-    if (!path || (openFlags & ~kKnownOpenFlags) != 0) {
+    if (!path) {
         errno = EINVAL;
         return QPR_INVALID_FILE;
     }

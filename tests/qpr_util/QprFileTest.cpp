@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -22,8 +23,9 @@ protected:
         m_dir = pattern;
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(0, system(cmd.c_str()));
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        EXPECT_FALSE(ec) << ec.message();
     }
     std::string Path(const char *name) const { return m_dir + "/" + name; }
 
