@@ -162,11 +162,11 @@ int32_t QPR_InitMsgQTable_Local() {
 }
 
 void QPR_FiniMsgQTable_Local() {
-    if (!g_msgq.ready.load()) return;
+    // New queues and new senders or receivers are refused from here on.
+    if (!g_msgq.ready.exchange(false)) return;
     QPR_MutexLock(&g_msgq.lock);
     for (auto &s : g_msgq.slots)
         if (s.inUse && !s.closing.load()) DestroySlot(&s);
-    g_msgq.ready.store(false);
     QPR_MutexUnlock(&g_msgq.lock);
     QPR_CondDestroy(g_msgq.drained);
     g_msgq.drained = nullptr;
