@@ -85,6 +85,11 @@ VvLogFont MakePointFont(int pointTenths, int weight, const QString &face)
     return f;
 }
 
+VvLogFont GetMenuFont()
+{
+    return MakePointFont(90, FW_NORMAL, QString::fromUtf8(kFaceStandIns[0].face));
+}
+
 QFont ToQFont(const VvLogFont &f)
 {
     QFont q;
@@ -289,6 +294,8 @@ bool VvDC::AlphaBlend(int x, int y, int w, int h, const QImage &srcImage, int sx
 
 void VvDC::RunPainter(const std::function<void(QPainter &)> &draw)
 {
+    if (m_surface->isNull())
+        return;
     QPainter p(m_surface);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(-m_org.x, -m_org.y);

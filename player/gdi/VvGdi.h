@@ -95,6 +95,8 @@ struct VvLogFont {
 
 /* A point font as CreatePointFontIndirect makes it: size in tenths of a point, 96 dpi. */
 VvLogFont MakePointFont(int pointTenths, int weight, const QString &face);
+/* The system menu font: 9 points in the UI face. */
+VvLogFont GetMenuFont();
 /* The Qt font for a logical font; named faces map to the installed stand-ins. */
 QFont ToQFont(const VvLogFont &font);
 /* The installed family that stands in for a face name (the name itself when none). */
