@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "QprUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/globalcontrol/SdkErrorText.h"
+#include "base/protocol/AsyncIOQueue.h"
 #include "module/messcallback/MsgCallBack.h"
 
 namespace {
@@ -39,6 +39,7 @@ TEST_F(GlobalCtrlTest, InitAndFiniAreCountedWithTheRuntime) {
     EXPECT_EQ(g->GetInitCount(), 2u);
     EXPECT_EQ(QprTestStartupCount(), 2) << "each Init holds one runtime reference";
     EXPECT_NE(GetMsgCallBackInstance(), nullptr);
+    EXPECT_NE(GetSdkAsyncIOQueue(), nullptr);
 
     EXPECT_EQ(g->Fini(), 0);
     EXPECT_EQ(g->CheckInit(), 0) << "one reference left";
@@ -49,6 +50,7 @@ TEST_F(GlobalCtrlTest, InitAndFiniAreCountedWithTheRuntime) {
     EXPECT_EQ(g->GetInitCount(), 0u);
     EXPECT_EQ(QprTestStartupCount(), 0);
     EXPECT_EQ(GetMsgCallBackInstance(), nullptr);
+    EXPECT_EQ(GetSdkAsyncIOQueue(), nullptr);
 
     EXPECT_EQ(g->Fini(), -1);
     SdkErrorCode code = -1;
@@ -109,17 +111,20 @@ TEST_F(GlobalCtrlTest, LastErrorIsSharedBeforeInitAndPerThreadAfter) {
 TEST(SdkErrorText, EveryListedCodeHasItsText) {
     std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/error_texts.txt");
     ASSERT_TRUE(in.good());
-    std::regex row("^- ([0-9]+) \"(.*)\"$");
+    // Lines read: - <code> "<text>"
     std::map<int, std::string> expected;
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
-        expected[std::stoi(m[1])] = m[2];
+        size_t open = line.find(" \"");
+        ASSERT_TRUE(line.rfind("- ", 0) == 0 && open != std::string::npos && line.back() == '"') << line;
+        expected[std::stoi(line.substr(2, open - 2))] = line.substr(open + 2, line.size() - open - 3);
     }
     ASSERT_EQ(expected.size(), 280u);
     for (const auto &[code, text] : expected) EXPECT_EQ(GetErrorMsgByCode(code), text) << code;
-    for (int code = -5; code <= 1100; ++code)
-        if (!expected.count(code)) EXPECT_STREQ(GetErrorMsgByCode(code), "Unknown Error") << code;
+    for (int code = -5; code <= 1100; ++code) {
+        if (!expected.count(code)) {
+            EXPECT_STREQ(GetErrorMsgByCode(code), "Unknown Error") << code;
+        }
+    }
 }
 
 TEST(SdkErrorText, NotableCodes) {
