@@ -15,6 +15,7 @@ constexpr unsigned kKeyStandIn = 0x303030;
 constexpr unsigned kAccent = 0x2E75B6;
 constexpr unsigned kAccentDark = 0x1F4E79;
 constexpr unsigned kEdgeLight = 0x3C3C3C;
+constexpr unsigned kBand = 0x262626;
 
 QColor C(unsigned rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -237,6 +238,18 @@ void PaintPiece(QPainter &p, const Image &img)
 {
     const int w = img.width;
     const int h = img.height;
+    switch (img.art) {
+    case Art::ChannelLeft:
+    case Art::ChannelMiddle:
+    case Art::ChannelRight:
+    case Art::ChannelFilled:
+    case Art::Channel:
+        /* slider pieces sit on the transport band's colour */
+        Fill(p, QRect(0, 0, w, h), kBand);
+        break;
+    default:
+        break;
+    }
     switch (img.art) {
     case Art::ChannelLeft:
         PaintTrack(p, 1, w, 0x161616);
