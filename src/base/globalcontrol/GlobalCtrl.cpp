@@ -201,6 +201,9 @@ public:
 
 private:
     int32_t SetPath(int32_t index, const char *path);
+    template <typename Entry, typename Payload>
+    int32_t SelectEntry(const Entry (&table)[GLOBAL_LOCAL_ADDR_COUNT], uint32_t index, int32_t bind, int32_t ipv6,
+                        int32_t *selected, int32_t family, Payload payload);
 
     volatile uint32_t m_initCount = 0;
     SdkErrorCode m_fallbackError = 0;
@@ -367,13 +370,25 @@ int32_t GlobalCtrlInstance::GetValidIPv6(uint8_t address[16]) {
     return 0;
 }
 
+// Copies the 16-byte payloads of the leading valid entries of an address
+// table into a zeroed 16 x 16 output; gives their count.
+template <typename Entry, typename Payload>
+uint32_t CopyLeadingEntries(const Entry (&table)[GLOBAL_LOCAL_ADDR_COUNT], void *out, Payload payload) {
+    uint32_t n = 0;
+    if (out) {
+        auto *rows = static_cast<uint8_t(*)[16]>(out);
+        memset(rows, 0, 16 * 16);
+        for (; n < GLOBAL_LOCAL_ADDR_COUNT && table[n].valid; ++n) memcpy(rows[n], payload(table[n]), 16);
+    }
+    return n;
+}
+
+const void *TextOf(const LocalIPv4Entry &e) { return e.text; }
+const void *AddressOf(const LocalIPv6Entry &e) { return e.address; }
+
 int32_t GlobalCtrlInstance::GetLocalIPList(char list[16][16], uint32_t *count, int32_t *bind) {
     CQprMutexGuard guard(&m_addressLock);
-    uint32_t n = 0;
-    if (list) {
-        memset(list, 0, 16 * 16);
-        for (; n < GLOBAL_LOCAL_ADDR_COUNT && m_ipv4[n].valid; ++n) memcpy(list[n], m_ipv4[n].text, 16);
-    }
+    uint32_t n = CopyLeadingEntries(m_ipv4, list, TextOf);
     if (count) *count = n;
     if (bind) *bind = m_bind;
     return 0;
@@ -381,48 +396,39 @@ int32_t GlobalCtrlInstance::GetLocalIPList(char list[16][16], uint32_t *count, i
 
 int32_t GlobalCtrlInstance::GetLocalIPv6List(uint8_t list[16][16], uint32_t *count, int32_t *bind) {
     CQprMutexGuard guard(&m_addressLock);
-    uint32_t n = 0;
-    if (list) {
-        memset(list, 0, 16 * 16);
-        for (; n < GLOBAL_LOCAL_ADDR_COUNT && m_ipv6[n].valid; ++n) memcpy(list[n], m_ipv6[n].address, 16);
-    }
+    uint32_t n = CopyLeadingEntries(m_ipv6, list, AddressOf);
     if (count) *count = n;
     if (bind) *bind = m_bind;
     return 0;
 }
 
-int32_t GlobalCtrlInstance::SetValidIP(uint32_t index, int32_t bind) {
-    char text[16];
+// Selects entry `index` of an address table under the address lock and hands
+// its 16-byte payload to the stream-transport library with the family.
+template <typename Entry, typename Payload>
+int32_t GlobalCtrlInstance::SelectEntry(const Entry (&table)[GLOBAL_LOCAL_ADDR_COUNT], uint32_t index, int32_t bind,
+                                        int32_t ipv6, int32_t *selected, int32_t family, Payload payload) {
+    uint8_t chosen[16];
     {
         CQprMutexGuard guard(&m_addressLock);
-        if (index >= GLOBAL_LOCAL_ADDR_COUNT || !m_ipv4[index].valid) {
+        if (index >= GLOBAL_LOCAL_ADDR_COUNT || !table[index].valid) {
             SetLastError(NET_VIG_PARAMETER_ERROR);
             return -1;
         }
-        m_ipv6Selected = 0;
-        m_selectedIPv4 = (int32_t)index;
+        m_ipv6Selected = ipv6;
+        *selected = (int32_t)index;
         m_bind = bind;
-        memcpy(text, m_ipv4[index].text, 16);
+        memcpy(chosen, payload(table[index]), 16);
     }
-    GetTransUnitMgr()->SetLocalIP(text, 2);
+    GetTransUnitMgr()->SetLocalIP(chosen, family);
     return 0;
 }
 
+int32_t GlobalCtrlInstance::SetValidIP(uint32_t index, int32_t bind) {
+    return SelectEntry(m_ipv4, index, bind, 0, &m_selectedIPv4, 2, TextOf);
+}
+
 int32_t GlobalCtrlInstance::SetValidIPv6(uint32_t index, int32_t bind) {
-    uint8_t address[16];
-    {
-        CQprMutexGuard guard(&m_addressLock);
-        if (index >= GLOBAL_LOCAL_ADDR_COUNT || !m_ipv6[index].valid) {
-            SetLastError(NET_VIG_PARAMETER_ERROR);
-            return -1;
-        }
-        m_ipv6Selected = 1;
-        m_selectedIPv6 = (int32_t)index;
-        m_bind = bind;
-        memcpy(address, m_ipv6[index].address, 16);
-    }
-    GetTransUnitMgr()->SetLocalIP(address, 23);
-    return 0;
+    return SelectEntry(m_ipv6, index, bind, 1, &m_selectedIPv6, 23, AddressOf);
 }
 
 int32_t GlobalCtrlInstance::GetLocalIP() {
