@@ -2,3 +2,5 @@
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 target_link_libraries(brevant_obj PUBLIC PkgConfig::MINIZIP PkgConfig::TINYXML)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+target_link_libraries(brevant_obj PUBLIC PkgConfig::NETTLE)
