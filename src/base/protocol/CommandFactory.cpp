@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/protocol/CommandInstance.h"
 #include "base/sdklog/SdkLog.h"
 
 namespace {
@@ -45,6 +46,12 @@ constexpr FactoryRule kFactoryRules[] = {
     {0x111FFF, 0x111FFF, COMMAND_TYPE_ASYNC, COMMAND_TYPE_ASYNC},
 };
 
+// The built-in blocking kind registers on the factory's first use.
+void RegisterBuiltInTypes() {
+    if (!g_commandTypes[COMMAND_TYPE_BLOCKING].load(std::memory_order_acquire))
+        RegisterCommandInstanceType(COMMAND_TYPE_BLOCKING, IVeyProtocolInstance::Funcs());
+}
+
 }  // namespace
 
 int32_t RegisterCommandInstanceType(int32_t nType, const COMMAND_INSTANCE_FUNCS *pFuncs) {
@@ -69,6 +76,7 @@ ICommandInterface *CreateCommandInstance(const COMMAND_LINK_PARAM *pParam) {
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return nullptr;
     }
+    RegisterBuiltInTypes();
     int32_t type = GetCommandInstanceType(pParam->nCommand, pParam->nLinkMode);
     const COMMAND_INSTANCE_FUNCS *funcs = g_commandTypes[type].load(std::memory_order_acquire);
     if (!funcs) {
@@ -80,6 +88,7 @@ ICommandInterface *CreateCommandInstance(const COMMAND_LINK_PARAM *pParam) {
 }
 
 int32_t DestroyCommandInstance(ICommandInterface *pInstance) {
+    RegisterBuiltInTypes();
     if (pInstance) {
         for (int32_t type : kDestroyOrder) {
             const COMMAND_INSTANCE_FUNCS *funcs = g_commandTypes[type].load(std::memory_order_acquire);
