@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "Brevant.h"
-#include "base/globalcontrol/GlobalCtrl.h"
 
 bool IsLoginCommand(uint32_t command) { return command == CMD_LOGIN || command == CMD_LOGIN_ENCRYPTED; }
 
@@ -28,18 +27,6 @@ uint32_t CommandHeaderLength(CommandHeaderForm form) {
 
 uint8_t RequestHeaderVersionByte(uint32_t deviceVersion) {
     return deviceVersion < kDeviceVersionHeaderV99 ? kRequestHeaderVersionOld : kRequestHeaderVersionNew;
-}
-
-void FillCommandClientAddress(CommandHeaderInput *input) {
-    if (input == nullptr) return;
-    GlobalCtrl *ctrl = GetGlobalCtrl();
-    if (!input->push && IsLoginCommand(input->command)) ctrl->GetLocalIP();
-    input->clientIPv4 = 0;
-    memset(input->clientIPv6, 0, sizeof(input->clientIPv6));
-    memset(input->clientMac, 0, sizeof(input->clientMac));
-    ctrl->GetValidIPv4(&input->clientIPv4);
-    ctrl->GetValidIPv6(input->clientIPv6);
-    ctrl->GetValidMac(input->clientMac);
 }
 
 void BuildPushHead(uint32_t command, uint32_t contentLength, uint8_t out[kPushHeadLen]) {
