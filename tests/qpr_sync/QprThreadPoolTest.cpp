@@ -236,7 +236,8 @@ struct FlexState {
 FlexState *g_flex = nullptr;
 
 void FlexCallback(void *item) {
-    g_flex->runs++;
+    // Record the stack size before counting the run: the tests read it as soon
+    // as the count moves.
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
         size_t size = 0;
@@ -244,6 +245,7 @@ void FlexCallback(void *item) {
         g_flex->stackSize = size;
         pthread_attr_destroy(&attr);
     }
+    g_flex->runs++;
     if (item) g_flex->gate.Pass();
 }
 
