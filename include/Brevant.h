@@ -116,6 +116,78 @@ NET_VIG_API BOOL NET_VIG_SetAudioMode(DWORD mode);
 NET_VIG_API BOOL NET_VIG_SetCapturePictureMode(DWORD dwCaptureMode);
 NET_VIG_API BOOL NET_VIG_SetPushModeParam(NET_VIG_PUSHMODE_PARAM *pPushPara);
 
+/* ---- Callback and message setters ---------------------------------------- */
+
+/* Who sent an alarm or device message (376 bytes); the style-4 message
+ * callback receives it. A field is meaningful when its valid byte is 1. */
+typedef struct {
+    BYTE byUserIdValid;
+    BYTE bySerialValid;
+    BYTE byDeviceValueValid;
+    BYTE byDeviceNameValid;
+    BYTE byMacValid;
+    BYTE byDevicePortValid;
+    BYTE byDeviceAddrValid;
+    BYTE bySenderAddrValid;
+    LONG lUserID;
+    BYTE sSerialNumber[48];
+    DWORD dwDeviceValue;      /* a value the device sends, not interpreted */
+    char sDeviceName[32];
+    BYTE byMac[6];
+    WORD wDevicePort;         /* host order */
+    char sDeviceAddr[128];
+    char sSenderAddr[128];    /* peer of the listen socket */
+    BYTE byAddrFamily;        /* 0 IPv4, 1 IPv6 */
+    BYTE byRes1;
+    WORD wSenderPort;
+    BYTE byRes2[12];
+} NET_VIG_ALARMER;
+
+/* Alarm and device messages, in one of five styles; only the style set last is
+ * called, synchronously on the library thread that received the message. The
+ * results are ignored. sAlarmer of style 3 is a 256-byte block: the device
+ * address text (128 bytes) followed by the sender address text (128 bytes). */
+typedef BOOL (CALLBACK *NET_VIG_MessCallBackProc)(LONG lCommand, char *sDeviceAddr, char *pBuf, DWORD dwBufLen);
+typedef BOOL (CALLBACK *NET_VIG_MessCallBackExProc)(LONG lCommand, LONG lUserID, char *pBuf, DWORD dwBufLen);
+typedef BOOL (CALLBACK *NET_VIG_MessCallBackNewProc)(LONG lCommand, char *sDeviceAddr, char *pBuf, DWORD dwBufLen,
+                                                     DWORD dwDevicePort);
+typedef BOOL (CALLBACK *NET_VIG_MessageCallBackProc)(LONG lCommand, char *sAlarmer, char *pBuf, DWORD dwBufLen,
+                                                     void *pUser);
+typedef BOOL (CALLBACK *NET_VIG_MessageCallBackV30Proc)(LONG lCommand, NET_VIG_ALARMER *pAlarmer, char *pBuf,
+                                                        DWORD dwBufLen, void *pUser);
+/* Exceptions (type 0x8000 and up) with the user id and the handle of the
+ * session that posted them; called on a small pool of library threads. */
+typedef void (CALLBACK *NET_VIG_ExceptionCallBackProc)(DWORD dwType, LONG lUserID, LONG lHandle, void *pUser);
+/* Requests that devices start themselves: return 0 to accept, anything else to
+ * refuse. pDevice is the 116-byte device record, pResponse a 16-byte output or
+ * null; the information records are 16 (preview), 152 (playback) and 160
+ * (picture view) bytes. */
+typedef LONG (CALLBACK *NET_VIG_RegisterCallBackProc)(LONG lUserID, char *pDevice, void *pResponse, void *pUser);
+typedef LONG (CALLBACK *NET_VIG_PreviewResponseProc)(LONG lUserID, LONG lIndex, void *pPreviewInfo, void *pUser);
+typedef LONG (CALLBACK *NET_VIG_PlaybackResponseProc)(LONG lUserID, LONG lHandle, void *pPlaybackInfo, void *pUser);
+typedef LONG (CALLBACK *NET_VIG_VoiceResponseProc)(LONG lUserID, LONG lHandle, LONG lChannel, BYTE byAudioType,
+                                                   void *pUser);
+typedef LONG (CALLBACK *NET_VIG_AlarmSetupResponseProc)(LONG lUserID, LONG lHandle, void *pUser);
+typedef LONG (CALLBACK *NET_VIG_PicViewResponseProc)(void *pPicViewInfo, void *pUser);
+
+/* Each setter replaces what it stored before; a null callback stops that
+ * delivery. Exceptions go to the window when one is set (message nMessage,
+ * wParam the exception type, lParam the handle), else to the callback. */
+NET_VIG_API BOOL NET_VIG_SetDVRMessage(UINT nMessage, HWND hWnd);
+NET_VIG_API BOOL NET_VIG_SetExceptionCallBack_V30(UINT nMessage, HWND hWnd,
+                                                  NET_VIG_ExceptionCallBackProc fExceptionCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetDVRMessCallBack(NET_VIG_MessCallBackProc fMessCallBack);
+NET_VIG_API BOOL NET_VIG_SetDVRMessCallBack_EX(NET_VIG_MessCallBackExProc fMessCallBack);
+NET_VIG_API BOOL NET_VIG_SetDVRMessCallBack_NEW(NET_VIG_MessCallBackNewProc fMessCallBack);
+NET_VIG_API BOOL NET_VIG_SetDVRMessageCallBack(NET_VIG_MessageCallBackProc fMessageCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetDVRMessageCallBack_V30(NET_VIG_MessageCallBackV30Proc fMessageCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetRegisterCallBack(NET_VIG_RegisterCallBackProc fRegisterCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetPreviewResponseCallBack(NET_VIG_PreviewResponseProc fResponse, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetPlaybackResponseCallBack(NET_VIG_PlaybackResponseProc fResponse, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetVoiceResponseCallBack(NET_VIG_VoiceResponseProc fResponse, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetAlarmSetupResponseCallBack(NET_VIG_AlarmSetupResponseProc fResponse, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetPicViewResponseCallBack(NET_VIG_PicViewResponseProc fResponse, void *pUser);
+
 #ifdef __cplusplus
 }
 #endif
