@@ -2,7 +2,12 @@
 // the unknown statuses, and the last error that the conversion leaves.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+
+#include "QprUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/protocol/CommandProtocol.h"
 
 namespace {
@@ -68,6 +73,38 @@ TEST_F(ProtocolStatus, UnknownStatusesAreSetUnchangedAndFail) {
         EXPECT_EQ(ConvertCommandStatusToErrorCode(status), -1);
         EXPECT_EQ(LastError(), (int32_t)status);
     }
+}
+
+// Lines that reach the debugger output, written by the log's writer thread.
+struct DebugLines {
+    std::mutex lock;
+    std::string text;
+    static void Sink(const char *line, void *user) {
+        auto *self = static_cast<DebugLines *>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->text += line;
+    }
+};
+
+TEST_F(ProtocolStatus, OnlyAnUnknownStatusWritesItsDebugLine) {
+    DebugLines lines;
+    QPR_SetDebugSink(&DebugLines::Sink, &lines);
+    ASSERT_EQ(EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1), 0);
+    SetSdkLogLevel(SDK_LOG_DEBUG);
+    ConvertCommandStatusToErrorCode(23);
+    ConvertCommandStatusToErrorCode(399);
+    ConvertCommandStatusToErrorCode(199);
+    FiniSdkLog(true);  // writes out what is queued
+    InitSdkLog();
+    DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
+    SetSdkLogLevel(SDK_LOG_INFO);
+    QPR_SetDebugSink(nullptr, nullptr);
+
+    std::lock_guard<std::mutex> guard(lines.lock);
+    EXPECT_NE(lines.text.find("[DBG] ConvertCommandStatusToErrorCode: unknown status [199]"), std::string::npos)
+        << lines.text;
+    EXPECT_EQ(lines.text.find("unknown status [23]"), std::string::npos);
+    EXPECT_EQ(lines.text.find("unknown status [399]"), std::string::npos);
 }
 
 }  // namespace
