@@ -451,6 +451,7 @@ bool Simulator::Start(std::string *error) {
     if (!ParseAddress(d.options.address, d.options.port, &addr)) return fail("bad address " + d.options.address);
     if (pipe2(d.wake, O_CLOEXEC) != 0) return fail(Errno("pipe"));
     d.started = true;
+    d.stopping = false;
     const int family = addr.storage.ss_family;
     auto open = [&](int type, int *fd) -> bool {
         *fd = socket(family, type | SOCK_CLOEXEC, 0);
