@@ -17,7 +17,8 @@ struct CommandSlot {
 
 struct CommandRow {
     CQprMutex lock;
-    uint32_t count = 0;  // used slots, under `lock`
+    uint32_t count = 0;      // used slots, under `lock`
+    uint32_t firstFree = 0;  // no slot below it is empty, under `lock`
     CommandSlot slots[COMMAND_ARRAY_COLUMNS];
 };
 
@@ -39,7 +40,7 @@ public:
             CommandRow &row = m_rows[r];
             CQprLockGuard guard(&row.lock);
             if (row.count >= COMMAND_ARRAY_COLUMNS) continue;
-            for (uint32_t c = 0; c < COMMAND_ARRAY_COLUMNS; ++c) {
+            for (uint32_t c = row.firstFree; c < COMMAND_ARRAY_COLUMNS; ++c) {
                 CommandSlot &slot = row.slots[c];
                 if (slot.link.load(std::memory_order_relaxed)) continue;
                 if (!slot.lock.load(std::memory_order_relaxed)) {
@@ -49,6 +50,7 @@ public:
                 }
                 slot.link.store(link, std::memory_order_release);
                 ++row.count;
+                row.firstFree = c + 1;
                 return (int32_t)(r * COMMAND_ARRAY_COLUMNS + c);
             }
         }
@@ -64,8 +66,10 @@ public:
     void Release(int32_t index) {
         CommandRow &row = m_rows[index / COMMAND_ARRAY_COLUMNS];
         CQprLockGuard guard(&row.lock);
-        row.slots[index % COMMAND_ARRAY_COLUMNS].link.store(nullptr, std::memory_order_release);
+        const uint32_t c = (uint32_t)(index % COMMAND_ARRAY_COLUMNS);
+        row.slots[c].link.store(nullptr, std::memory_order_release);
         --row.count;
+        if (c < row.firstFree) row.firstFree = c;
     }
 
 private:
