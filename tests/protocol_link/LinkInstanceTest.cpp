@@ -444,6 +444,8 @@ TEST_F(LinkOverTcp, OpenFaults) {
     // Opening twice leaves the first connection working.
     link = CreateCommandInstance(&p);
     ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->EnlargeSocketBuffer(2, 2), -1) << "no socket yet";
+    EXPECT_EQ(LastError(), NET_VIG_ORDER_ERROR);
     ASSERT_EQ(link->OpenConnection(&p), 0);
     EXPECT_EQ(link->OpenConnection(&p), -1);
     EXPECT_EQ(LastError(), NET_VIG_ORDER_ERROR);
