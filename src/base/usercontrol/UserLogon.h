@@ -1,0 +1,45 @@
+// Login, logout and relogin of one device over the private command protocol.
+//
+// LogonDevice follows the device's answers through the credential encodings
+// (by client version, block cipher, challenge digest) and the lowered client
+// versions, and parses the login reply into the 80-byte device-information
+// record. LogoffDevice and ReLogonDevice act on a login of the user table.
+//
+// Results are 0 for success and -1 for failure with the reason in the calling
+// thread's last error. No log line of this module carries a password.
+#ifndef USER_LOGON_H
+#define USER_LOGON_H
+
+#include <stdint.h>
+
+#include "QprSocket.h"
+
+enum { LOGON_DEVICE_INFO_LEN = 80 };  // NET_VIG_DEVICE_INFO
+
+// Logs in to the device at `address` with the user name and password (texts;
+// the first 32 and 16 characters are used). `deviceInfo` (80 bytes, zeroed by
+// the caller) receives the device-information record; the device's user id,
+// its version word and the protocol value go to the other outputs. Every
+// output pointer is required (error 17 otherwise).
+int32_t LogonDevice(const QPR_ADDR_T *address, const char *userName, const char *password,
+                    uint8_t deviceInfo[LOGON_DEVICE_INFO_LEN], uint32_t *devUserId, uint32_t *devVersion,
+                    uint32_t *devProtocol);
+
+// Sends the logout command for login `u`. 0 also when the device no longer
+// knows the session (status 30).
+int32_t LogoffDevice(int32_t u);
+
+// Logs login `u` in again, keeping the user id, when the device no longer
+// knows the session: 0 when the session is valid or was renewed; -1 with 47
+// when relogin is switched off, or with the error of the failed step. Takes
+// the login's user lock (waits at most 100 x 50 ms for it).
+int32_t ReLogonDevice(int32_t u);
+
+// Credentials in clear (the oldest client version, asked for by devices that
+// refuse the scrambled forms) are sent only when this setting allows it. The
+// default refuses them: such a login fails with error 6. The environment
+// variable BREVANT_ALLOW_PLAIN_LOGIN=1 allows them too.
+void SetLogonPlainCredentialsAllowed(int32_t allow);
+int32_t IsLogonPlainCredentialsAllowed();  // 0 yes, -1 no
+
+#endif  // USER_LOGON_H
