@@ -369,9 +369,9 @@ TEST_P(AsyncLinkTest, FramedPacketsArriveWholeAndInOrder) {
         bad.insert(bad.end(), after.begin(), after.end());
         c.Send(bad.data(), bad.size());
     });
+    Delivered got;  // outlives the link, which may deliver until it is closed
     LinkPtr link = Open(Param(kCmdFindFile));
     ASSERT_TRUE(link);
-    Delivered got;
     ASSERT_EQ(link->SetRecvDataCallBack(Delivered::CallBack, &got), 0);
     COMMAND_RECV_BUF recv{};
     ASSERT_EQ(link->SendHeaderWithRecv(kCmdFindFile, nullptr, &recv), 0);
@@ -399,9 +399,9 @@ TEST_P(AsyncLinkTest, StreamIsDeliveredAsItArrivesUntilTheDeviceCloses) {
     start.stream.chunk = 40000;
     start.closeAfter = true;
     sim_->SetReply(kCmdRealPlay, start);
+    Delivered got;  // outlives the link, which may deliver until it is closed
     LinkPtr link = Open(Param(kCmdRealPlay));
     ASSERT_TRUE(link);
-    Delivered got;
     ASSERT_EQ(link->SetRecvDataCallBack(Delivered::StreamCallBack, &got), 0);
     COMMAND_RECV_BUF recv{};
     ASSERT_EQ(link->SendHeaderWithRecv(kCmdRealPlay, nullptr, &recv), 0);
@@ -458,9 +458,9 @@ TEST_P(AsyncLinkTest, UdpLinkSendsDatagramsAndDeliversEachOne) {
     start.stream.bytes = 3 * 1400 + 500;
     start.stream.chunk = 1400;
     sim_->SetReply(kCmdRealPlayUdp, start);
+    Delivered got;  // outlives the link, which may deliver until it is closed
     LinkPtr link = Open(Param(kCmdRealPlayUdp, COMMAND_LINK_UDP));
     ASSERT_TRUE(link);
-    Delivered got;
     ASSERT_EQ(link->SetRecvDataCallBack(Delivered::CallBack, &got), 0);
     COMMAND_RECV_BUF recv{};
     ASSERT_EQ(link->SendHeaderWithRecv(kCmdRealPlayUdp, nullptr, &recv), 0) << LastError();
@@ -501,8 +501,8 @@ TEST_P(AsyncLinkTest, PushLinkSendsPushHeadersAndDeliversRawBytes) {
         const char raw[] = "pushed bytes";
         c.Send(raw, sizeof(raw));
     });
+    Delivered got;  // outlives the link, which may deliver until it is closed
     LinkPtr link(CreateVeyAsyncIOInstance());
-    Delivered got;
     ASSERT_EQ(link->OpenConnectionBySocket(&p, sock, Delivered::CallBack, &got), 0);
     ASSERT_EQ(link->CallBackContrl(1), 0);
     std::vector<uint8_t> content(100, 0x42);
@@ -523,9 +523,9 @@ TEST_P(AsyncLinkTest, PushLinkSendsPushHeadersAndDeliversRawBytes) {
 TEST_P(AsyncLinkTest, ClosingWithAReceivePendingDeliversNothing) {
     devsim::Reply start;  // the device then stays silent
     sim_->SetReply(kCmdRealPlay, start);
+    Delivered got;  // outlives the link, which may deliver until it is closed
     LinkPtr link = Open(Param(kCmdRealPlay));
     ASSERT_TRUE(link);
-    Delivered got;
     ASSERT_EQ(link->SetRecvDataCallBack(Delivered::CallBack, &got), 0);
     COMMAND_RECV_BUF recv{};
     ASSERT_EQ(link->SendHeaderWithRecv(kCmdRealPlay, nullptr, &recv), 0);
