@@ -1,0 +1,3 @@
+#include "playlayer/PlayControl.h"
+
+CPlayControl::~CPlayControl() = default;
