@@ -188,6 +188,67 @@ NET_VIG_API BOOL NET_VIG_SetVoiceResponseCallBack(NET_VIG_VoiceResponseProc fRes
 NET_VIG_API BOOL NET_VIG_SetAlarmSetupResponseCallBack(NET_VIG_AlarmSetupResponseProc fResponse, void *pUser);
 NET_VIG_API BOOL NET_VIG_SetPicViewResponseCallBack(NET_VIG_PicViewResponseProc fResponse, void *pUser);
 
+/* ---- Login and logout ---------------------------------------------------- */
+
+/* Device information returned by a login (80 bytes). Bytes the library does
+ * not interpret are named by their offset. */
+typedef struct {
+    BYTE sSerialNumber[48];
+    BYTE byInfo48;
+    BYTE byInfo49;
+    BYTE byInfo50;
+    BYTE byInfo51;
+    BYTE byChanNum;      /* channel count */
+    BYTE byInfo53;
+    BYTE byInfo54;
+    BYTE byInfo55;
+    BYTE byInfo56;
+    BYTE byMainProto;    /* main-stream protocol flag: 0 or 1 */
+    BYTE bySubProto;     /* sub-stream protocol flag: 0 or 1 */
+    BYTE byInfo59;
+    BYTE byInfo60;
+    BYTE byRes61;
+    WORD wInfo62;
+    BYTE byInfo64;
+    BYTE byInfo65;
+    BYTE byRes66[14];
+} NET_VIG_DEVICE_INFO;
+
+/* The older device information record: the first 54 bytes of the above. */
+typedef struct {
+    BYTE sSerialNumber[48];
+    BYTE byInfo48;
+    BYTE byInfo49;
+    BYTE byInfo50;
+    BYTE byInfo51;
+    BYTE byChanNum;
+    BYTE byInfo53;
+} NET_VIG_DEVICEINFO;
+
+/* Host text: a name or numeric IPv4/IPv6 address of at most 128 characters.
+ * Returns the user id (0..2047), or -1. Devices that accept only credentials
+ * in clear are refused with error 6 unless BREVANT_ALLOW_PLAIN_LOGIN=1 is set
+ * in the environment. */
+NET_VIG_API LONG NET_VIG_Login_V30(const char *sDVRIP, WORD wDVRPort, const char *sUserName, const char *sPassword,
+                                   NET_VIG_DEVICE_INFO *lpDeviceInfo);
+NET_VIG_API LONG NET_VIG_Login(const char *sDVRIP, WORD wDVRPort, const char *sUserName, const char *sPassword,
+                               NET_VIG_DEVICEINFO *lpDeviceInfo);
+/* Closes every session of the user, logs out from the device and frees the id. */
+NET_VIG_API BOOL NET_VIG_Logout_V30(LONG lUserID);
+/* Logs out without closing the user's sessions. */
+NET_VIG_API BOOL NET_VIG_Logout(LONG lUserID);
+/* Address (sGetIP: 16 bytes) and command port of a device, by nickname and/or
+ * serial number, from an IP server (port 80: a DDNS web service). */
+NET_VIG_API BOOL NET_VIG_GetDVRIPByResolveSvr_EX(const char *sServerIP, WORD wServerPort, const BYTE *sDVRName,
+                                                 WORD wDVRNameLen, const BYTE *sDVRSerialNumber, WORD wDVRSerialLen,
+                                                 char *sGetIP, DWORD *dwPort);
+NET_VIG_API BOOL NET_VIG_GetDVRIPByResolveSvr(const char *sServerIP, WORD wServerPort, const BYTE *sDVRName,
+                                              WORD wDVRNameLen, const BYTE *sDVRSerialNumber, WORD wDVRSerialLen,
+                                              char *sGetIP);
+/* Name of the device at sIP from an IP server (sDVRName: 32 bytes, terminated). */
+NET_VIG_API BOOL NET_VIG_GetDVRNAMEByResolveSvr(const char *sServerIP, WORD wServerPort, const char *sIP,
+                                                char *sDVRName);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,4 +42,32 @@ int32_t ReLogonDevice(int32_t u);
 void SetLogonPlainCredentialsAllowed(int32_t allow);
 int32_t IsLogonPlainCredentialsAllowed();  // 0 yes, -1 no
 
+// Client version values of the login request and the credential encodings.
+constexpr uint32_t kLogonClientVersionFirst = 0x04012E05;      // sent first
+constexpr uint32_t kLogonClientVersionScrambled = 0x010214CF;  // from here on, scrambled credentials
+constexpr uint32_t kLogonClientVersionPlain = 0x01001284;      // credentials in clear
+enum LogonEncoding : int32_t {
+    LOGON_ENCODING_BY_VERSION = 0,
+    LOGON_ENCODING_CIPHER = 1,
+    LOGON_ENCODING_CHALLENGE = 2,
+};
+enum { LOGON_REQUEST_LEN = 48, LOGON_USER_FIELD = 32, LOGON_PASSWORD_FIELD = 16, LOGON_CHALLENGE_LEN = 64 };
+
+// Writes the 48-byte login request body for the encoding (`challenge`: the
+// decoded challenge text, zero-terminated, for LOGON_ENCODING_CHALLENGE).
+// Returns 0, or -1 with error 23 when a login secret the encoding needs is
+// not available.
+int32_t EncodeLogonCredentials(int32_t encoding, uint32_t clientVersion, const char *userName,
+                               const char *password, const char *challenge, uint8_t body[LOGON_REQUEST_LEN]);
+
+// Parses a login reply content of `length` bytes (at most 92 are read; the
+// bytes not received count as 0) into the device-information record (zeroed
+// first), the device's user id and the protocol value.
+void ParseLogonReply(const uint8_t *content, uint32_t length, uint8_t deviceInfo[LOGON_DEVICE_INFO_LEN],
+                     uint32_t *devUserId, uint32_t *devProtocol);
+
+// A client or device version word counts as recent: at least 0x02011A0E, or
+// at least 0x01061A0E and below 0x0200191B.
+bool IsRecentLogonVersion(uint32_t version);
+
 #endif  // USER_LOGON_H
