@@ -1,4 +1,5 @@
 #include "base/protocol/CommandFactory.h"
+#include "base/protocol/VeyAsyncIOInstance.h"
 
 #include <atomic>
 
@@ -50,6 +51,7 @@ constexpr FactoryRule kFactoryRules[] = {
 void RegisterBuiltInTypes() {
     if (!g_commandTypes[COMMAND_TYPE_BLOCKING].load(std::memory_order_acquire))
         RegisterCommandInstanceType(COMMAND_TYPE_BLOCKING, IVeyProtocolInstance::Funcs());
+    if (!g_commandTypes[COMMAND_TYPE_ASYNC].load(std::memory_order_acquire)) RegisterVeyAsyncIOInstanceType();
 }
 
 }  // namespace
