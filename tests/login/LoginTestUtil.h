@@ -1,0 +1,110 @@
+// Shared pieces of the login tests: the library started per test with the
+// test secrets in a private file, and a simulated device with the login
+// handler installed.
+#ifndef LOGIN_TEST_UTIL_H
+#define LOGIN_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DevSim.h"
+#include "DevSimLogin.h"
+#include "QprSocket.h"
+#include "base/codec/LoginSecrets.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+
+namespace logintest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Hex(const std::string &text) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+inline SdkErrorCode LastError() {
+    SdkErrorCode code = -1;
+    GetGlobalCtrl()->GetLastError(&code);
+    return code;
+}
+
+// The test secrets in a private (0600) file for this process.
+class PrivateSecrets {
+public:
+    PrivateSecrets() {
+        char pattern[] = "/tmp/login-test-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        m_path = m_dir + "/login_secrets.conf";
+        std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::ofstream out(m_path);
+        out << text.str();
+        out.close();
+        chmod(m_path.c_str(), 0600);
+    }
+    ~PrivateSecrets() { std::filesystem::remove_all(m_dir); }
+    const std::string &Path() const { return m_path; }
+
+private:
+    std::string m_dir;
+    std::string m_path;
+};
+
+// Starts the library with the secrets file set, fast connect and receive
+// time-outs, and stops it afterwards.
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
+        ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
+        GetGlobalCtrl()->SetConnectTime(1000, 1);
+        GetGlobalCtrl()->SetRecvTimeOut(1000);
+    }
+    void TearDown() override {
+        SetLoginSecretsFile(nullptr);
+        GetGlobalCtrl()->Fini();
+    }
+
+    // A simulator on 127.0.0.1 with a login device of `config`.
+    std::shared_ptr<devsim::LoginDevice> StartDevice(const devsim::LoginConfig &config) {
+        m_sim = std::make_unique<devsim::Simulator>();
+        std::string error;
+        EXPECT_TRUE(m_sim->Start(&error)) << error;
+        auto device = devsim::LoginDevice::Create(config, m_secrets.Path(), &error);
+        EXPECT_TRUE(device) << error;
+        if (device) device->Install(*m_sim);
+        return device;
+    }
+    QPR_ADDR_T DeviceAddress() const {
+        QPR_ADDR_T a{};
+        QPR_MakeAddrByString(QPR_AF_INET, "127.0.0.1", m_sim->TcpPort(), &a);
+        return a;
+    }
+    uint16_t Port() const { return m_sim->TcpPort(); }
+    std::vector<devsim::Request> Requests() const { return m_sim->Requests(); }
+
+    PrivateSecrets m_secrets;
+    std::unique_ptr<devsim::Simulator> m_sim;
+};
+
+}  // namespace logintest
+
+#endif  // LOGIN_TEST_UTIL_H
