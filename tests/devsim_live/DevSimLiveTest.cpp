@@ -270,13 +270,39 @@ TEST_F(LiveFixture, UdpStartStreamsDatagramsToTheForeSendersPort) {
     EXPECT_TRUE(client.Recv(16, 200).empty());
 }
 
+TEST_F(LiveFixture, ZeroChannelStreamsItsChannelOnTheZeroChannelPorts) {
+    StartDevice();
+    // No zero channel yet: refused.
+    {
+        Client client(kDevice, sim->TcpPort());
+        ASSERT_TRUE(client.Send(StartRequest(0x130001, 1, 0)));
+        EXPECT_EQ(ToHex(client.Recv(100, 300)), "00000010" "00000000" "00000017" "00000000");
+    }
+    live->SetZeroChannel(2);
+    Client client(kDevice, sim->TcpPort());
+    ASSERT_TRUE(client.Send(StartRequest(0x130001, 1, 0)));
+    const std::vector<uint8_t> reply = client.Recv(64, 2000);
+    ASSERT_EQ(reply.size(), 64u);
+    const uint32_t offset = (uint32_t)reply[60] << 24 | (uint32_t)reply[61] << 16 | reply[62] << 8 | reply[63];
+    EXPECT_EQ(ToHex(reply), StartReplyHex(offset));
+    // P + d + 6c + 1736.
+    Datagram udp("127.0.0.1", (uint16_t)(sim->TcpPort() + offset + 6 + 1736), kDevice);
+    ASSERT_TRUE(udp.Ok());
+    ASSERT_EQ(send(udp.Fd(), "\x55", 1, 0), 1);
+    const std::vector<uint8_t> d = udp.Recv(2000);
+    ASSERT_EQ(d.size(), 1400u);
+    EXPECT_TRUE(std::equal(d.begin(), d.end(), file.begin()));
+}
+
 TEST_F(LiveFixture, MulticastStartSendsToTheGroupOnTheChannelsPort) {
     devsim::LiveConfig config;
     config.multicastGroup = "239.255.77.1";
     StartDevice(config);
     struct Row {
         uint32_t channel, streamType, add;
-    } rows[] = {{2, 0, 600}, {1, 1, 664}};
+        uint32_t command;
+    } rows[] = {{2, 0, 600, 0x30002}, {1, 1, 664, 0x30002}, {1, 0, 856, 0x130002}, {0, 1, 920, 0x130002}};
+    live->SetZeroChannel(0);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.add);
         const uint16_t port = (uint16_t)(sim->TcpPort() + row.channel + row.add);
@@ -288,11 +314,12 @@ TEST_F(LiveFixture, MulticastStartSendsToTheGroupOnTheChannelsPort) {
         if (setsockopt(udp.Fd(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof(join)) != 0)
             GTEST_SKIP() << "no multicast route on this host";
         Client client(kDevice, sim->TcpPort());
-        ASSERT_TRUE(client.Send(StartRequest(0x30002, row.channel, row.streamType)));
+        ASSERT_TRUE(client.Send(StartRequest(row.command, row.channel, row.streamType)));
         EXPECT_EQ(ToHex(client.Recv(64, 2000)), StartReplyHex(0));
         const std::vector<uint8_t> d = udp.Recv(2000);
         if (d.empty()) GTEST_SKIP() << "multicast is not looped back on this host";
-        EXPECT_EQ(d.size(), 1400u);
+        ASSERT_EQ(d.size(), 1400u);
+        EXPECT_TRUE(std::equal(d.begin(), d.end(), file.begin()));
     }
 }
 
@@ -316,6 +343,11 @@ TEST_F(LiveFixture, FaultsOfTheStart) {
         ASSERT_TRUE(client.Send(StartRequest(0x30000, row.channel, 0)));
         EXPECT_EQ(ToHex(client.Recv(100, 300)), row.reply);
     }
+    // A start whose content is not the 8-byte request is refused.
+    live->SetFault(devsim::LiveFaultPlan());
+    Client shortRequest(kDevice, sim->TcpPort());
+    ASSERT_TRUE(shortRequest.Send(Request(0x30000, "00000000")));
+    EXPECT_EQ(ToHex(shortRequest.Recv(100, 300)), "00000010" "00000000" "00000017" "00000000");
     // A fault for one start: the next start streams.
     devsim::LiveFaultPlan once;
     once.kind = devsim::LiveFault::Status30;

@@ -12,8 +12,11 @@
 //     streams raw datagrams back to its sender. The device picks d so that the
 //     port is a free one; a client that binds its own side to the same port
 //     must do so on another address (the device runs on 127.0.0.2 for that);
-//   - mode 2: datagrams go to the multicast group on port P + c + 600 (+ 664
-//     for other stream types; zero channel + 856 / + 920).
+//   - mode 2: datagrams go to the IPv4 multicast group on port P + c + 600
+//     (+ 664 for other stream types; zero channel + 856 / + 920), looped back
+//     to this host and not beyond it.
+// A datagram stream ends after its plays, when the client's side refuses it
+// (mode 1), or at Stop; the device cannot see its command link close.
 // The stream header is the play-control stream header for an MPEG-PS stream;
 // the data are the channel's file, paced at its bitrate with absolute
 // deadlines, played `loops` times (0: until the client goes away).
