@@ -189,8 +189,12 @@ struct LiveDevice::Impl {
             origin = Clock::now();
             sinceOrigin = 0;
         }
+        // When the bytes sent since the origin are due, in whole seconds plus the rest
+        // so that long streams at high rates do not overflow.
         Clock::time_point Deadline() const {
-            return origin + std::chrono::nanoseconds(sinceOrigin * 8000000000ull / bitrate);
+            const uint64_t bits = sinceOrigin * 8;
+            const uint64_t ns = bits / bitrate * 1000000000ull + bits % bitrate * 1000000000ull / bitrate;
+            return origin + std::chrono::nanoseconds(ns);
         }
         // The next piece of at most `chunk` bytes.
         size_t Next(uint32_t chunk) const {
@@ -448,7 +452,6 @@ void LiveDevice::Impl::RunSlice(Link &link, Connection &connection) {
 }
 
 void LiveDevice::Impl::StartWorker(std::function<void()> body) {
-    std::list<std::unique_ptr<Worker>> finished;
     std::lock_guard<std::mutex> guard(workerLock);
     for (auto it = workers.begin(); it != workers.end();)
         if ((*it)->done) {
