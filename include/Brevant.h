@@ -249,6 +249,73 @@ NET_VIG_API BOOL NET_VIG_GetDVRIPByResolveSvr(const char *sServerIP, WORD wServe
 NET_VIG_API BOOL NET_VIG_GetDVRNAMEByResolveSvr(const char *sServerIP, WORD wServerPort, const char *sIP,
                                                 char *sDVRName);
 
+/* ---- PTZ ------------------------------------------------------------------ */
+
+/* Rectangle to zoom into: two corners and a counter word, sent in this order. */
+typedef struct {
+    LONG lX1;
+    LONG lY1;
+    LONG lX2;
+    LONG lY2;
+    LONG lCounter;
+} NET_VIG_PTZ_ZOOM_RECT;
+
+/* One PTZ protocol a device supports (20 bytes); the name is not terminated
+ * when it is 16 characters long. */
+typedef struct {
+    DWORD dwType;
+    char sName[16];
+} NET_VIG_PTZ_PROTOCOL_ENTRY;
+
+/* The PTZ protocols of a device (4016 bytes); dwSize is written by the call. */
+typedef struct {
+    DWORD dwSize;
+    NET_VIG_PTZ_PROTOCOL_ENTRY struEntries[200];
+    DWORD dwCount;
+    BYTE byRes[8];
+} NET_VIG_PTZ_PROTOCOL_LIST;
+
+/* By user id and channel. A nonzero dwStop sends the stop of the command.
+ * Device command codes, presets, cruise and track commands pass through. */
+NET_VIG_API BOOL NET_VIG_PTZControl_Other(LONG lUserID, LONG lChannel, DWORD dwPTZCommand, DWORD dwStop);
+NET_VIG_API BOOL NET_VIG_PTZControlWithSpeed_Other(LONG lUserID, LONG lChannel, DWORD dwPTZCommand, DWORD dwStop,
+                                                   DWORD dwSpeed);
+NET_VIG_API BOOL NET_VIG_PTZPreset_Other(LONG lUserID, LONG lChannel, DWORD dwPTZPresetCmd, DWORD dwPresetIndex);
+NET_VIG_API BOOL NET_VIG_PTZCruise_Other(LONG lUserID, LONG lChannel, DWORD dwPTZCruiseCmd, BYTE byCruiseRoute,
+                                         BYTE byCruisePoint, WORD wInput);
+NET_VIG_API BOOL NET_VIG_PTZTrack_Other(LONG lUserID, LONG lChannel, DWORD dwPTZTrackCmd);
+/* Raw bytes for the channel's PTZ port, sent unchanged. */
+NET_VIG_API BOOL NET_VIG_TransPTZ_Other(LONG lUserID, LONG lChannel, char *pPTZCodeBuf, DWORD dwBufSize);
+/* TRUE when the device grants PTZ control of the channel. */
+NET_VIG_API BOOL NET_VIG_GetPTZCtrl_Other(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_PTZSelZoomIn_EX(LONG lUserID, LONG lChannel, NET_VIG_PTZ_ZOOM_RECT *pZoomRect);
+/* The device's cruise route record (at most 128 bytes, copied unchanged). */
+NET_VIG_API BOOL NET_VIG_GetPTZCruise(LONG lUserID, LONG lChannel, LONG lCruiseRoute, void *lpCruiseRet);
+/* Devices that cannot list their protocols get the library's built-in list. */
+NET_VIG_API BOOL NET_VIG_GetPTZProtocol(LONG lUserID, NET_VIG_PTZ_PROTOCOL_LIST *pPtzcfg);
+
+/* By live-view handle: the same commands for the live view's device and
+ * channel, each on a short exchange of its own. */
+NET_VIG_API BOOL NET_VIG_PTZControl(LONG lRealHandle, DWORD dwPTZCommand, DWORD dwStop);
+NET_VIG_API BOOL NET_VIG_PTZControlWithSpeed(LONG lRealHandle, DWORD dwPTZCommand, DWORD dwStop, DWORD dwSpeed);
+NET_VIG_API BOOL NET_VIG_PTZPreset(LONG lRealHandle, DWORD dwPTZPresetCmd, DWORD dwPresetIndex);
+NET_VIG_API BOOL NET_VIG_PTZCruise(LONG lRealHandle, DWORD dwPTZCruiseCmd, BYTE byCruiseRoute, BYTE byCruisePoint,
+                                   WORD wInput);
+NET_VIG_API BOOL NET_VIG_PTZTrack(LONG lRealHandle, DWORD dwPTZTrackCmd);
+NET_VIG_API BOOL NET_VIG_TransPTZ(LONG lRealHandle, char *pPTZCodeBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_GetPTZCtrl(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_PTZSelZoomIn(LONG lRealHandle, NET_VIG_PTZ_ZOOM_RECT *pZoomRect);
+
+/* By live-view handle on the live view's own link, without waiting for an
+ * answer (dwStop of NET_VIG_PTZControl_EX: 0 or 1). */
+NET_VIG_API BOOL NET_VIG_PTZControl_EX(LONG lRealHandle, DWORD dwPTZCommand, DWORD dwStop);
+NET_VIG_API BOOL NET_VIG_PTZControlWithSpeed_EX(LONG lRealHandle, DWORD dwPTZCommand, DWORD dwStop, DWORD dwSpeed);
+NET_VIG_API BOOL NET_VIG_PTZPreset_EX(LONG lRealHandle, DWORD dwPTZPresetCmd, DWORD dwPresetIndex);
+NET_VIG_API BOOL NET_VIG_PTZCruise_EX(LONG lRealHandle, DWORD dwPTZCruiseCmd, BYTE byCruiseRoute,
+                                      BYTE byCruisePoint, WORD wInput);
+NET_VIG_API BOOL NET_VIG_PTZTrack_EX(LONG lRealHandle, DWORD dwPTZTrackCmd);
+NET_VIG_API BOOL NET_VIG_TransPTZ_EX(LONG lRealHandle, char *pPTZCodeBuf, DWORD dwBufSize);
+
 #ifdef __cplusplus
 }
 #endif
