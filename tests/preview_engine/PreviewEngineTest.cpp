@@ -45,8 +45,13 @@ protected:
     CNetPreviewEngine *engine = nullptr;
 };
 
+INetPreviewSession *RefuseSession(void *) { return nullptr; }
+
 TEST(PreviewEngineNoMaker, StartFailsWith41WithoutSession) {
     CNetPreviewEngine *engine = GetNetPreviewEngine();
+    // Whether or not a session maker is installed at load: one that makes no
+    // session stands for a pool that is exhausted.
+    ASSERT_EQ(CNetPreviewEngine::SetSessionMaker(64, &RefuseSession), 0);
     EXPECT_STREQ(CNetPreviewEngine::GetModuleName(), "CNetPreviewSession");
     engine->Init();
     PreviewStartParam p;

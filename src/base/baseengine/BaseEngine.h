@@ -384,7 +384,14 @@ private:
         if (!d.maker.construct) return nullptr;
         void *block = d.pool ? d.pool->Alloc(d.maker.size) : ::operator new(d.maker.size, std::nothrow);
         if (!block) return nullptr;
-        return d.maker.construct(block);
+        TSession *session = d.maker.construct(block);
+        if (!session) {  // a maker may refuse: the block goes back
+            if (d.pool)
+                d.pool->Free(block, d.maker.size);
+            else
+                ::operator delete(block);
+        }
+        return session;
     }
 
     static void DestroyObject(ModuleData &d, TSession *session) {
