@@ -1,4 +1,4 @@
-// Engine framework (Part 4.101): slot allocation, use and session counts,
+// Engine framework: slot allocation, use and session counts,
 // stop and forced close, pools, fixed module names.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The exchange proxy (Part 4.102): one thread while anything is registered,
+// The exchange proxy: one thread while anything is registered,
 // a tick of every registered live view every 5000 ms (scaled here), and no
 // callback after UnRigisterCommandIndex returns.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The live-view engine (Part 4.102) over a fake session: slots and handles,
+// The live-view engine over a fake session: slots and handles,
 // the common checks, the engine-side checks of the operations, the
 // passive-preview table and its shared receive function, video levels.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Video levels of a live view's channel against the device simulator
-// (Part 4.102 slots 6 and 7): the request bodies and the byte-to-level turn.
+// (slots 6 and 7): the request bodies and the byte-to-level turn.
 #include <string.h>
 
 #include "FakePreviewSession.h"

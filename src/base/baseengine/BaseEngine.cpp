@@ -3,11 +3,11 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 
 namespace {
-// Module ids 0..25 (Part 4.101). Ids 9 and 22 have no module.
+// Module ids 0..25. Ids 9 and 22 have no module.
 const BaseEngineModuleInfo kModules[MODULE_ID_COUNT] = {
     {"CNetPreviewSession", 512, 16, 512},           // 0 live view
     {"CNetVODSession", 512, 4, 512},                // 1 playback and download
-    {"CNetSearchFile", 512, 0, 0},                  // 2 record-file search (no pool, Part 4.110)
+    {"CNetSearchFile", 512, 0, 0},                  // 2 record-file search (no pool)
     {"CNetSearchLog", 512, 0, 0},                   // 3 log search (no pool)
     {"CNetSerialSession", 512, 32, 512},            // 4 serial transparent channel
     {"CNetUpgradeSession", 512, 4, 512},            // 5 upgrade

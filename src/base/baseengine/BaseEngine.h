@@ -1,4 +1,4 @@
-// Engine framework (Part 4.101): every session module is one engine object
+// Engine framework: every session module is one engine object
 // that owns a fixed table of N sessions; a session is named by its slot index
 // (the handle of the exports).
 //
@@ -10,7 +10,7 @@
 // (the engine's constructor makes it, so a static engine registers at load).
 //
 // Module names are fixed strings by module id (not run-time type names).
-// Errors go to the calling thread's last error (Part 3.101).
+// Errors go to the calling thread's last error.
 #ifndef BASE_ENGINE_H
 #define BASE_ENGINE_H
 
@@ -28,7 +28,7 @@
 // ---- module table ---------------------------------------------------------------
 struct BaseEngineModuleInfo {
     const char *name;     // session class name printed in the framework's log lines
-    int32_t maxSessions;  // N of the table in Part 4.101
+    int32_t maxSessions;  // most sessions of the module
     uint32_t poolStep;    // blocks per pool chunk; 0: no pool (objects from the heap)
     uint32_t poolLimit;   // most pool blocks
 };
@@ -110,7 +110,7 @@ public:
         return 0;
     }
 
-    // Stops and frees the session of `handle` (Part 4.101 DestroySession).
+    // Stops and frees the session of `handle` (DestroySession).
     int32_t DestroySession(int32_t handle) {
         if (CheckHandle(handle, nullptr) != 0) return -1;
         return StopSlot(handle);
@@ -180,7 +180,7 @@ public:
         return 0;
     }
 
-    // Frees a slot whose first-stage init failed (Part 4.101 FreeSession); -1.
+    // Frees a slot whose first-stage init failed (FreeSession); -1.
     int32_t FreeSession(int32_t slot) {
         ModuleData &d = Data();
         WriteSdkLog(SDK_LOG_INFO, __FILE__, __LINE__, "BaseEngine[%s / %d / %d / %d]::FreeSession[%d]", d.name, N,

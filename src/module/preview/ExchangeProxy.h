@@ -1,4 +1,4 @@
-// The live view's shared timer (Part 4.102): a table of 512 registrations and
+// The live view's shared timer: a table of 512 registrations and
 // one thread, running exactly while at least one live view is registered,
 // that every 5000 ms (scaled by the long-period hook of TimeScale.h in tests)
 // calls each registered callback with (user value, null, 0, 10).

@@ -1,4 +1,4 @@
-// The live-view engine (Part 4.102): module 0 of the engine framework, 512
+// The live-view engine: module 0 of the engine framework, 512
 // sessions, the passive-preview table and the engine-side operations.
 //
 // Sessions: the table type is INetPreviewSession (NetPreviewSessionIface.h).

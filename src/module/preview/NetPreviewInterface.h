@@ -1,4 +1,4 @@
-// The live-view module's abstract interface (Part 4.102): 32 operations in
+// The live-view module's abstract interface: 32 operations in
 // slot order, all pure. CNetPreviewEngine implements it.
 #ifndef NET_PREVIEW_INTERFACE_H
 #define NET_PREVIEW_INTERFACE_H

@@ -19,7 +19,7 @@ class INetPreviewSession : public CBaseSession<INetPreviewSession> {
 public:
     ~INetPreviewSession() override {}
 
-    // Part 4.103.
+    // Linking to the device.
     virtual int32_t PreviewStart(int32_t handle, const PreviewStartParam *param) = 0;
     virtual int32_t Preview3GStart(int32_t handle, const PassivePreviewParam *param, CommandDataCallBack sharedRecv,
                                    int32_t sharing) = 0;
@@ -27,7 +27,7 @@ public:
     virtual int32_t GetMainLink() = 0;  // command-link id, -1 when none
     virtual int32_t IsRtsp() = 0;       // 1 while the live view runs over RTSP
 
-    // Part 4.104: delivery used by the engine's shared receive function.
+    // Delivery used by the engine's shared receive function.
     virtual int32_t SaveRealDataBlock(const uint8_t *buffer, uint32_t length) = 0;
     virtual int32_t Dispatch(uint32_t type, uint8_t *buffer, uint32_t length) = 0;
 
@@ -39,7 +39,7 @@ public:
     virtual int32_t CapturePicture(const char *fileName) = 0;
     virtual int32_t CapturePictureBlock(const char *fileName, intptr_t value) = 0;
 
-    // Player operations (Part 4.102 slots 13-31); -2 when there is no player
+    // Player operations (slots 13-31); -2 when there is no player
     // (or, for the card operations, no card player).
     virtual int32_t GetPlayerSpecialData(uint32_t *word) = 0;  // packed OSD time word; -1 failed
     virtual int32_t RealPlayPause() = 0;

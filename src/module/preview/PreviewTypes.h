@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 // The application's stream callback: (live-view handle, data type, buffer,
-// length, user value); data types of Part 4.104.
+// length, user value); the data types of stream delivery.
 typedef void (*PreviewDataCallBack)(int32_t handle, uint32_t dataType, uint8_t *buffer, uint32_t length,
                                     void *user);
 // The application's draw callback of RigisterDrawFun: (live-view handle,
@@ -16,7 +16,7 @@ typedef void (*PreviewDrawCallBack)(int32_t handle, void *hdc, void *user);
 
 enum { PREVIEW_MAX_SESSIONS = 512 };
 
-// The start record (Part 4.103), built zeroed by the exports.
+// The start record, built zeroed by the exports.
 struct PreviewStartParam {
     int32_t userId;
     int32_t channel;
@@ -39,7 +39,7 @@ struct PreviewStartParam {
     int32_t zeroChannel;
 };
 
-// A device-initiated live view (Part 4.102), filled by the listen engine.
+// A device-initiated live view, filled by the listen engine.
 struct PassivePreviewParam {
     int32_t userId;
     int32_t channel;
@@ -54,8 +54,8 @@ struct PassivePreviewParam {
     uint32_t streamTag;        // bytes 4-7 of each datagram, big-endian
 };
 
-// The six display values the player's Play receives (24 bytes on the
-// specification's platform; pointer-sized words here because [0] is a window).
+// The six display values the player's Play receives (24 bytes in 32-bit
+// builds; pointer-sized words here because [0] is a window).
 struct PreviewDisplayParam {
     uintptr_t display[6];
 };
@@ -70,7 +70,7 @@ struct PreviewOsdTime {
     int32_t second;
 };
 
-// One registration with the exchange proxy (Part 4.102).
+// One registration with the exchange proxy.
 typedef int32_t (*ExchangeProxyCallBack)(void *user, void *buffer, uint32_t length, int32_t status);
 struct ExchangeProxyEntry {
     int32_t handle;            // -1 when free
@@ -80,7 +80,7 @@ struct ExchangeProxyEntry {
     int32_t registered;
 };
 
-// Video levels 1..10 (Part 4.102): level 0 -> 0, 1..10 -> their byte, above -> 255.
+// Video levels 1..10: level 0 -> 0, 1..10 -> their byte, above -> 255.
 uint8_t PreviewVideoLevelToByte(uint32_t level);
 // Start at 10 and step down while the level's byte is above `value`; at least 1.
 uint32_t PreviewVideoByteToLevel(uint8_t value);
