@@ -249,6 +249,137 @@ NET_VIG_API BOOL NET_VIG_GetDVRIPByResolveSvr(const char *sServerIP, WORD wServe
 NET_VIG_API BOOL NET_VIG_GetDVRNAMEByResolveSvr(const char *sServerIP, WORD wServerPort, const char *sIP,
                                                 char *sDVRName);
 
+/* ---- Live view ------------------------------------------------------------ */
+
+/* Stream data of a live view: type 1 the 40-byte stream header, then type 2
+ * the stream; called on a library thread. */
+typedef void (CALLBACK *NET_VIG_RealDataCallBackProc)(LONG lRealHandle, DWORD dwDataType, BYTE *pBuffer,
+                                                      DWORD dwBufSize, void *pUser);
+/* Drawing on the displayed picture of a live view. */
+typedef void (CALLBACK *NET_VIG_DrawFunProc)(LONG lRealHandle, HDC hDc, void *pUser);
+
+/* What to view: the channel (0 or more), the link mode word (bits 0-30: 0 TCP,
+ * 1 UDP, 2 multicast, 3-8 further modes; bit 31: 1 sub stream), the window of
+ * the player (none for callback-only views) and an optional multicast group
+ * text (IPv4: at most 16 characters, IPv6: at most 128). */
+typedef struct {
+    LONG lChannel;
+    DWORD dwLinkMode;
+    HWND hPlayWnd;
+    char *sMultiCastIP;
+} NET_VIG_PREVIEW_CLIENT_INFO;
+
+/* The decode-card form: channel, link mode word and multicast text as above,
+ * two card words and the four words of the card display region. */
+typedef struct {
+    LONG lChannel;
+    DWORD dwLinkMode;
+    char *sMultiCastIP;
+    DWORD dwCardWord[2];
+    DWORD dwDisplayRegion[4];
+} NET_VIG_CARD_CLIENT_INFO;
+
+/* Time of the displayed frame. */
+typedef struct {
+    DWORD dwYear;
+    DWORD dwMonth;
+    DWORD dwDay;
+    DWORD dwHour;
+    DWORD dwMinute;
+    DWORD dwSecond;
+} NET_VIG_OSD_TIME;
+
+/* Display values of a decode-card live view, passed to the card unchanged. */
+typedef struct {
+    DWORD dwDisplay[6];
+} NET_VIG_DISPLAY_PARA;
+
+/* Start (handle 0..511, or -1) and stop. With bBlocked the link is made before
+ * the call returns, else on a thread of the live view. */
+NET_VIG_API LONG NET_VIG_RealPlay_V30(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
+                                      NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked);
+NET_VIG_API LONG NET_VIG_RealPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo);
+/* The zero channel (the device's multi-picture channel). */
+NET_VIG_API LONG NET_VIG_ZeroStartPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
+                                       NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked);
+/* On a decode card: lDisplayChannel below the card's channel count; dwUnused is not used. */
+NET_VIG_API LONG NET_VIG_RealPlay_Card_V30(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel,
+                                           DWORD dwUnused, BOOL bBlocked,
+                                           NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_RealPlay_Card(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel);
+NET_VIG_API BOOL NET_VIG_StopRealPlay(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_ZeroStopPlay(LONG lRealHandle);
+/* Not provided: always -1 (the last error is left as it was once initialised). */
+NET_VIG_API LONG NET_VIG_StartRealStream(LONG lUserID, void *lpClientInfo, void *fStreamCallBack, void *pUser);
+
+/* On a running live view (error 12 when none runs under the handle). */
+NET_VIG_API BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fRealDataCallBack,
+                                             void *pUser);
+NET_VIG_API BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fStdDataCallBack,
+                                                 void *pUser);
+NET_VIG_API BOOL NET_VIG_SaveRealData_V30(LONG lRealHandle, DWORD dwFileType, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_SaveRealData(LONG lRealHandle, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_StopSaveRealData(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_GetRealPlayOsdTime(LONG lRealHandle, NET_VIG_OSD_TIME *lpOsdTime);
+NET_VIG_API BOOL NET_VIG_RealPlayPause(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_RealPlayRestart(LONG lRealHandle, HWND hPlayWnd);
+NET_VIG_API BOOL NET_VIG_RigisterDrawFun(LONG lRealHandle, NET_VIG_DrawFunProc fDrawFun, void *pUser);
+NET_VIG_API BOOL NET_VIG_SetPlayerBufNumber(LONG lRealHandle, DWORD dwBufNum);
+NET_VIG_API BOOL NET_VIG_ThrowBFrame(LONG lRealHandle, DWORD dwNum);
+NET_VIG_API BOOL NET_VIG_OpenSound(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_OpenSoundShare(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_CloseSoundShare(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_Volume(LONG lRealHandle, WORD wVolume);
+NET_VIG_API BOOL NET_VIG_CapturePicture(LONG lRealHandle, const char *sPicFileName);
+NET_VIG_API BOOL NET_VIG_CapturePictureBlock(LONG lRealHandle, const char *sPicFileName, DWORD dwValue);
+/* The player port of the live view, or -1. */
+NET_VIG_API LONG NET_VIG_GetRealPlayerIndex(LONG lRealHandle);
+/* Video levels 1..10 of the live view's channel on the device. */
+NET_VIG_API BOOL NET_VIG_ClientSetVideoEffect(LONG lRealHandle, DWORD dwBrightValue, DWORD dwContrastValue,
+                                              DWORD dwSaturationValue, DWORD dwHueValue);
+/* All four pointers are required (error 17, also before NET_VIG_Init). */
+NET_VIG_API BOOL NET_VIG_ClientGetVideoEffect(LONG lRealHandle, DWORD *pBrightValue, DWORD *pContrastValue,
+                                              DWORD *pSaturationValue, DWORD *pHueValue);
+NET_VIG_API BOOL NET_VIG_ResetPara_Card(LONG lRealHandle, NET_VIG_DISPLAY_PARA *lpDisplayPara);
+NET_VIG_API BOOL NET_VIG_OpenSound_Card(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_CloseSound_Card(LONG lRealHandle);
+NET_VIG_API BOOL NET_VIG_SetVolume_Card(LONG lRealHandle, WORD wVolume);
+NET_VIG_API BOOL NET_VIG_AudioPreview_Card(LONG lRealHandle, BOOL bEnable);
+NET_VIG_API BOOL NET_VIG_CapturePicture_Card(LONG lRealHandle, const char *sPicFileName);
+/* The card channel handle of the live view, or 0. */
+NET_VIG_API LONG NET_VIG_GetChanHandle_Card(LONG lRealHandle);
+
+/* Player-wide sound and display devices, and the decode card. */
+NET_VIG_API BOOL NET_VIG_CloseSound(void);
+NET_VIG_API BOOL NET_VIG_InitDevice_Card(LONG *pDeviceTotalChan);
+NET_VIG_API BOOL NET_VIG_ReleaseDevice_Card(void);
+NET_VIG_API BOOL NET_VIG_InitDDraw_Card(HWND hParent, DWORD colorKey);
+NET_VIG_API BOOL NET_VIG_ReleaseDDraw_Card(void);
+NET_VIG_API BOOL NET_VIG_RefreshSurface_Card(void);
+NET_VIG_API BOOL NET_VIG_ClearSurface_Card(void);
+NET_VIG_API BOOL NET_VIG_RestoreSurface_Card(void);
+NET_VIG_API BOOL NET_VIG_SetDspErrMsg_Card(DWORD nMessage, HWND hWnd);
+NET_VIG_API BOOL NET_VIG_ResetDSP_Card(LONG lChannelIndex);
+NET_VIG_API BOOL NET_VIG_GetSerialNum_Card(LONG lChannelIndex, BYTE *pSerialNo);
+/* The decode card's last result, -1 when there is none; the last error stays. */
+NET_VIG_API LONG NET_VIG_GetCardLastError_Card(void);
+NET_VIG_API BOOL NET_VIG_InitDDrawDevice(void);
+NET_VIG_API BOOL NET_VIG_ReleaseDDrawDevice(void);
+NET_VIG_API LONG NET_VIG_GetDDrawDeviceTotalNums(void);
+NET_VIG_API BOOL NET_VIG_SetDDrawDevice(LONG lPlayPort, DWORD nDeviceNum);
+
+/* Device requests of live viewing. Video levels 1..10 (0 and 1 the lowest,
+ * above 10 the highest). */
+NET_VIG_API BOOL NET_VIG_MakeKeyFrame(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_MakeKeyFrameSub(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_ZeroMakeKeyFrame(LONG lUserID, LONG lZeroChannel);
+NET_VIG_API BOOL NET_VIG_ZeroTurnOver(LONG lUserID, LONG lZeroChannel, DWORD dwPage);
+NET_VIG_API BOOL NET_VIG_SetVideoEffect(LONG lUserID, LONG lChannel, DWORD dwBrightValue, DWORD dwContrastValue,
+                                        DWORD dwSaturationValue, DWORD dwHueValue);
+/* Null pointers are skipped. */
+NET_VIG_API BOOL NET_VIG_GetVideoEffect(LONG lUserID, LONG lChannel, DWORD *pBrightValue, DWORD *pContrastValue,
+                                        DWORD *pSaturationValue, DWORD *pHueValue);
+
 /* ---- PTZ ------------------------------------------------------------------ */
 
 /* Rectangle to zoom into: two corners and a counter word, sent in this order. */
