@@ -15,6 +15,7 @@
 #include "QprUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
+#include "common/SdkLogCapture.h"
 
 namespace bindertest {
 
@@ -55,37 +56,7 @@ struct FakeControl {
     }
 };
 
-// Lines that the log writer hands to the debugger output.
-class LogCapture {
-public:
-    LogCapture() {
-        QPR_SetDebugSink(&LogCapture::Sink, this);
-        EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1);
-    }
-    ~LogCapture() {
-        DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
-        QPR_SetDebugSink(nullptr, nullptr);
-    }
-    // Lets the writer write out what is queued, then looks for the text.
-    bool Contains(const std::string &text) {
-        FiniSdkLog(true);
-        InitSdkLog();
-        EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::string &line : m_lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static void Sink(const char *text, void *user) {
-        auto *self = static_cast<LogCapture *>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_lines.emplace_back(text);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using LogCapture = SdkLogCapture;
 
 }  // namespace bindertest
 

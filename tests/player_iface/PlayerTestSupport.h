@@ -20,6 +20,7 @@
 #include "module/player/PlayerInterface.h"
 #include "module/player/SoftPlayerCaps.h"
 #include "module/player/SoftPlayerDLinker.h"
+#include "common/SdkLogCapture.h"
 
 namespace playertest {
 
@@ -65,40 +66,7 @@ struct FakePlayCtl {
     BOOL FireFileEndAs(LONG from, LONG as) { return Fn<BOOL (*)(LONG, LONG)>("FakePlayCtl_FireFileEndAs")(from, as); }
 };
 
-// Lines that the log writer hands to the debugger output.
-class LogCapture {
-public:
-    LogCapture() {
-        QPR_SetDebugSink(&LogCapture::Sink, this);
-        EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1);
-    }
-    ~LogCapture() {
-        DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
-        QPR_SetDebugSink(nullptr, nullptr);
-    }
-    // Lets the writer write out what is queued, then returns every line.
-    std::vector<std::string> Lines() {
-        FiniSdkLog(true);
-        InitSdkLog();
-        EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    bool Contains(const std::string &text) {
-        for (const std::string &line : Lines())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static void Sink(const char *text, void *user) {
-        auto *self = static_cast<LogCapture *>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_lines.emplace_back(text);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using LogCapture = SdkLogCapture;
 
 // The table entry of a bound name, as raw storage.
 inline void **TableEntry(const char *name) {
