@@ -1,0 +1,483 @@
+// Live-view sessions end to end against the device simulator: start and stop
+// in each link mode, the header then the data in the callback, keep-alives per
+// tick, reconnect after a close and after silence, recording files, bad input.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevSim.h"
+#include "DevSimLive.h"
+#include "DevSimSession.h"
+#include "SessionTestSupport.h"
+#include "base/codec/LoginSecrets.h"
+#include "base/common/TimeScale.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+#include "base/usercontrol/UserCtrl.h"
+#include "module/messcallback/MsgCallBack.h"
+#include "module/preview/ExchangeProxy.h"
+#include "module/preview/NetPreviewEngine.h"
+#include "module/preview/NetPreviewSession.h"
+
+namespace {
+
+using sessiontest::ExceptionRecorder;
+using sessiontest::LastError;
+using sessiontest::PostedException;
+using Bytes = std::vector<uint8_t>;
+
+const char *const kSample = VV_BINARY_DIR "/media/ceiling_512.ps";
+const char *const kDevice = "127.0.0.2";
+
+// The stream header the simulator announces for a 512 x 512 channel at 25 frames per second.
+const Bytes kHeader = {0x56, 0x4D, 0x53, 0x48, 0x01, 0x00, 0x28, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x02,
+                       0x00, 0x02, 0xA8, 0x61, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+Bytes ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the application's data callback saw.
+class Delivery {
+public:
+    static void Fn(int32_t handle, uint32_t type, uint8_t *buffer, uint32_t length, void *user) {
+        Delivery *self = static_cast<Delivery *>(user);
+        PreviewDataCallBack stopHere = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            self->m_handle = handle;
+            self->m_types.push_back(type);
+            if (type == 1) {
+                self->m_headers.emplace_back(buffer, buffer + length);
+                self->m_sinceHeader.clear();
+            } else {
+                self->m_data.insert(self->m_data.end(), buffer, buffer + length);
+                self->m_sinceHeader.insert(self->m_sinceHeader.end(), buffer, buffer + length);
+            }
+            self->m_cond.notify_all();
+            if (type == 2 && self->m_stopInside) {
+                self->m_stopInside = false;
+                stopHere = Fn;
+            }
+        }
+        if (stopHere) {
+            self->stopResult = GetNetPreviewEngine()->PreviewStop(handle);
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            self->m_stopped = true;
+            self->m_cond.notify_all();
+        }
+    }
+    bool WaitData(size_t bytes, int ms) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_data.size() >= bytes; });
+    }
+    bool WaitHeaders(size_t count, int ms) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_headers.size() >= count; });
+    }
+    bool WaitSinceHeader(size_t bytes, int ms) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_sinceHeader.size() >= bytes; });
+    }
+    bool WaitStopped(int ms) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stopped; });
+    }
+    void StopInside() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopInside = true;
+    }
+    Bytes Data() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_data;
+    }
+    Bytes SinceHeader() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sinceHeader;
+    }
+    std::vector<Bytes> Headers() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_headers;
+    }
+    std::vector<uint32_t> Types() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_types;
+    }
+    int32_t stopResult = -7;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    int32_t m_handle = -1;
+    std::vector<uint32_t> m_types;
+    std::vector<Bytes> m_headers;
+    Bytes m_data;
+    Bytes m_sinceHeader;
+    bool m_stopInside = false;
+    bool m_stopped = false;
+};
+
+class PreviewSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/previewsession-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        const std::string path = m_dir + "/login_secrets.conf";
+        {
+            std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
+            std::stringstream text;
+            text << in.rdbuf();
+            std::ofstream out(path);
+            out << text.str();
+        }
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(SetLoginSecretsFile(path.c_str()), 0);
+        ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
+        ASSERT_NE(GetMsgCallBackInstance(), nullptr);
+        GetMsgCallBackInstance()->SetExceptionCallBackV30(0, nullptr, ExceptionRecorder::OnException, &exceptions);
+        // Ticks of 100 ms instead of 5 s.
+        SetLongPeriodDivisorForTest(50);
+        GetGlobalCtrl()->SetReconnect(1, 10000);
+        engine = GetNetPreviewEngine();
+        ASSERT_EQ(InstallNetPreviewSession(), 0);
+    }
+    void StartDevice(const devsim::LiveFaultPlan &fault = devsim::LiveFaultPlan()) {
+        devsim::Options options;
+        options.address = kDevice;
+        sim = std::make_unique<devsim::Simulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        session = devsim::SessionDevice::Create(sessiontest::kDeviceVersion);
+        session->Install(*sim);
+        devsim::LiveConfig config;
+        config.deviceAddress = kDevice;
+        config.sliceMs = 20;
+        live = devsim::LiveDevice::Create(config);
+        devsim::LiveChannel channel;
+        channel.file = kSample;
+        channel.width = 512;
+        channel.height = 512;
+        for (int32_t c : {0, 1, 2}) ASSERT_TRUE(live->SetChannel(c, channel, &error)) << error;
+        live->SetFault(fault);
+        live->Install(*sim);
+        user = AddLogin();
+    }
+    void TearDown() override {
+        for (int32_t h : handles) engine->PreviewStop(h);
+        while (GetGlobalCtrl()->GetInitCount() > 0) GetGlobalCtrl()->Fini();
+        if (live) live->Stop();
+        if (sim) sim->Stop();
+        SetLongPeriodDivisorForTest(1);
+        SetLoginSecretsFile(nullptr);
+        std::filesystem::remove_all(m_dir);
+    }
+    int32_t AddLogin() {
+        USER_LOGIN_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.devUserId = session->OpenSession();
+        QPR_MakeAddrByString(QPR_AF_INET, kDevice, sim->TcpPort(), &record.devAddress);
+        strcpy(record.userName, "admin");
+        strcpy(record.password, "ka-test-pass");
+        record.devVersion = sessiontest::kDeviceVersion;
+        strcpy(record.hostText, kDevice);
+        int32_t u = -1;
+        EXPECT_EQ(GetUserCtrl()->AddUser(&record, &u), 0);
+        return u;
+    }
+    PreviewStartParam Param(int32_t mode, int32_t channel = 0, int32_t blocking = 1) {
+        PreviewStartParam p;
+        memset(&p, 0, sizeof(p));
+        p.userId = user;
+        p.channel = channel;
+        p.blocking = blocking;
+        p.linkMode = mode;
+        p.dataCallBack = &Delivery::Fn;
+        p.user = &delivery;
+        return p;
+    }
+    int32_t Start(const PreviewStartParam &p) {
+        // Every live view holds one use of the engine, as the exports take it.
+        engine->Init();
+        int32_t h = -1;
+        if (engine->PreviewStart(&p, &h) == 0) handles.push_back(h);
+        return h;
+    }
+    void Stop(int32_t h) {
+        EXPECT_EQ(engine->PreviewStop(h), 0);
+        handles.erase(std::remove(handles.begin(), handles.end(), h), handles.end());
+    }
+    std::vector<devsim::Request> RequestsOf(uint32_t command) {
+        std::vector<devsim::Request> out;
+        for (const devsim::Request &r : sim->Requests())
+            if (r.form != devsim::HeaderForm::Raw && r.command == command) out.push_back(r);
+        return out;
+    }
+    size_t EventsOf(devsim::LiveEvent::Kind kind) {
+        size_t n = 0;
+        for (const devsim::LiveEvent &e : live->Events()) n += e.kind == kind;
+        return n;
+    }
+    // The delivered data are the sample's bytes in order from its start.
+    void ExpectSamplePrefix(const Bytes &data) {
+        const Bytes file = ReadFile(kSample);
+        ASSERT_LE(data.size(), file.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin()));
+    }
+
+    std::string m_dir;
+    CNetPreviewEngine *engine = nullptr;
+    std::unique_ptr<devsim::Simulator> sim;
+    std::shared_ptr<devsim::SessionDevice> session;
+    std::shared_ptr<devsim::LiveDevice> live;
+    int32_t user = -1;
+    Delivery delivery;
+    ExceptionRecorder exceptions;
+    std::vector<int32_t> handles;
+};
+
+TEST_F(PreviewSessionTest, TcpStartDeliversHeaderThenDataAndStops) {
+    StartDevice();
+    const int32_t h = Start(Param(0, 2));
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(delivery.WaitData(64 * 1024, 5000));
+    const std::vector<uint32_t> types = delivery.Types();
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types[0], 1u);
+    EXPECT_TRUE(std::all_of(types.begin() + 1, types.end(), [](uint32_t t) { return t == 2; }));
+    ASSERT_EQ(delivery.Headers().size(), 1u);
+    EXPECT_EQ(delivery.Headers()[0], kHeader);
+    ExpectSamplePrefix(delivery.Data());
+    const std::vector<devsim::Request> starts = RequestsOf(0x30000);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].content, Bytes({0, 0, 0, 2, 0, 0, 0, 0}));
+    int32_t count = -1;
+    GetUserCtrl()->GetModuleLinkNum(0, &count);
+    EXPECT_EQ(count, 1);
+    Stop(h);
+    GetUserCtrl()->GetModuleLinkNum(0, &count);
+    EXPECT_EQ(count, 0);
+    const size_t after = delivery.Data().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(delivery.Data().size(), after);
+}
+
+TEST_F(PreviewSessionTest, KeepAliveGoesOutOnEveryTick) {
+    StartDevice();
+    const int32_t h = Start(Param(0));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(live->WaitForEvents(5, 3000));
+    Stop(h);
+    const std::vector<devsim::LiveEvent> events = live->Events();
+    std::vector<devsim::LiveEvent> keepAlives;
+    for (const devsim::LiveEvent &e : events)
+        if (e.kind == devsim::LiveEvent::KeepAlive) keepAlives.push_back(e);
+    ASSERT_GE(keepAlives.size(), 5u);
+    for (size_t i = 0; i < keepAlives.size(); ++i) {
+        EXPECT_EQ(keepAlives[i].command, 0x30006u);
+        EXPECT_TRUE(keepAlives[i].content.empty());
+        if (i == 0) continue;
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(keepAlives[i].when -
+                                                                               keepAlives[i - 1].when);
+        EXPECT_GE(gap.count(), 50) << i;  // one per 100 ms tick
+        EXPECT_LE(gap.count(), 400) << i;
+    }
+}
+
+TEST_F(PreviewSessionTest, ReconnectsAfterCloseAndAfterSilence) {
+    struct Case {
+        const char *name;
+        devsim::LiveFault fault;
+    } cases[] = {{"close", devsim::LiveFault::Close}, {"silence", devsim::LiveFault::Silence}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        devsim::LiveFaultPlan plan;
+        plan.kind = k.fault;
+        plan.afterBytes = 20000;
+        plan.starts = 1;
+        StartDevice(plan);
+        ExceptionRecorder &ex = exceptions;
+        const size_t before5 = ex.Count(0x8005), before15 = ex.Count(0x8015), seen = ex.All().size();
+        Delivery local;
+        PreviewStartParam p = Param(0);
+        p.user = &local;
+        const int32_t h = Start(p);
+        ASSERT_GE(h, 0);
+        ASSERT_TRUE(ex.WaitFor(0x8005, before5 + 1, 8000));
+        ASSERT_TRUE(ex.WaitFor(0x8015, before15 + 1, 8000));
+        // The header again, then the stream from its start.
+        ASSERT_TRUE(local.WaitHeaders(2, 3000));
+        ASSERT_TRUE(local.WaitSinceHeader(30000, 5000));
+        ExpectSamplePrefix(local.SinceHeader());
+        EXPECT_EQ(local.Headers()[1], kHeader);
+        const std::vector<PostedException> all = ex.All();
+        for (size_t i = seen; i < all.size(); ++i) {
+            const PostedException &e = all[i];
+            if (e.type == 0x8005 || e.type == 0x8015) {
+                EXPECT_EQ(e.handle, h);
+                EXPECT_EQ(e.userId, user);
+            }
+        }
+        EXPECT_EQ(ex.Count(0x8003), 0u);
+        Stop(h);
+        EXPECT_EQ(live->StartCount(), 2u);
+        live->Stop();
+        sim->Stop();
+    }
+}
+
+TEST_F(PreviewSessionTest, SilenceWithReconnectOffPostsOneException) {
+    GetGlobalCtrl()->SetReconnect(0, 10000);
+    devsim::LiveFaultPlan plan;
+    plan.kind = devsim::LiveFault::Silence;
+    plan.afterBytes = 10000;
+    StartDevice(plan);
+    const int32_t h = Start(Param(0));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(exceptions.WaitFor(0x8003, 1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(exceptions.Count(0x8003), 1u);
+    EXPECT_EQ(exceptions.Count(0x8005), 0u);
+    EXPECT_EQ(live->StartCount(), 1u);
+    Stop(h);
+}
+
+TEST_F(PreviewSessionTest, RecordingHoldsHeaderThenTheStreamByteForByte) {
+    StartDevice();
+    const int32_t h = Start(Param(0));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(delivery.WaitData(4096, 5000));
+    const std::string path = m_dir + "/record.ps";
+    ASSERT_EQ(engine->SaveRealData(h, path.c_str(), 0), 0);
+    const size_t from = delivery.Data().size();
+    ASSERT_TRUE(delivery.WaitData(from + 100000, 5000));
+    ASSERT_EQ(engine->StopSaveRealData(h), 0);
+    const Bytes file = ReadFile(path);
+    Stop(h);
+    ASSERT_GT(file.size(), kHeader.size() + 50000);
+    EXPECT_TRUE(std::equal(kHeader.begin(), kHeader.end(), file.begin()));
+    // After the header: a contiguous run of what the callback received, from
+    // the block after the save started.
+    const Bytes data = delivery.Data();
+    const Bytes body(file.begin() + kHeader.size(), file.end());
+    auto at = std::search(data.begin(), data.end(), body.begin(), body.end());
+    ASSERT_NE(at, data.end());
+    EXPECT_GE((size_t)(at - data.begin()), from);
+    // Nothing to stop any more; bad names.
+    EXPECT_EQ(engine->StopSaveRealData(h), -1);
+}
+
+TEST_F(PreviewSessionTest, RecordingRefusesBadNames) {
+    StartDevice();
+    const int32_t h = Start(Param(0));
+    ASSERT_GE(h, 0);
+    const std::string longName(257, 'a');
+    struct Case {
+        const char *name;
+        std::string path;
+        int32_t error;
+    } cases[] = {{"empty", "", 17}, {"too long", longName, 17}, {"no folder", m_dir + "/none/x.ps", 34}};
+    for (const Case &k : cases) {
+        EXPECT_EQ(engine->SaveRealData(h, k.path.c_str(), 0), -1) << k.name;
+        EXPECT_EQ(LastError(), k.error) << k.name;
+    }
+    EXPECT_EQ(engine->StopSaveRealData(h), -1);
+    EXPECT_EQ(LastError(), 12);
+    Stop(h);
+}
+
+TEST_F(PreviewSessionTest, UdpAndMulticastLinksDeliverHeaderThenData) {
+    struct Case {
+        int32_t mode;
+        uint32_t command;
+    } cases[] = {{1, 0x30001}, {3, 0x30001}, {2, 0x30002}};
+    StartDevice();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.mode);
+        Delivery local;
+        PreviewStartParam p = Param(k.mode, 1);
+        p.user = &local;
+        const size_t starts = RequestsOf(k.command).size();
+        const int32_t h = Start(p);
+        ASSERT_GE(h, 0) << LastError();
+        ASSERT_TRUE(local.WaitData(20000, 5000));
+        EXPECT_EQ(local.Types()[0], 1u);
+        EXPECT_EQ(local.Headers()[0], kHeader);
+        const std::vector<devsim::Request> seen = RequestsOf(k.command);
+        ASSERT_EQ(seen.size(), starts + 1);
+        EXPECT_EQ(seen.back().content, Bytes({0, 0, 0, 1, 0, 0, 0, 0}));
+        Stop(h);
+    }
+    EXPECT_EQ(EventsOf(devsim::LiveEvent::ForeSend), 2u);
+}
+
+TEST_F(PreviewSessionTest, NonBlockingStartReturnsAtOnceAndStreams) {
+    StartDevice();
+    const int32_t h = Start(Param(0, 0, 0));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(delivery.WaitData(20000, 5000));
+    EXPECT_EQ(delivery.Types()[0], 1u);
+    Stop(h);
+}
+
+TEST_F(PreviewSessionTest, FailedStartsReportTheirError) {
+    devsim::LiveFaultPlan plan;
+    plan.kind = devsim::LiveFault::Refuse;
+    StartDevice(plan);
+    // Refused by the device: blocking start fails; non-blocking posts 0x8003.
+    EXPECT_EQ(Start(Param(0)), -1);
+    EXPECT_NE(LastError(), 0);
+    const int32_t h = Start(Param(0, 0, 0));
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(exceptions.WaitFor(0x8003, 1, 5000));
+    Stop(h);
+    // Modes above 8 are refused before linking; 6 is not a private-protocol mode.
+    for (int32_t mode : {9, 6}) {
+        EXPECT_EQ(Start(Param(mode)), -1) << mode;
+        EXPECT_EQ(LastError(), 17) << mode;
+    }
+    int32_t count = -1;
+    GetUserCtrl()->GetModuleLinkNum(0, &count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(PreviewSessionTest, StopDuringStartAndFromInsideTheCallback) {
+    StartDevice();
+    // A non-blocking start stopped at once.
+    for (int i = 0; i < 5; ++i) {
+        const int32_t h = Start(Param(0, 0, 0));
+        ASSERT_GE(h, 0);
+        Stop(h);
+    }
+    // Stopped by the application's own callback on the receive thread, once
+    // the start has returned the handle.
+    int32_t h = -1;
+    PreviewStartParam p = Param(0);
+    engine->Init();
+    ASSERT_EQ(engine->PreviewStart(&p, &h), 0);
+    delivery.StopInside();
+    ASSERT_TRUE(delivery.WaitStopped(5000));
+    EXPECT_EQ(delivery.stopResult, 0);
+    const size_t after = delivery.Data().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(delivery.Data().size(), after);
+    EXPECT_EQ(engine->PreviewStop(h), -1);
+}
+
+}  // namespace
