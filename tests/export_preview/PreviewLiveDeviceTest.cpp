@@ -1,0 +1,73 @@
+// A live view through the exports against a simulated live device: start
+// over TCP with a stream callback, the stream header then the stream, a PTZ
+// command on the live link as the device logs it, and the stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Brevant.h"
+#include "DevSimLive.h"
+#include "LoginTestUtil.h"
+#include "module/preview/NetPreviewSession.h"
+
+namespace {
+
+using logintest::Hex;
+using logintest::LastError;
+
+struct StreamCount {
+    std::atomic<int> headers{0};
+    std::atomic<uint64_t> bytes{0};
+};
+
+void OnData(LONG, DWORD type, BYTE *, DWORD length, void *user) {
+    StreamCount *count = static_cast<StreamCount *>(user);
+    if (type == 1) ++count->headers;
+    if (type == 2) count->bytes += length;
+}
+
+class PreviewLiveDeviceTest : public logintest::LoginTest {};
+
+TEST_F(PreviewLiveDeviceTest, StartPtzOnTheLiveLinkAndStop) {
+    ASSERT_EQ(InstallNetPreviewSession(), 0);
+    StartDevice(devsim::LoginConfig());
+    devsim::LiveConfig config;
+    config.deviceAddress = "127.0.0.1";
+    config.sliceMs = 20;
+    auto live = devsim::LiveDevice::Create(config);
+    devsim::LiveChannel channel;
+    channel.file = VV_BINARY_DIR "/media/ceiling_512.ps";
+    std::string error;
+    ASSERT_TRUE(live->SetChannel(1, channel, &error)) << error;
+    live->Install(*m_sim);
+
+    const LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
+    ASSERT_GE(u, 0) << LastError();
+    StreamCount count;
+    NET_VIG_PREVIEW_CLIENT_INFO info = {1, 0, nullptr, nullptr};
+    const LONG h = NET_VIG_RealPlay_V30(u, &info, &OnData, &count, TRUE);
+    ASSERT_GE(h, 0) << LastError();
+    for (int i = 0; i < 200 && count.bytes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count.headers.load(), 1);
+    EXPECT_GT(count.bytes.load(), 0u);
+
+    ASSERT_TRUE(NET_VIG_PTZControl_EX(h, 21, 1)) << LastError();
+    ASSERT_TRUE(live->WaitForEvents(1, 2000));
+    bool seen = false;
+    for (const devsim::LiveEvent &e : live->Events()) {
+        if (e.kind != devsim::LiveEvent::Ptz) continue;
+        seen = true;
+        EXPECT_EQ(e.command, 0x30200u);
+        EXPECT_EQ(e.content, Hex("00000001 FFFFFFEA"));
+    }
+    EXPECT_TRUE(seen);
+
+    EXPECT_TRUE(NET_VIG_StopRealPlay(h)) << LastError();
+    EXPECT_EQ(NET_VIG_PTZControl_EX(h, 21, 1), FALSE);
+    EXPECT_EQ(LastError(), 12);
+    live->Stop();
+}
+
+}  // namespace
