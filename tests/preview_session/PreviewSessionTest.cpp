@@ -28,6 +28,7 @@
 #include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
+#include "QprLibrary.h"
 #include "module/messcallback/MsgCallBack.h"
 #include "module/preview/ExchangeProxy.h"
 #include "module/preview/NetPreviewEngine.h"
@@ -457,6 +458,58 @@ TEST_F(PreviewSessionTest, FailedStartsReportTheirError) {
     EXPECT_EQ(count, 0);
 }
 
+// Answers the TCP start with a scripted reply content.
+class StartReply : public devsim::Handler {
+public:
+    explicit StartReply(Bytes content) : m_content(std::move(content)) {}
+    void OnRequest(const devsim::Request &, devsim::Connection &connection) override {
+        devsim::Reply reply;
+        reply.content = m_content;
+        connection.SendReply(reply);
+    }
+
+private:
+    Bytes m_content;
+};
+
+TEST_F(PreviewSessionTest, StartReplyIsCheckedAgainstItsReceivedLength) {
+    StartDevice();
+    Bytes header(40);
+    for (size_t i = 0; i < header.size(); ++i) header[i] = (uint8_t)(0xA0 + i);
+    auto word = [](uint32_t v) { return Bytes{(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; };
+    auto cat = [](Bytes a, const Bytes &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char *name;
+        Bytes content;
+        bool starts;
+    } cases[] = {
+        {"announced 36, still a 40-byte header", cat(cat(word(36), header), word(0)), true},
+        {"no port offset", cat(word(40), header), true},
+        {"header cut short", cat(word(40), Bytes(header.begin(), header.begin() + 20)), false},
+        {"empty reply", Bytes(), false},
+    };
+    for (const Case &k : cases) {
+        sim->SetHandler(0x30000, std::make_shared<StartReply>(k.content));
+        Delivery local;
+        PreviewStartParam p = Param(0);
+        p.user = &local;
+        const int32_t h = Start(p);
+        if (!k.starts) {
+            EXPECT_EQ(h, -1) << k.name;
+            EXPECT_EQ(LastError(), 6) << k.name;
+            EXPECT_TRUE(local.Headers().empty()) << k.name;
+            continue;
+        }
+        ASSERT_GE(h, 0) << k.name;
+        ASSERT_EQ(local.Headers().size(), 1u) << k.name;
+        EXPECT_EQ(local.Headers()[0], header) << k.name;
+        Stop(h);
+    }
+}
+
 TEST_F(PreviewSessionTest, StopDuringStartAndFromInsideTheCallback) {
     StartDevice();
     // A non-blocking start stopped at once.
@@ -479,5 +532,60 @@ TEST_F(PreviewSessionTest, StopDuringStartAndFromInsideTheCallback) {
     EXPECT_EQ(delivery.Data().size(), after);
     EXPECT_EQ(engine->PreviewStop(h), -1);
 }
+
+#ifdef FAKE_PLAYCTL_PATH
+// The scripting side of the fake play-control library.
+struct FakePlayCtl {
+    QPR_HANDLE handle = nullptr;
+    template <typename T>
+    T Fn(const char *name) {
+        return reinterpret_cast<T>(QPR_GetLibrarySymbol(handle, name));
+    }
+    int Calls(const char *name) { return Fn<int (*)(const char *)>("FakePlayCtl_CallCount")(name); }
+};
+
+TEST_F(PreviewSessionTest, PlayerInAWindowGetsTheStreamAndSurvivesReconnect) {
+    ASSERT_EQ(GetGlobalCtrl()->SetVidmoctlPath(FAKE_PLAYCTL_PATH), 0);
+    FakePlayCtl fake;
+    fake.handle = QPR_LoadLibrary(FAKE_PLAYCTL_PATH);
+    ASSERT_NE(fake.handle, nullptr);
+    fake.Fn<void (*)()>("FakePlayCtl_Reset")();
+    devsim::LiveFaultPlan plan;
+    plan.kind = devsim::LiveFault::Close;
+    plan.afterBytes = 20000;
+    plan.starts = 2;
+    StartDevice(plan);
+    PreviewStartParam p = Param(0);
+    p.window[0] = 0x1234;
+    const int32_t h = Start(p);
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_EQ(fake.Calls("Vidmo_OpenStream"), 1);
+    EXPECT_EQ(fake.Calls("Vidmo_Play"), 1);
+    // First reconnect: the same player takes the header again and the new stream.
+    ASSERT_TRUE(exceptions.WaitFor(0x8015, 1, 8000));
+    ASSERT_TRUE(delivery.WaitHeaders(2, 3000));
+    EXPECT_EQ(fake.Calls("Vidmo_OpenStream"), 1);
+    const int inputs = fake.Calls("Vidmo_InputData");
+    ASSERT_TRUE(delivery.WaitSinceHeader(10000, 5000));
+    EXPECT_GT(fake.Calls("Vidmo_InputData"), inputs);
+    // Paused by the application: the next reconnect leaves it detached.
+    EXPECT_EQ(engine->RealPlayPause(h), 0);
+    EXPECT_EQ(fake.Calls("Vidmo_Stop"), 1);
+    ASSERT_TRUE(exceptions.WaitFor(0x8015, 2, 8000));
+    EXPECT_EQ(fake.Calls("Vidmo_OpenStream"), 1);
+    int32_t port = -1;
+    EXPECT_EQ(engine->GetPlayerIndex(h, &port), -2);
+    EXPECT_EQ(LastError(), 12);
+    // Restarted into a window: a new player opens the stream.
+    PreviewDisplayParam display = {};
+    display.display[0] = 0x1234;
+    EXPECT_EQ(engine->RealPlayRestart(h, &display), 0);
+    EXPECT_EQ(fake.Calls("Vidmo_OpenStream"), 2);
+    EXPECT_EQ(engine->GetPlayerIndex(h, &port), 0);
+    Stop(h);
+    EXPECT_EQ(fake.Calls("Vidmo_Stop"), 2);
+    QPR_FreeLibrary(fake.handle);
+}
+#endif
 
 }  // namespace

@@ -250,10 +250,12 @@ int32_t CNetPreviewSession::MainPreview() {
         if (m_reconnecting && m_player) {
             SDK_LOG(SDK_LOG_DEBUG, "[%d] Head InputDataToPlayer", m_handle);
             InputDataToPlayer(m_header, m_headerLen);
-        } else {
-            // Also after a failed reconnect attempt detached the player: the
-            // live view keeps showing in its window.
+        } else if (!m_reconnecting || m_reattachPlayer) {
+            // A player that a failed reconnect attempt detached is attached
+            // again, so the live view keeps showing in its window; one the
+            // application paused stays detached.
             ok = AttachPlayer();
+            if (ok == 0) m_reattachPlayer = 0;
         }
     }
     if (ok != 0) {
@@ -629,9 +631,14 @@ void CNetPreviewSession::ReConnectThread() {
         PostException(EXCEPTION_LIVE_VIEW_RECONNECTING);
         SDK_LOG(SDK_LOG_ERROR, "[%d] asco preview start RelinkToDvr!", m_handle);
         GetUserCtrl()->RefreshUserAddress(m_param.userId);
-        if (MainPreview() != 0) continue;
+        const bool hadPlayer = HasPlayer();
+        if (MainPreview() != 0) {
+            if (hadPlayer && !HasPlayer()) m_reattachPlayer = 1;
+            continue;
+        }
         if (PrepareToRecv() != 0) {
             DestroyLinks();
+            if (HasPlayer()) m_reattachPlayer = 1;
             DetachPlayer();
             continue;
         }

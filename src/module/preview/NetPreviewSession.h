@@ -141,6 +141,7 @@ private:
     std::atomic<int32_t> m_exceptionPosted{0};
     std::atomic<int32_t> m_dataSeen{0};
     int32_t m_registered = 0;
+    int32_t m_reattachPlayer = 0;  // a failed reconnect attempt detached the player
     int32_t m_linkCounted = 0;
 
     // Wakes the reconnect and worker threads: data seen, stop, exit posted.
