@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,6 +532,70 @@ TEST_F(PreviewSessionTest, StopDuringStartAndFromInsideTheCallback) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(delivery.Data().size(), after);
     EXPECT_EQ(engine->PreviewStop(h), -1);
+}
+
+// Device-initiated live views: the device's open connection carries the
+// stream; blocks reach the session through Dispatch as the engine's shared
+// receive function hands them on.
+class PassiveSessionTest : public PreviewSessionTest {
+protected:
+    void TearDown() override {
+        if (view) {
+            view->Stop();
+            delete view;
+        }
+        if (fds[0] >= 0) close(fds[0]);
+        PreviewSessionTest::TearDown();
+    }
+    void StartPassive(int32_t mode, uint16_t kind) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        PassivePreviewParam p;
+        memset(&p, 0, sizeof(p));
+        p.userId = user;
+        p.linkMode = mode;
+        p.attachedConnection = fds[1];
+        p.headerLength = 40;
+        memcpy(p.header, kHeader.data(), kHeader.size());
+        memcpy(p.header + 8, &kind, sizeof(kind));
+        view = new CNetPreviewSession();
+        ASSERT_EQ(view->Preview3GStart(7, &p, nullptr, 1), 0) << LastError();
+    }
+    int fds[2] = {-1, -1};
+    CNetPreviewSession *view = nullptr;
+};
+
+TEST_F(PassiveSessionTest, DatagramsShorterThanTheirPrefixAreDropped) {
+    StartDevice();
+    ASSERT_NO_FATAL_FAILURE(StartPassive(1, 2));
+    ASSERT_EQ(view->SetRealDataCallBack(&Delivery::Fn, &delivery), 0);
+    ASSERT_EQ(delivery.Headers().size(), 1u);  // the known header at once
+    Bytes datagram = {0, 0, 0, 0, 0, 0, 0, 9, 0xAA, 0xBB, 0xCC};
+    for (uint32_t length = 0; length < 8; ++length) view->Dispatch(2, datagram.data(), length);
+    EXPECT_TRUE(delivery.Data().empty());
+    view->Dispatch(2, datagram.data(), (uint32_t)datagram.size());
+    EXPECT_EQ(delivery.Data(), Bytes({0xAA, 0xBB, 0xCC}));
+}
+
+TEST_F(PassiveSessionTest, StandardTcpFramesReachTheStandardCallbackWhole) {
+    StartDevice();
+    ASSERT_NO_FATAL_FAILURE(StartPassive(0, 4));
+    ASSERT_EQ(view->SetStandardDataCallBack(&Delivery::Fn, &delivery), 0);
+    // Two frames with RTP payload types 96 and 0, cut across three blocks,
+    // after 5 bytes of garbage and a head announcing 15 bytes.
+    Bytes stream = {1, 2, 3, 4, 5, 3, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
+    const Bytes first = {3, 0, 20, 0, 0x80, 96, 1, 2, 3, 4, 5, 6, 0x55, 0x66, 0x77, 0x88, 7, 8, 9, 10};
+    const Bytes second = {3, 0, 16, 0, 0x80, 0, 1, 2, 3, 4, 5, 6, 0x55, 0x66, 0x77, 0x88};
+    stream.insert(stream.end(), first.begin(), first.end());
+    stream.insert(stream.end(), second.begin(), second.end());
+    const size_t cuts[] = {0, 9, 30, stream.size()};
+    for (int i = 0; i < 3; ++i)
+        view->Dispatch(2, stream.data() + cuts[i], (uint32_t)(cuts[i + 1] - cuts[i]));
+    // The header, then both payloads as types 4 and 5; the last frame is not
+    // held back for more bytes.
+    EXPECT_EQ(delivery.Types(), std::vector<uint32_t>({1, 4, 5}));
+    Bytes expected(first.begin() + 4, first.end());
+    expected.insert(expected.end(), second.begin() + 4, second.end());
+    EXPECT_EQ(delivery.Data(), expected);
 }
 
 #ifdef FAKE_PLAYCTL_PATH
