@@ -681,6 +681,11 @@ int32_t CNetPreviewSession::Stop() {
     }
     if (m_reconnectThread.joinable()) m_reconnectThread.join();
     if (m_workerThread.joinable()) m_workerThread.join();
+    // A non-blocking start may have registered just before it saw the stop.
+    if (m_registered) {
+        GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
+        m_registered = 0;
+    }
     DestroyLinks();
     DetachPlayer();
     if (m_saveFile >= 0) StopSaveRealData();
