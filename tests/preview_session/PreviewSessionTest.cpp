@@ -651,6 +651,53 @@ TEST_F(PreviewSessionTest, PlayerInAWindowGetsTheStreamAndSurvivesReconnect) {
     EXPECT_EQ(fake.Calls("Vidmo_Stop"), 2);
     QPR_FreeLibrary(fake.handle);
 }
+
+TEST_F(PreviewSessionTest, CapturesThroughThePlayer) {
+    ASSERT_EQ(GetGlobalCtrl()->SetVidmoctlPath(FAKE_PLAYCTL_PATH), 0);
+    FakePlayCtl fake;
+    fake.handle = QPR_LoadLibrary(FAKE_PLAYCTL_PATH);
+    ASSERT_NE(fake.handle, nullptr);
+    fake.Fn<void (*)()>("FakePlayCtl_Reset")();
+    StartDevice();
+    // Without a player: 12.
+    const int32_t bare = Start(Param(0));
+    ASSERT_GE(bare, 0);
+    const std::string picture = m_dir + "/picture";
+    EXPECT_EQ(engine->CapturePicture(bare, picture.c_str()), -1);
+    EXPECT_EQ(LastError(), 12);
+    EXPECT_EQ(engine->CapturePictureBlock(bare, picture.c_str(), 0), -1);
+    EXPECT_EQ(LastError(), 12);
+    Stop(bare);
+
+    PreviewStartParam p = Param(0);
+    p.window[0] = 0x1234;
+    const int32_t h = Start(p);
+    ASSERT_GE(h, 0);
+    // The picture size of the fake is 640 x 480: a buffer of 640*480*4+100;
+    // the image is written with the length the library reports.
+    struct Case {
+        int32_t mode;
+        const char *call;
+        uintmax_t size;
+    } cases[] = {{0, "Vidmo_GetBMP", 54}, {1, "Vidmo_GetJPEG", 99}};
+    for (const Case &k : cases) {
+        ASSERT_EQ(GetGlobalCtrl()->SetCapturePictureMode(k.mode), 0);
+        const std::string path = m_dir + "/block" + std::to_string(k.mode);
+        ASSERT_EQ(engine->CapturePictureBlock(h, path.c_str(), 0), 0) << k.call;
+        EXPECT_EQ(fake.Calls(k.call), 1) << k.call;
+        EXPECT_EQ(std::filesystem::file_size(path), k.size) << k.call;
+    }
+    char args[64];
+    fake.Fn<void (*)(const char *, char *, size_t)>("FakePlayCtl_LastArgs")("Vidmo_GetBMP", args, sizeof args);
+    EXPECT_NE(std::string(args).find(" 1228900"), std::string::npos) << args;
+    // A name that cannot be created: 34; none: 17.
+    EXPECT_EQ(engine->CapturePictureBlock(h, (m_dir + "/none/x").c_str(), 0), -1);
+    EXPECT_EQ(LastError(), 34);
+    EXPECT_EQ(engine->CapturePicture(h, ""), -1);
+    EXPECT_EQ(LastError(), 17);
+    Stop(h);
+    QPR_FreeLibrary(fake.handle);
+}
 #endif
 
 }  // namespace

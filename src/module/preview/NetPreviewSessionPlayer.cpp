@@ -373,7 +373,10 @@ int32_t CNetPreviewSession::StopSaveRealData() {
 // ---- captures --------------------------------------------------------------------------
 
 int32_t CNetPreviewSession::CapturePicture(const char *fileName) {
-    if (!HasPlayer()) return -2;
+    if (!HasPlayer()) {
+        SetSdkLastError(kErrOrder);
+        return -1;
+    }
     if (!fileName || fileName[0] == '\0' || strlen(fileName) > 256) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -390,7 +393,10 @@ int32_t CNetPreviewSession::CapturePicture(const char *fileName) {
 
 int32_t CNetPreviewSession::CapturePictureBlock(const char *fileName, intptr_t) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
-    if (!m_player) return -2;
+    if (!m_player) {
+        SetSdkLastError(kErrOrder);
+        return -1;
+    }
     if (!fileName || fileName[0] == '\0') {
         SetSdkLastError(kErrParameter);
         return -1;
