@@ -63,6 +63,11 @@ int32_t InstallNetPreviewSession() {
     return CNetPreviewEngine::SetSessionMaker(sizeof(CNetPreviewSession), &MakeSession);
 }
 
+namespace {
+// The library gives the live-view engine its sessions when it is loaded.
+const int32_t g_sessionInstalledAtLoad = InstallNetPreviewSession();
+}  // namespace
+
 CNetPreviewSession::CNetPreviewSession() {
     memset(&m_param, 0, sizeof(m_param));
     m_param.userId = -1;
