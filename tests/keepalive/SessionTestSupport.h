@@ -25,6 +25,7 @@
 #include "DevSimSession.h"
 #include "QprSocket.h"
 #include "base/codec/LoginSecrets.h"
+#include "common/PrivateSecrets.h"
 #include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -84,20 +85,8 @@ private:
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The library refuses a secrets file that others may read: use a private copy.
-        char dir[] = "/tmp/sessiontest-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_secretsDir = dir;
-        const std::string path = m_secretsDir + "/login_secrets.conf";
-        {
-            std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
-            std::stringstream text;
-            text << in.rdbuf();
-            std::ofstream out(path);
-            out << text.str();
-        }
-        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-        ASSERT_EQ(SetLoginSecretsFile(path.c_str()), 0);
+        ASSERT_FALSE(m_secrets.Dir().empty());
+        ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
 
         ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
         ASSERT_NE(GetMsgCallBackInstance(), nullptr);
@@ -117,7 +106,6 @@ protected:
         sim->Stop();
         SetLongPeriodDivisorForTest(1);
         SetLoginSecretsFile(nullptr);
-        std::filesystem::remove_all(m_secretsDir);
     }
 
     // A login of the simulated device in the user table, with a session the device knows.
@@ -168,7 +156,7 @@ protected:
     ExceptionRecorder exceptions;
 
 private:
-    std::string m_secretsDir;
+    PrivateSecrets m_secrets;
 };
 
 }  // namespace sessiontest

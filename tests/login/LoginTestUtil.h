@@ -20,6 +20,7 @@
 #include "DevSimLogin.h"
 #include "QprSocket.h"
 #include "base/codec/LoginSecrets.h"
+#include "common/PrivateSecrets.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 
 namespace logintest {
@@ -44,29 +45,6 @@ inline SdkErrorCode LastError() {
     GetGlobalCtrl()->GetLastError(&code);
     return code;
 }
-
-// The test secrets in a private (0600) file for this process.
-class PrivateSecrets {
-public:
-    PrivateSecrets() {
-        char pattern[] = "/tmp/login-test-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        m_path = m_dir + "/login_secrets.conf";
-        std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::ofstream out(m_path);
-        out << text.str();
-        out.close();
-        chmod(m_path.c_str(), 0600);
-    }
-    ~PrivateSecrets() { std::filesystem::remove_all(m_dir); }
-    const std::string &Path() const { return m_path; }
-
-private:
-    std::string m_dir;
-    std::string m_path;
-};
 
 // Starts the library with the secrets file set, fast connect and receive
 // time-outs, and stops it afterwards.

@@ -26,6 +26,7 @@
 #include "DevSimSession.h"
 #include "SessionTestSupport.h"
 #include "base/codec/LoginSecrets.h"
+#include "common/PrivateSecrets.h"
 #include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -138,19 +139,9 @@ private:
 class PreviewSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/previewsession-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        const std::string path = m_dir + "/login_secrets.conf";
-        {
-            std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
-            std::stringstream text;
-            text << in.rdbuf();
-            std::ofstream out(path);
-            out << text.str();
-        }
-        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-        ASSERT_EQ(SetLoginSecretsFile(path.c_str()), 0);
+        ASSERT_FALSE(m_secrets.Dir().empty());
+        m_dir = m_secrets.Dir();
+        ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
         ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
         ASSERT_NE(GetMsgCallBackInstance(), nullptr);
         GetMsgCallBackInstance()->SetExceptionCallBackV30(0, nullptr, ExceptionRecorder::OnException, &exceptions);
@@ -188,7 +179,6 @@ protected:
         if (sim) sim->Stop();
         SetLongPeriodDivisorForTest(1);
         SetLoginSecretsFile(nullptr);
-        std::filesystem::remove_all(m_dir);
     }
     int32_t AddLogin() {
         USER_LOGIN_RECORD record;
@@ -243,6 +233,7 @@ protected:
         EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin()));
     }
 
+    PrivateSecrets m_secrets;
     std::string m_dir;
     CNetPreviewEngine *engine = nullptr;
     std::unique_ptr<devsim::Simulator> sim;
