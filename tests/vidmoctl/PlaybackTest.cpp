@@ -22,11 +22,23 @@ namespace {
 std::atomic<int> gLastStamp{-1};
 std::atomic<int> gDecoded{0};
 std::atomic<int> gEnds{0};
+// When frames 0 and 10 were last decoded (steady clock, ns; 0 = not yet). Taken in the
+// callback so that a test thread starved by a busy machine still sees the pacing.
+std::atomic<int64_t> gFrameZeroAt{0};
+std::atomic<int64_t> gFrameTenAt{0};
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void CALLBACK OnDecoded(LONG, char *buf, LONG size, VIDMO_FRAME_INFO *info, LONG, LONG) {
     if (info->nType != VIDMO_T_YV12) return;
     ASSERT_GE(size, info->nWidth * info->nHeight * 3 / 2);
-    gLastStamp = mediagen::ReadFrameNumber(reinterpret_cast<uint8_t *>(buf), info->nWidth, info->nWidth);
+    const int stamp = mediagen::ReadFrameNumber(reinterpret_cast<uint8_t *>(buf), info->nWidth, info->nWidth);
+    if (stamp == 0) gFrameZeroAt = NowNs();
+    if (stamp == 10) gFrameTenAt = NowNs();
+    gLastStamp = stamp;
     ++gDecoded;
 }
 
@@ -156,11 +168,12 @@ TEST(FilePlayControl, PauseHoldsFastAndSlowHaveLimitsStopRewinds) {
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(Vidmo_Slow(p.port));
     EXPECT_FALSE(Vidmo_Slow(p.port));
     ASSERT_TRUE(Vidmo_Stop(p.port));
+    gFrameZeroAt = 0;
+    gFrameTenAt = 0;
     ASSERT_TRUE(Vidmo_Play(p.port, nullptr));  // from frame 0 again, at normal speed
-    EXPECT_TRUE(WaitFor([] { return gLastStamp.load() == 0; }));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitFor([&] { return Vidmo_GetPlayedFrames(p.port) >= 11; }));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WaitFor([] { return gFrameTenAt.load() != 0; }));
+    ASSERT_NE(gFrameZeroAt.load(), 0);
+    const double ms = double(gFrameTenAt.load() - gFrameZeroAt.load()) / 1e6;
     EXPECT_GT(ms, 300);  // ten frame intervals of 40 ms, with slack for slow machines
     EXPECT_TRUE(Vidmo_ReversePlay(p.port));
     const DWORD before = Vidmo_GetPlayedFrames(p.port);
