@@ -18,18 +18,23 @@ function(vv_add_child_subdirs)
   endforeach()
 endfunction()
 
-# vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [XVFB])
 # One GoogleTest binary per area; each test case becomes one CTest test so that
 # `ctest -j` runs cases in parallel and every case gets a fresh process.
+# XVFB: the binary (its test listing too) runs against a private virtual X
+# server of its own (scripts/with-xvfb.sh), for tests that need real windows.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(vv_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE VV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                                VV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_XVFB)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -155,7 +155,8 @@ extern "C" {
  *    0     4    dwMagic           VIDMO_STREAM_MAGIC ("VMSH" in file order)
  *    4     2    wVersion          VIDMO_STREAM_VERSION (1)
  *    6     2    wHeaderSize       40
- *    8     2    wSystemFormat     VIDMO_SYSTEM_RAW_H264 or VIDMO_SYSTEM_MPEG_PS
+ *    8     2    wSystemFormat     VIDMO_SYSTEM_RAW_H264, VIDMO_SYSTEM_MPEG_PS, VIDMO_SYSTEM_RTP_H264
+ *                                 or VIDMO_SYSTEM_RTP_MPEG_PS
  *   10     2    wVideoCodec       VIDMO_VIDEO_H264
  *   12     2    wWidth            picture width hint, 0 when unknown
  *   14     2    wHeight           picture height hint, 0 when unknown
@@ -172,6 +173,12 @@ extern "C" {
 #define VIDMO_STREAM_VERSION 1
 #define VIDMO_SYSTEM_RAW_H264 1
 #define VIDMO_SYSTEM_MPEG_PS 2
+/* RTP streams (as an RTSP session delivers them): every Vidmo_InputData block is one
+ * whole RTP packet (12-byte header, CSRCs, extension, padding as RTP defines them),
+ * carrying H.264 in the usual RTP payload format (single NAL units, STAP-A, FU-A),
+ * or an MPEG-PS byte stream cut into packets. */
+#define VIDMO_SYSTEM_RTP_H264 3
+#define VIDMO_SYSTEM_RTP_MPEG_PS 4
 #define VIDMO_VIDEO_H264 1
 #define VIDMO_AUDIO_NONE 0
 #define VIDMO_AUDIO_PCM16 1
