@@ -86,7 +86,8 @@ std::shared_ptr<Session> Session::OpenStream(Port &port, const BYTE *header, DWO
         rc = VIDMO_ERR_FILE_HEADER;
     else if (h.wVersion != VIDMO_STREAM_VERSION)
         rc = VIDMO_ERR_VERSION;
-    else if ((h.wSystemFormat != VIDMO_SYSTEM_RAW_H264 && h.wSystemFormat != VIDMO_SYSTEM_MPEG_PS) ||
+    else if ((h.wSystemFormat != VIDMO_SYSTEM_RAW_H264 && h.wSystemFormat != VIDMO_SYSTEM_MPEG_PS &&
+              h.wSystemFormat != VIDMO_SYSTEM_RTP_H264 && h.wSystemFormat != VIDMO_SYSTEM_RTP_MPEG_PS) ||
              h.wVideoCodec != VIDMO_VIDEO_H264)
         rc = VIDMO_ERR_FILE_HEADER;
     else if (h.wAudioCodec == VIDMO_AUDIO_PCM16) {
@@ -103,6 +104,12 @@ std::shared_ptr<Session> Session::OpenStream(Port &port, const BYTE *header, DWO
     s->stream_ = true;
     s->streamEx_ = ex;
     s->header_ = h;
+    s->rtp_ = h.wSystemFormat == VIDMO_SYSTEM_RTP_H264 || h.wSystemFormat == VIDMO_SYSTEM_RTP_MPEG_PS;
+    if (s->rtp_) {
+        s->rtpUnpack_.SetPayload(h.wSystemFormat == VIDMO_SYSTEM_RTP_H264 ? RtpDepacketizer::Payload::H264
+                                                                         : RtpDepacketizer::Payload::MpegPs);
+        s->rtpBytes_.reserve(2048);
+    }
     s->rewind_ = false;
     s->packet_.reset(av_packet_alloc());
     s->frame_.reset(av_frame_alloc());
@@ -253,7 +260,11 @@ void Session::Run() {
 
 bool Session::EnsureStreamOpen() {
     if (demux_.IsOpen() && video_.IsOpen()) return true;
-    const int rc = demux_.OpenStream(&ring_, header_.wSystemFormat);
+    // The ring of an RTP stream holds the depacketised bytes: raw H.264 or MPEG-PS.
+    int format = header_.wSystemFormat;
+    if (format == VIDMO_SYSTEM_RTP_H264) format = VIDMO_SYSTEM_RAW_H264;
+    else if (format == VIDMO_SYSTEM_RTP_MPEG_PS) format = VIDMO_SYSTEM_MPEG_PS;
+    const int rc = demux_.OpenStream(&ring_, format);
     if (rc == -1) return false;  // closing
     if (rc == VIDMO_ERR_NONE) {
         const int vrc = video_.Open(demux_.Video()->codecpar);
@@ -701,8 +712,24 @@ int Session::Input(const BYTE *data, DWORD size) {
     if (!stream_) return VIDMO_ERR_SUPPORT_STREAM_ONLY;
     if (size == 0) return ring_.MarkEnd() == RingBuffer::WriteResult::Ok ? VIDMO_ERR_NONE : VIDMO_ERR_ORDER;
     if (!data) return VIDMO_ERR_PARA_OVER;
+    if (rtp_) return InputRtp(data, size);
     switch (ring_.Write(data, size)) {
     case RingBuffer::WriteResult::Ok: return VIDMO_ERR_NONE;
+    case RingBuffer::WriteResult::Full: return VIDMO_ERR_BUF_OVER;
+    case RingBuffer::WriteResult::TooLarge: return VIDMO_ERR_PARA_OVER;
+    default: return VIDMO_ERR_ORDER;
+    }
+}
+
+int Session::InputRtp(const BYTE *packet, DWORD size) {
+    std::lock_guard<std::mutex> lock(rtpMutex_);
+    RtpDepacketizer::State next;
+    if (!rtpUnpack_.Unpack(packet, size, &rtpBytes_, &next)) return VIDMO_ERR_PARA_OVER;
+    // The packet's state counts only once its bytes are in: a refused packet is offered again.
+    RingBuffer::WriteResult result = RingBuffer::WriteResult::Ok;
+    if (!rtpBytes_.empty()) result = ring_.Write(rtpBytes_.data(), rtpBytes_.size());
+    switch (result) {
+    case RingBuffer::WriteResult::Ok: rtpUnpack_.Commit(next); return VIDMO_ERR_NONE;
     case RingBuffer::WriteResult::Full: return VIDMO_ERR_BUF_OVER;
     case RingBuffer::WriteResult::TooLarge: return VIDMO_ERR_PARA_OVER;
     default: return VIDMO_ERR_ORDER;
@@ -729,6 +756,10 @@ DWORD Session::SourceRemain() const { return DWORD(ring_.Remain()); }
 int Session::ResetSource() {
     if (!stream_) return VIDMO_ERR_SUPPORT_STREAM_ONLY;
     ring_.Reset();
+    if (rtp_) {
+        std::lock_guard<std::mutex> lock(rtpMutex_);
+        rtpUnpack_.Reset();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ended_) streamReopen_ = true;

@@ -8,6 +8,7 @@
 #include "Port.h"
 #include "RenderLib.h"
 #include "RingBuffer.h"
+#include "RtpDepacketizer.h"
 #include "SoundOut.h"
 
 #include <atomic>
@@ -60,6 +61,7 @@ public:
 
     // Streams.
     int Input(const BYTE *data, DWORD size);
+    int InputRtp(const BYTE *packet, DWORD size);
     int InputAudio(const BYTE *data, DWORD size);
     DWORD SourceRemain() const;
     int ResetSource();
@@ -112,6 +114,11 @@ private:
     VIDMO_STREAM_HEADER header_{};
     DWORD streamMode_ = VIDMO_STREAM_REALTIME;
     RingBuffer ring_;
+    // RTP streams: each input block is one packet, depacketised into the ring.
+    bool rtp_ = false;
+    std::mutex rtpMutex_;
+    RtpDepacketizer rtpUnpack_;
+    std::vector<uint8_t> rtpBytes_;  // reused for every packet
     double streamFps_ = 25;
     int64_t streamFirstPts_ = AV_NOPTS_VALUE;
     bool streamReopen_ = false;  // guarded by mutex_
