@@ -190,13 +190,13 @@ private:
     void PTZAutoCruiseThread();
     bool UpdatePTZCruisePos(int placeType, int viewMode);
     bool AnyPaneCruising(int viewMode) const;
-    void JoinCruiseThread();
 
     const std::shared_ptr<const CVidmoctlLib> m_lib;
 
     // Guards the proxy, the sub-port ids, the blocks and the pane windows.
     mutable std::mutex m_lock;
     std::unique_ptr<CVidmoctlProxy> m_pProxy;
+    std::atomic<bool> m_bHasProxy{false};  // whether m_pProxy is set, readable without m_lock
     std::unique_ptr<CFileVidmoctl> m_pFileCheck;
     std::unique_ptr<CStreamVidmoctl> m_pStreamCheck;
     std::atomic<int> m_nSourceKind{kSourceNone};
