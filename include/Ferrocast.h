@@ -52,8 +52,13 @@ extern "C" {
 #define FERROCAST_MAX_SESSIONS 512
 /* Heartbeat limit: a running session that receives neither media nor RTSP replies for this long
  * gets FERROCAST_MSG_HEARTBEAT_TIMEOUT once. The environment variable FERROCAST_HEARTBEAT_MS
- * (milliseconds, read by Ferrocast_InitLib) replaces it; tests shorten it that way. */
+ * (milliseconds, read at each Ferrocast_Start) replaces it; tests shorten it that way. */
 #define FERROCAST_HEARTBEAT_DEFAULT_MS 10000
+/* Time limit of the TCP connect and of each RTSP reply during Ferrocast_Start (milliseconds);
+ * the environment variable FERROCAST_REPLY_TIMEOUT_MS (read at each Start) replaces it. */
+#define FERROCAST_REPLY_TIMEOUT_DEFAULT_MS 10000
+/* Time limit of the TEARDOWN reply in Ferrocast_Stop (milliseconds). */
+#define FERROCAST_TEARDOWN_TIMEOUT_MS 2000
 /* Session time-out assumed when the server's Session header gives none (seconds); keep-alives are
  * sent at half the time-out. */
 #define FERROCAST_SESSION_TIMEOUT_DEFAULT_S 60
