@@ -1,21 +1,18 @@
 /*
- * CFecViewsAdapter: IFecViews over the main window's CFecViewController.
- * The controller is handed in at every use (it is made on the first open), so
- * the adapter answers null while there is none.
+ * CFecViewsAdapter: IFecViews over the main window's CFecViewController. The
+ * main window makes one with its controller and keeps it as long as the
+ * controller.
  */
 #ifndef VV_PLAYER_VIEWS_FEC_VIEWS_ADAPTER_H
 #define VV_PLAYER_VIEWS_FEC_VIEWS_ADAPTER_H
 
 #include "views/FecViews.h"
 
-#include <atomic>
-
 class CFecViewController;
 
 class CFecViewsAdapter : public IFecViews {
 public:
-    /* This adapter over `controller`, or null when there is none. */
-    IFecViews *For(CFecViewController *controller);
+    explicit CFecViewsAdapter(CFecViewController &controller) : m_ctrl(controller) {}
 
     int GetPlayState() override;
     bool SetFECStat(int placing, int viewMode) override;
@@ -39,8 +36,7 @@ public:
     bool FEC_180WideScan(int direction, int placing, float start, float delta) override;
 
 private:
-    /* Set on the user-interface thread, read by the draw callbacks too. */
-    std::atomic<CFecViewController *> m_target{nullptr};
+    CFecViewController &m_ctrl;
 };
 
 #endif
