@@ -104,17 +104,20 @@ protected:
     }
 };
 
-TEST_F(LinkTable, UnregisteredKindIsNotSupported) {
+TEST_F(LinkTable, RtspKindFailsWithoutItsTransportLibrary) {
+    // The factory registers the RTSP kind itself; without the stream-transport
+    // library its links cannot open (84) and take no slot.
+    ASSERT_EQ(GetGlobalCtrl()->SetFerrocastPath("/nonexistent/libferrocast.so"), 0);
     COMMAND_LINK_PARAM p = FakeParam();
     int32_t id = -1;
     EXPECT_EQ(OpenCommandConnection(&p, nullptr, nullptr, &id), -1);
-    EXPECT_EQ(LastError(), NET_VIG_NOSUPPORT);
+    EXPECT_EQ(LastError(), 84);
     EXPECT_EQ(id, -1);
     SHORT_COMMAND_PARAM s{};
     s.dwSize = sizeof(s);
     s.struLinkParam = p;
     EXPECT_EQ(ShellExecuteCommand::CreateCommandInstance(&s), -1);
-    EXPECT_EQ(LastError(), NET_VIG_NOSUPPORT);
+    EXPECT_EQ(LastError(), 84);
 }
 
 TEST_F(LinkTable, OpenForwardAndDestroyFollowTheLinkKindsContract) {

@@ -298,7 +298,7 @@ int32_t GlobalCtrlInstance::Fini() {
     if (count == 0) {
         CloseAllRegisteredLinks();
         FiniSdkLog(true);
-        GetTransUnitMgr()->Unload();
+        GetTransUnitMgr()->UnloadTransUnitLib();
         DestroyMsgCallBackInstance();
         DestroySdkAsyncIOQueue();
         AbilityAnalyze_Fini();

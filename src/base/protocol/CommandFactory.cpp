@@ -1,5 +1,6 @@
 #include "base/protocol/CommandFactory.h"
 #include "base/protocol/VeyAsyncIOInstance.h"
+#include "base/protocol/rtsp/RtspProtocolInstance.h"
 
 #include <atomic>
 
@@ -47,11 +48,12 @@ constexpr FactoryRule kFactoryRules[] = {
     {0x111FFF, 0x111FFF, COMMAND_TYPE_ASYNC, COMMAND_TYPE_ASYNC},
 };
 
-// The built-in blocking kind registers on the factory's first use.
+// The three kinds register on the factory's first use.
 void RegisterBuiltInTypes() {
     if (!g_commandTypes[COMMAND_TYPE_BLOCKING].load(std::memory_order_acquire))
         RegisterCommandInstanceType(COMMAND_TYPE_BLOCKING, IVeyProtocolInstance::Funcs());
     if (!g_commandTypes[COMMAND_TYPE_ASYNC].load(std::memory_order_acquire)) RegisterVeyAsyncIOInstanceType();
+    if (!g_commandTypes[COMMAND_TYPE_RTSP].load(std::memory_order_acquire)) RegisterRtspProtocolInstanceType();
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // block pool), the rule that picks the kind from a link's command and mode,
 // and short connections (one request and its reply on a link of their own).
 //
-// Link kinds register themselves: the blocking kind is built in; the
-// asynchronous and the RTSP kinds call RegisterCommandInstanceType from a
-// static initialiser of their module. A kind that is not registered makes
-// CreateCommandInstance fail with "not supported" (error 23).
+// The factory registers the blocking, asynchronous and RTSP kinds on its
+// first use. A kind that is not registered makes CreateCommandInstance fail
+// with "not supported" (error 23).
 #ifndef COMMAND_FACTORY_H
 #define COMMAND_FACTORY_H
 
