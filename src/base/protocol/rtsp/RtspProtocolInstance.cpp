@@ -41,6 +41,7 @@ enum : SdkErrorCode {
     kErrOrder = 12,
     kErrParameter = 17,
     kErrAlloc = 41,
+    kOtherStartError = 7,
 };
 
 constexpr uint32_t kHeaderSize = 40;
@@ -262,7 +263,10 @@ int32_t IRtspProtocolInstance::SendHeaderWithRecv(uint32_t, const COMMAND_SEND_B
     memset(encoded, 0, strlen(encoded));
     free(encoded);
     if (started != 0) {
-        const int32_t error = mgr->Ferrocast_GetLastError();
+        // A failed start is never reported as success: without a reason of
+        // its own (none given, or the entry point missing) it is error 7.
+        int32_t error = mgr->Ferrocast_GetLastError();
+        if (error <= 0) error = kOtherStartError;
         SetSdkLastError(error);
         pRecv->nDvrStatus = (uint32_t)error;
         SDK_LOG(SDK_LOG_ERROR, "[%d]rtsp this[%x] start out err[%d]", m_session, ThisId(this), error);
