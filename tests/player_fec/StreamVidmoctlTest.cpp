@@ -1,0 +1,259 @@
+// The live-stream source against the device simulator, feeding the scripted play-control library:
+// login, live view with the stream header then the data into the play port, stop and logout, a
+// device that never sends the header, refused logins and the test login.
+#include "Brevant.h"
+#include "DevSim.h"
+#include "DevSimLive.h"
+#include "DevSimLogin.h"
+#include "FecTestSupport.h"
+#include "common/PrivateSecrets.h"
+#include "playlayer/StreamVidmoctl.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+std::string WndText(HWND window)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", static_cast<void *>(window));
+    return text;
+}
+
+class StreamSource : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", m_secrets.Path().c_str(), 1), 0);
+        ASSERT_TRUE(NET_VIG_Init());
+        NET_VIG_SetConnectTime(2000, 1);
+        NET_VIG_SetRecvTimeOut(2000);
+        std::string error;
+        sim = std::make_unique<devsim::Simulator>();
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        device = devsim::LoginDevice::Create(devsim::LoginConfig(), m_secrets.Path(), &error);
+        ASSERT_TRUE(device) << error;
+        device->Install(*sim);
+        login.sUserName = "admin";
+        login.sPassword = "12345";
+        login.wPort = sim->TcpPort();
+        login.lChannel = 1;
+    }
+    void TearDown() override
+    {
+        if (live) live->Stop();
+        NET_VIG_Cleanup();
+        if (sim) sim->Stop();
+        unsetenv("BREVANT_SECRETS_FILE");
+    }
+    // Channel 1 streams the generated ceiling recording.
+    void StartLive()
+    {
+        devsim::LiveConfig config;
+        config.deviceAddress = "127.0.0.1";
+        config.sliceMs = 20;
+        live = devsim::LiveDevice::Create(config);
+        devsim::LiveChannel channel;
+        channel.file = VV_BINARY_DIR "/media/ceiling_512.ps";
+        std::string error;
+        ASSERT_TRUE(live->SetChannel(1, channel, &error)) << error;
+        live->Install(*sim);
+    }
+
+    PrivateSecrets m_secrets;
+    FecFake fake;
+    MessageCapture messages;
+    std::unique_ptr<devsim::Simulator> sim;
+    std::shared_ptr<devsim::LoginDevice> device;
+    std::shared_ptr<devsim::LiveDevice> live;
+    StreamLoginInfo login;
+    const HWND window = FakeWindow(11);
+};
+
+TEST_F(StreamSource, HeaderOpensTheStreamThenDataReachThePortUntilStopAndClose)
+{
+    StartLive();
+    TraceCapture trace;
+    CStreamVidmoctl source(fake.lib);
+    ASSERT_TRUE(source.Open("127.0.0.1", &login));
+    EXPECT_GE(source.GetUserID(), 0);
+    EXPECT_EQ(source.GetPort(), 7);
+    ASSERT_TRUE(source.Play(window));
+    EXPECT_GE(source.GetRealHandle(), 0);
+    EXPECT_TRUE(trace.Has("vtrace::m_bExecutePlaySound in\n"));
+    EXPECT_TRUE(trace.Has("vtrace::m_bExecutePlaySound out\n"));
+
+    // Play returned once the header had opened the stream.
+    const std::vector<std::string> head = {"Vidmo_SetStreamOpenMode 7 0", "Vidmo_OpenStream 7 40 1048576",
+                                           "Vidmo_SetDisplayBuf 7 3", "Vidmo_Play 7 " + WndText(window),
+                                           "Vidmo_PlaySound 7"};
+    std::vector<std::string> calls = fake.Calls();
+    ASSERT_GE(calls.size(), head.size() + 1);
+    EXPECT_EQ(calls[0], "Vidmo_GetPort");
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + head.size()), head);
+    EXPECT_TRUE(source.PlaySound());
+    EXPECT_TRUE(trace.Has("vtrace::Vidmo_PlaySound 1\n"));
+
+    ASSERT_TRUE(fake.WaitCalls("Vidmo_InputData 7 ", 1));
+    ASSERT_TRUE(source.Stop());
+    EXPECT_EQ(source.GetRealHandle(), -1);
+    EXPECT_FALSE(source.PlaySound());
+    EXPECT_TRUE(trace.Has("vtrace::NET_VIG_StopRealPlay\n"));
+    fake.Clear();
+    ASSERT_TRUE(source.Close());
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_CloseStream 7", "Vidmo_FreePort 7"}));
+    EXPECT_EQ(device->LogoutCount(), 1u);
+    EXPECT_EQ(source.GetUserID(), -1);
+    EXPECT_EQ(source.GetPort(), -1);
+    // Nothing reached the port after the stop.
+    EXPECT_TRUE(fake.Calls("Vidmo_InputData").empty());
+    EXPECT_TRUE(messages.Numbers().empty());
+}
+
+TEST_F(StreamSource, LiveStreamOperationsThatDoNotApply)
+{
+    CStreamVidmoctl source(fake.lib);
+    ASSERT_TRUE(source.Open("127.0.0.1", &login));
+    fake.Clear();
+    EXPECT_TRUE(source.Pause(1));
+    EXPECT_TRUE(source.Pause(0));
+    EXPECT_TRUE(source.SetPlayedTimeEx(5000));
+    EXPECT_TRUE(source.OneByOne());
+    EXPECT_TRUE(source.OneByOneBack());
+    EXPECT_EQ(source.GetFileTime(), 0u);
+    EXPECT_EQ(source.GetPlayedTimeEx(), 0u);
+    EXPECT_FALSE(source.PlaySound());
+    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(source.Close());
+}
+
+TEST_F(StreamSource, ADeviceThatNeverSendsTheHeaderTimesOut)
+{
+    // The device takes the start request and never answers it.
+    devsim::Reply silent;
+    silent.fault = devsim::Fault::Silence;
+    sim->SetReply(devsim::kCmdRealPlay, silent);
+    TraceCapture trace;
+    CStreamVidmoctl source(fake.lib);
+    source.SetHeaderTimeout(300);
+    ASSERT_TRUE(source.Open("127.0.0.1", &login));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(source.Play(window));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_TRUE(trace.Has("vtrace::Play No Stream Header In 300 ms\n"));
+    EXPECT_EQ(source.GetRealHandle(), -1);
+    EXPECT_TRUE(fake.Calls("Vidmo_OpenStream").empty());
+    EXPECT_TRUE(source.Stop());
+    EXPECT_TRUE(source.Close());
+    EXPECT_EQ(device->LogoutCount(), 1u);
+    EXPECT_EQ(fake.Calls("Vidmo_FreePort"), std::vector<std::string>{"Vidmo_FreePort 7"});
+}
+
+TEST_F(StreamSource, RefusedLoginsShowTheirTextAndFreeThePort)
+{
+    // Another device's port where nothing listens any more.
+    devsim::Simulator gone;
+    ASSERT_TRUE(gone.Start());
+    const WORD gonePort = gone.TcpPort();
+    gone.Stop();
+
+    const struct {
+        const char *password;
+        bool deadPort;
+        DWORD text;
+    } cases[] = {{"wrong", false, 54}, {"12345", true, 55}};
+    for (const auto &c : cases) {
+        MessageCapture shown;
+        StreamLoginInfo info = login;
+        info.sPassword = c.password;
+        if (c.deadPort) info.wPort = gonePort;
+        for (int check = 0; check < 2; ++check) {
+            CStreamVidmoctl source(fake.lib);
+            fake.Clear();
+            const bool ok = check ? source.CheckStream("127.0.0.1", &info) : source.Open("127.0.0.1", &info);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_GetPort", "Vidmo_FreePort 7"}));
+            EXPECT_EQ(source.GetPort(), -1);
+            EXPECT_EQ(source.GetUserID(), -1);
+        }
+        EXPECT_EQ(shown.Numbers(), (std::vector<DWORD>{c.text, c.text})) << c.password;
+    }
+    CStreamVidmoctl source(fake.lib);
+    EXPECT_FALSE(source.Open(nullptr, &login));
+    EXPECT_FALSE(source.Open("127.0.0.1", nullptr));
+    EXPECT_FALSE(source.CheckStream(nullptr, &login));
+}
+
+TEST_F(StreamSource, CheckStreamTestsTheChannelAndLeavesNothingBehind)
+{
+    // The simulated device has 4 channels.
+    const struct {
+        LONG channel;
+        bool ok;
+    } cases[] = {{1, true}, {4, true}, {5, false}};
+    size_t logouts = 0;
+    for (const auto &c : cases) {
+        MessageCapture shown;
+        StreamLoginInfo info = login;
+        info.lChannel = c.channel;
+        CStreamVidmoctl source(fake.lib);
+        fake.Clear();
+        EXPECT_EQ(source.CheckStream("127.0.0.1", &info), c.ok) << c.channel;
+        EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_GetPort", "Vidmo_FreePort 7"}));
+        EXPECT_EQ(device->LogoutCount(), ++logouts);
+        EXPECT_EQ(shown.Numbers(), c.ok ? std::vector<DWORD>{} : std::vector<DWORD>{57});
+    }
+
+    // The controller's check: one test source, made once.
+    CFecViewController ctl(fake.lib);
+    EXPECT_FALSE(ctl.CheckRealStream(nullptr, &login));
+    EXPECT_FALSE(ctl.CheckRealStream("127.0.0.1", nullptr));
+    EXPECT_TRUE(ctl.CheckRealStream("127.0.0.1", &login));
+    EXPECT_TRUE(ctl.CheckRealStream("127.0.0.1", &login));
+    EXPECT_EQ(device->LogoutCount(), logouts + 2);
+}
+
+TEST_F(StreamSource, DeletingAPlayingSourceStopsTheLiveViewAndLogsOut)
+{
+    StartLive();
+    auto source = std::make_unique<CStreamVidmoctl>(fake.lib);
+    ASSERT_TRUE(source->Open("127.0.0.1", &login));
+    ASSERT_TRUE(source->Play(window));
+    ASSERT_TRUE(fake.WaitCalls("Vidmo_InputData 7 ", 1));
+    source.reset();
+    EXPECT_EQ(device->LogoutCount(), 1u);
+    EXPECT_EQ(fake.Calls("Vidmo_FreePort"), std::vector<std::string>{"Vidmo_FreePort 7"});
+    const size_t fed = fake.Calls("Vidmo_InputData").size();
+    // The live view has ended: a new one on the same device still works and the old source gets nothing.
+    CStreamVidmoctl again(fake.lib);
+    ASSERT_TRUE(again.Open("127.0.0.1", &login));
+    ASSERT_TRUE(again.Play(window));
+    EXPECT_TRUE(again.Stop());
+    EXPECT_TRUE(again.Close());
+    EXPECT_GE(fake.Calls("Vidmo_InputData").size(), fed);
+}
+
+TEST_F(StreamSource, TheControllerPlaysALiveStreamAndCorrectsIt)
+{
+    StartLive();
+    CFecViewController ctl(fake.lib);
+    ASSERT_TRUE(ctl.OpenRealStream("127.0.0.1", &login));
+    EXPECT_EQ(ctl.GetSourceKind(), CFecViewController::kSourceStream);
+    ASSERT_TRUE(ctl.Play(window));
+    EXPECT_EQ(ctl.GetPlayState(), CFecViewController::kPlayPlaying);
+    ASSERT_TRUE(ctl.InitFECPorts());
+    ASSERT_TRUE(ctl.SetFECStat(3, 4));
+    EXPECT_TRUE(ctl.MovePTZ(2, 3, 3, 1, 1));
+    ASSERT_NE(ctl.GetPlayProxy(), nullptr);
+    EXPECT_EQ(ctl.GetPlayProxy()->GetFileTime(), 0u);
+    EXPECT_TRUE(ctl.GetPlayProxy()->Stop());
+    EXPECT_TRUE(ctl.GetPlayProxy()->Close());
+    EXPECT_EQ(device->LogoutCount(), 1u);
+}
+
+} // namespace
