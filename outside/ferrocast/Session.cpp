@@ -434,8 +434,10 @@ void Session::HandleFrame(InterleavedFrame &frame) {
 
 void Session::DeliverRtp(size_t mediaIndex, uint8_t *packet, size_t length, bool framedRoom) {
     if (length < 12 || (packet[0] >> 6) != 2) return; // not RTP version 2
-    ReportSsrc(mediaIndex, GetBe32(packet + 8));
+    // The callback is taken before the SSRC report, so a receiver that reacts to the report
+    // by replacing the callback sees this packet go to the one that was set when it arrived.
     FerrocastDataCallback onData = m_onData.load();
+    ReportSsrc(mediaIndex, GetBe32(packet + 8));
     if (!onData) return;
     if (m_kind == FERROCAST_TRANSPORT_TCP_FRAMED && framedRoom) {
         // The 4 bytes before the packet held the '$' prefix; the frame head takes their place.
