@@ -252,17 +252,12 @@ void CCfgDlg::ShowText(DWORD number)
 
 bool CCfgDlg::event(QEvent *event)
 {
+    // A strip has painted: the buttons over it (close over the top one; OK, Cancel and Apply over the
+    // bottom one) must show on top. Child widgets are painted after the strip beneath them in the same
+    // pass, so they already are; asking for another paint here would paint the strip again, and so on.
     if (const VvMessageEvent *message = VvMessageEvent::From(event)) {
-        if (message->Msg() == kMsgTopStripPainted) {
-            m_btnClose.update();
+        if (message->Msg() == kMsgTopStripPainted || message->Msg() == kMsgBottomStripPainted)
             return true;
-        }
-        if (message->Msg() == kMsgBottomStripPainted) {
-            m_btnOK.update();
-            m_btnCancel.update();
-            m_btnApply.update();
-            return true;
-        }
     }
     return QDialog::event(event);
 }

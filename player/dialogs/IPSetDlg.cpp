@@ -243,16 +243,11 @@ void CIPSetDlg::ShowText(DWORD number)
 
 bool CIPSetDlg::event(QEvent *event)
 {
+    // A strip has painted: the buttons over it (close over the top one, OK and Cancel over the bottom
+    // one) are painted after it in the same pass; another paint of them would paint the strip again.
     if (const VvMessageEvent *message = VvMessageEvent::From(event)) {
-        if (message->Msg() == kMsgTopStripPainted) {
-            m_btnClose.update();
+        if (message->Msg() == kMsgTopStripPainted || message->Msg() == kMsgBottomStripPainted)
             return true;
-        }
-        if (message->Msg() == kMsgBottomStripPainted) {
-            m_btnOK.update();
-            m_btnCancel.update();
-            return true;
-        }
     }
     return QDialog::event(event);
 }
