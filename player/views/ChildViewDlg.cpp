@@ -45,9 +45,8 @@ void CChildViewDlg::paintEvent(QPaintEvent *)
 void CChildViewDlg::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_width.store(width());
-    m_height.store(height());
     m_picture->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
+    if (m_pOwner) m_pOwner->OnPaneResized(m_nPaneIndex, width(), height());
 }
 
 void CChildViewDlg::mousePressEvent(QMouseEvent *event)

@@ -13,8 +13,6 @@
 
 #include <QWidget>
 
-#include <atomic>
-
 /* What a pane tells its owner (the main window's views). */
 class IChildViewOwner {
 public:
@@ -26,6 +24,8 @@ public:
     /* Left button up: the drag records are cleared. */
     virtual void OnPaneLButtonUp() = 0;
     virtual void OnChildDlgLBtnDblClk(int pane) = 0;
+    /* The pane's client size changed. */
+    virtual void OnPaneResized(int pane, LONG width, LONG height) = 0;
 };
 
 class CChildViewDlg : public QWidget {
@@ -46,10 +46,6 @@ public:
     void DrawPaneFrame(COLORREF colour);
     COLORREF FrameColour() const { return m_frameColour; }
 
-    /* Client size, readable from any thread (the draw callbacks use it). */
-    LONG ClientWidth() const { return m_width.load(); }
-    LONG ClientHeight() const { return m_height.load(); }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -64,8 +60,6 @@ private:
     CPictureStatic *m_picture;
     int m_nPaneIndex;
     COLORREF m_frameColour = kPlainFrame;
-    std::atomic<LONG> m_width{0};
-    std::atomic<LONG> m_height{0};
 };
 
 #endif

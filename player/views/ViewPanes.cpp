@@ -96,12 +96,11 @@ BOOL CViewPanes::CreateViewPanes()
 void CViewPanes::DestroyViewPanes()
 {
     if (!m_vars.panes) return;
-    for (int i = 0; i <= kUnused; ++i) {
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, kSource}) {
         delete (*m_vars.panes)[i];
         (*m_vars.panes)[i] = nullptr;
+        OnPaneResized(i, 0, 0);
     }
-    delete (*m_vars.panes)[kSource];
-    (*m_vars.panes)[kSource] = nullptr;
 }
 
 CChildViewDlg *CViewPanes::Pane(int pane) const
@@ -118,14 +117,19 @@ HWND CViewPanes::PanePictureWnd(int pane) const
 
 LONG CViewPanes::PaneWidth(int pane) const
 {
-    CChildViewDlg *p = Pane(pane);
-    return p ? p->ClientWidth() : 0;
+    return pane >= 0 && pane < kCount ? m_paneWidth[pane].load() : 0;
 }
 
 LONG CViewPanes::PaneHeight(int pane) const
 {
-    CChildViewDlg *p = Pane(pane);
-    return p ? p->ClientHeight() : 0;
+    return pane >= 0 && pane < kCount ? m_paneHeight[pane].load() : 0;
+}
+
+void CViewPanes::OnPaneResized(int pane, LONG width, LONG height)
+{
+    if (pane < 0 || pane >= kCount) return;
+    m_paneWidth[pane].store(width);
+    m_paneHeight[pane].store(height);
 }
 
 bool CViewPanes::PaneClientPoint(int pane, POINT screen, POINT *client) const

@@ -11,24 +11,26 @@
  * window; the main window hands pointers to it (ViewPaneVars). The drag
  * records and the marker rectangles are kept here.
  *
- * What the main window does (CVeyVistrelDlg; the member functions of its
- * views block forward to one CViewPanes, see VeyVistrelDlgViews.cpp):
- *   - implements IViewPanesHost (below);
- *   - calls CreateViewPanes at start-up (after its controls and fonts exist):
- *     it creates the twelve panes and connects, itself, the clicked signals of
- *     buttons 1012-1022, 1016, 1083, 1079-1081, the activated signals of
- *     combos 1091-1095 and the press filter of the direction buttons. The main
- *     window must not connect these controls again;
- *   - calls InitComboBoxes at start-up;
- *   - calls AdjustViewPanePos whenever it lays out its controls;
+ * What the main window does (CVeyVistrelDlg implements IViewPanesHost and
+ * owns one CViewPanes; its views block forwards to it):
+ *   - makes a CFecViewsAdapter with its controller when it makes the
+ *     controller, and answers FecViews() with it (null before);
+ *   - calls CreateViewPanes at start-up once its controls and fonts exist:
+ *     the twelve panes are made here and this object connects, itself, the
+ *     clicked signals of buttons 1012-1022, 1016, 1083, 1079-1081, the
+ *     activated signals of combos 1091-1095 and the press filter of the
+ *     direction buttons; the main window does not connect them again;
+ *   - calls InitComboBoxes at start-up and AdjustViewPanePos whenever it lays
+ *     out its controls;
  *   - forwards its own wheel events: OnMouseWheelZoom(angle delta);
  *   - clears the pane frames (ClearPaneFrames(-1)) on a left press of its own;
- *   - in StartPlay: plays into PanePictureWnd(11), fills the controller's pane
- *     windows with PanePictureWnd(1), (0), (2..9), registers
+ *   - in StartPlay: plays into PanePictureWnd(11), gives the controller the
+ *     windows PanePictureWnd(1), (0) and (2..9), registers
  *     PTZMarkerDrawCallBack with user = this CViewPanes through the proxy's
- *     RegisterDrawFun, then SetPTZDrawCallBack;
- *   - deletes the view controller (which ends the library's callbacks) before
- *     this object is destroyed; DestroyViewPanes deletes the panes.
+ *     RegisterDrawFun, then calls SetPTZDrawCallBack;
+ *   - on destruction ends the library's callbacks (deletes the controller)
+ *     before it deletes the adapter and this object. The draw callbacks never
+ *     touch the pane windows, so the panes may go first.
  */
 #ifndef VV_PLAYER_VIEWS_VIEW_PANES_H
 #define VV_PLAYER_VIEWS_VIEW_PANES_H
@@ -43,6 +45,7 @@
 #include <QSize>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -156,6 +159,7 @@ public:
     void OnPaneDrag(POINT screen) override;
     void OnPaneLButtonUp() override;
     void OnChildDlgLBtnDblClk(int pane) override;
+    void OnPaneResized(int pane, LONG width, LONG height) override;
 
     /* Clears the drag records (after every button-up in a pane). */
     void ClearPaneDrag();
@@ -189,6 +193,9 @@ private:
     PaneDragRecord m_drag;
     mutable std::mutex m_markerLock; /* marker squares: written by the draw callbacks, read on clicks */
     std::array<RECT, 8> m_markers{};
+    /* Client sizes of the panes, read by the draw callbacks without touching the panes. */
+    std::array<std::atomic<LONG>, ViewPane::kCount> m_paneWidth{};
+    std::array<std::atomic<LONG>, ViewPane::kCount> m_paneHeight{};
     VvLogFont m_largeFont;
     bool m_connected = false;
 };

@@ -5,6 +5,8 @@
  */
 #include "ViewsTestSupport.h"
 
+#include "VvWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -117,6 +119,35 @@ TEST(PaneLayout, PanesAreCreatedHiddenWithWindowsOfTheirOwn)
         host.views->AdjustViewPanePos();
         EXPECT_TRUE(PaneGeometry(host, 10).isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PictureStatic, ReportsItsSizeAndShowsWhatThePlayLibraryPresents)
+{
+    TestHost host;
+    host.StartPlaying(0);
+    HWND wnd = host.views->PanePictureWnd(11);
+    LONG w = 0, h = 0;
+    ASSERT_TRUE(VvWindow_GetClientSize(wnd, &w, &h));
+    EXPECT_EQ(w, 790);
+    EXPECT_EQ(h, 661);
+
+    // A 2 x 2 picture, left column red, right column blue, scaled over the whole client area.
+    uint8_t pixels[2 * 2 * 4] = {0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+    VV_DC image{pixels, 8, 2, 2};
+    ASSERT_TRUE(VvWindow_Present(wnd, &image, nullptr, nullptr));
+    const QImage frame = host.panes[11]->PictureStatic()->FrameCopy();
+    ASSERT_EQ(frame.size(), QSize(790, 661));
+    EXPECT_EQ(frame.pixel(10, 330), qRgb(255, 0, 0));
+    EXPECT_EQ(frame.pixel(780, 330), qRgb(0, 0, 255));
+    // The pane draws the frame image on its next paint.
+    EXPECT_EQ(host.panes[11]->PictureStatic()->grab().toImage().pixel(10, 330), qRgb(255, 0, 0));
+
+    host.views->DestroyViewPanes();
+    EXPECT_FALSE(VvWindow_IsWindow(wnd));
 }
 
 } // namespace
