@@ -1,21 +1,12 @@
 /*
- * veyvistrel: the fisheye video player. Starts the application with the
- * English texts and shows the main window.
+ * veyvistrel: the fisheye video player.
+ * Usage: veyvistrel [file.mp4 | file.264]
  */
-#include "VeyStrSrc.h"
-
-#include <QApplication>
-#include <QWidget>
+#include "app/VeyVistrelApp.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    CVeyStrSrc strings;
-    strings.fSetLangue(1033);
-
-    QWidget mainWindow;
-    mainWindow.setWindowTitle(QString::fromUtf8(strings.fGetString(60)));
-    mainWindow.resize(1024, 768);
-    mainWindow.show();
-    return app.exec();
+    CVeyVistrelApp app(argc, argv);
+    app.InitInstance();
+    return 0;
 }

@@ -11,9 +11,10 @@
  *   VeyVistrelDlgTransport.cpp  transport bar, play timer, seek and volume
  *   VeyVistrelDlgMenu.cpp    menu, tray icon, help, About box, settings
  *   VeyVistrelDlgSkin.cpp    skins, fonts, look setters, background painting
+ *   VeyVistrelDlgViews.cpp   the views block: forwards to the view panes
  * The view panes, the PTZ panel and the pane gestures are the views module's
- * (player/views); their member functions of this class are declared in the
- * marked block below and defined in player/views/VeyVistrelDlgViews.cpp.
+ * (player/views, CViewPanes); it connects the PTZ panel, the mounting buttons
+ * and the combo boxes itself.
  *
  * Windows-style handlers keep their names; they are called from the Qt events
  * and signals of the window and its controls, so tests can call them directly.
@@ -24,6 +25,7 @@
 #include "gdi/VvGdi.h"
 #include "msg/VvMessage.h"
 #include "playlayer/StreamLoginInfo.h"
+#include "views/ViewPanes.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -41,12 +43,12 @@
 class CBitComboBox;
 class CBitmapSlider;
 class CButtonST;
-class CChildViewDlg;
 class CCustomMenu;
 class CFecViewController;
 class CSettingsStore;
 class CStaticTitle;
 class QEventLoop;
+class QAction;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -124,11 +126,8 @@ constexpr UINT WM_DRAW_BACKGROUND = 0x65B;
 /* Mouse event codes of the tray notification's lParam. */
 constexpr LPARAM WM_LBUTTONDBLCLK_CODE = 0x203;
 
-/* Number of view panes; pane 11 shows the source picture, pane 10 is never shown. */
-constexpr int kViewPaneCount = 12;
-constexpr int kSourcePane = 11;
 
-class CVeyVistrelDlg : public QWidget {
+class CVeyVistrelDlg : public QWidget, public IViewPanesHost {
     Q_OBJECT
 public:
     /* What the start-up checks ask of the system; tests replace them. */
@@ -184,6 +183,9 @@ public:
     void SetFileDialog(std::function<std::string(QWidget *)> chooser) { m_fileDialog = std::move(chooser); }
 
     static std::string FormatPlayTime(DWORD milliseconds);
+    /* Shows string `stringNumber` of the string source in a message box with an OK button. */
+    void ShowMessageText(DWORD stringNumber);
+    bool IsPlayTimerRunning() const;
 
     /* ---- layout and window states (VeyVistrelDlgLayout.cpp) ---- */
 
@@ -227,10 +229,14 @@ public:
     void OnHideButton();
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     void OpenUserManual();
+    /* The folder the user manual is looked up in (the program's folder when empty). */
+    void SetProgramFolder(const QString &folder) { m_strProgramFolder = folder; }
+    /* The menu item of a command, or null. */
+    QAction *FindMenuCommand(UINT command) const;
     void OnSysCommand(UINT id);
-    void SaveViewMode();
+    void SaveViewMode() override;
     void LoadViewMode();
-    void SavePlacingType();
+    void SavePlacingType() override;
     void LoadPlacingType();
     /* The main menu's first popup (owner-drawn). */
     QMenu *GetMainMenu() const { return m_pMainMenu; }
@@ -247,10 +253,10 @@ public:
     BOOL InitDlgFonts();
     BOOL SetTransportButtonState(int code, int id);
     BOOL SetPTZButtonState(int code, int id);
-    BOOL SetPTZButtonsState(int code);
-    BOOL SetCruiseButtonState(int code);
+    BOOL SetPTZButtonsState(int code) override;
+    BOOL SetCruiseButtonState(int code) override;
     BOOL SetResetButtonState(int code);
-    BOOL SetPlaceButtonsState();
+    BOOL SetPlaceButtonsState() override;
     /* The window surface that the bands are drawn on (client size). */
     const QImage &GetWindowSurface() const { return m_surface; }
     bool IsLogoShown() const;
@@ -264,35 +270,39 @@ public:
     CStaticTitle *Title(int id) const;
     QLabel *Label(int id) const;
 
+    /* ---- what the views module asks of this window (IViewPanesHost) ---- */
+
+    QWidget *ViewPaneParent() override { return this; }
+    IFecViews *FecViews() override { return m_pFecViews.get(); }
+    QSize ViewClientSize() override { return size(); }
+    int ViewSidebarWidth() override { return m_nSidebarWidth; }
+    CButtonST *ViewButton(int id) override { return Button(id); }
+    CBitComboBox *ViewCombo(int id) override { return Combo(id); }
+    VvLogFont ViewLargeFont() override { return m_lfLargeFont; }
+    QString ViewString(int number) override;
+
     /* Button looks: 0 normal, 1 latched, 2 disabled, 3 and above enabled with images unchanged. */
     enum ButtonLook { kLookNormal = 0, kLookLatched = 1, kLookDisabled = 2, kLookEnabled = 3 };
+    /* Background of the skin images and transparent colour of the button images. */
+    static constexpr COLORREF kSkinBackground = RGB(47, 47, 47);
+    /* Image-set code of the transport setter that gives the play button its pause images. */
+    static constexpr int kPauseImageSet = 7;
+    /* The program icon's image (the emblem; no icon resource is built). */
+    static constexpr int kProgramIconImage = 305;
 
-    /* ===== BEGIN views block: declarations of the views module (player/views) =====
-     * Defined in player/views/VeyVistrelDlgViews.cpp; that module keeps this block. */
+    /* ===== BEGIN views block: what the window asks of its view panes (player/views) =====
+     * Each forwards to m_pViews (VeyVistrelDlgViews.cpp). */
     BOOL CreateViewPanes();
+    void DestroyViewPanes();
     BOOL AdjustViewPanePos();
     void InitComboBoxes();
     void ClearPaneFrames(int skip);
+    void InvalidatePanes();
     BOOL SetPTZCtrlStatusByPlayMode();
-    BOOL DealWithPTZControl(int buttonId);
-    BOOL AutoCruise();
-    void OnChildDlgLBtnDblClk(int pane);
-    void OnViewModeChange();
-    void OnSpeedChange(int comboId);
-    void OnPlacingButton(int buttonId);
-    void OnPTZButton(int buttonId);
-    void OnMouseWheelZoom(int delta);
-    void OnPaneLButtonDown(int pane, POINT screenPoint);
-    void OnPaneDrag(POINT screenPoint);
-    void ClearPaneDrag();
     BOOL SetPTZDrawCallBack();
-    /* Destroys panes 0 to 10, then the source-picture pane. */
-    void DestroyViewPanes();
+    void OnMouseWheelZoom(int delta);
     /* The picture window of a pane (null when the pane does not exist). */
     HWND GetPanePictureWnd(int pane) const;
-    /* Moves a pane (client pixels); an empty rectangle hides it. */
-    void MovePane(int pane, const QRect &rect);
-    void InvalidatePanes();
     /* ===== END views block ===== */
 
 signals:
@@ -316,7 +326,9 @@ public:
     /* ---- state (the views module reads and writes it too) ---- */
 
     std::unique_ptr<CFecViewController> m_pFecCtrl;
-    std::array<CChildViewDlg *, kViewPaneCount> m_pViewPanes{};
+    std::unique_ptr<IFecViews> m_pFecViews;    /* the views module's view of m_pFecCtrl */
+    std::array<CChildViewDlg *, ViewPane::kCount> m_pViewPanes{};
+    std::unique_ptr<CViewPanes> m_pViews;
 
     std::string m_strOpenFile;     /* start-up file */
     std::string m_strCurFilePath;
@@ -347,31 +359,21 @@ public:
     int m_nTiltSpeed = 1;
     int m_nZoomSpeed = 1;
 
-    /* Pane gesture records (cleared after every button-up in a pane). */
-    POINT m_ptPaneDragStart{0, 0};
-    int m_nDragDirection = 0;
-    float m_f360StartOffset = 0.0f;
-    float m_f180StartOffset = 0.0f;
-    float m_fStartX = 0.0f;
-    float m_fStartY = 0.0f;
-    float m_fCurX = 0.0f;
-    float m_fCurY = 0.0f;
-    float m_fStartPTZX = 0.0f;
-    float m_fStartPTZY = 0.0f;
-    RECT m_rcDragPane{0, 0, 0, 0};
-    int m_nMarkerUnderCursor = -1;
-    std::array<RECT, 8> m_rcPTZMarkers{};
-
     VvLogFont m_lfDlgFont;         /* font A: labels, combo boxes, source text */
     VvLogFont m_lfLargeFont;       /* font B: height 40, PTZ numbers */
     bool m_bYaHei = false;
 
 private:
+    enum class OpenResult { Opened, CheckFailed, OpenFailed };
+
     void CreateControls();
+    bool EnsureViewController();
+    void SelectViewModeEntry();
+    void EnableMenuCommand(UINT command, bool enable);
     BOOL BuildUserInterface();
     BOOL InitSkins();
     void InitTooltips();
-    bool OpenSequence(const std::string &path, bool takePathOnOpen);
+    OpenResult OpenSequence(const std::string &path, bool startPlay);
     bool HasExtensionMp4Or264(const std::string &path) const;
     bool RendererHasDevice() const;
     void ShowMessage(DWORD stringNumber);
@@ -382,8 +384,9 @@ private:
     void InvalidateStoppedPanes();
     void SetSourceText(const QString &text);
     void UpdateWindowShape();
-    void RequestSurfaceUpdate(const QRect &rect);
     void EnsureSurface();
+    void PaintPlayTime(VvDC &dc);
+    void DrawImageInCtrl(const QRect &rect, const QImage &image, bool centreVertically);
 
     StartupChecks m_checks;
     std::function<std::string(QWidget *)> m_fileDialog;
@@ -398,7 +401,7 @@ private:
 
     QMenu *m_pMainMenu = nullptr;
     std::unique_ptr<CCustomMenu> m_pCustomMenu;
-    std::array<QImage, 4> m_menuImages;
+    QString m_strProgramFolder;
     QSystemTrayIcon *m_pTrayIcon = nullptr;
     QIcon m_icon;
 
@@ -406,14 +409,12 @@ private:
     QImage m_startImage305;
     QImage m_startImage307;
     bool m_bLogoShown = false;
-
-    /* Skin bitmaps the title statics and buttons are given (statics do not own theirs). */
-    std::map<int, QImage> m_skinBitmaps;
+    QLabel *m_pLogoLabel = nullptr;
+    qint64 m_logoKey = 0;
 
     QImage m_surface;              /* the bands: what the window's device context holds */
-    QRect m_surfaceUpdate;         /* parts of the surface repainted on our own request */
     bool m_bSurfaceStale = true;
-    int m_nSurfaceSidebar = -1;
+    bool m_bBackgroundPosted = false;
     QString m_strPlayTimeText;
 
     QRect m_rcSavedWindow;         /* before maximising */
