@@ -6,6 +6,7 @@
 #include "dialogs/CfgDlg.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,24 @@ TEST_F(CfgDlgTest, ThePreviewFailsWhenNothingPlaysOrTheSourceDoesNotOpen)
         }
         EXPECT_TRUE(controller.sets.empty());
     }
+}
+
+// The modal run the main window uses: a failed opening returns at once; otherwise OK ends it.
+TEST_F(CfgDlgTest, DoModal)
+{
+    controller.playState = 0;
+    EXPECT_EQ(MakeDialog()->DoModal(), QDialog::Rejected);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"Preview failed"});
+
+    controller.playState = 1;
+    auto dlg = MakeDialog();
+    QTimer::singleShot(0, dlg.get(), [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        QTest::mouseClick(dlg->Button(CCfgDlg::kIdOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg->DoModal(), QDialog::Accepted);
+    EXPECT_FALSE(dlg->HasPreview());
+    EXPECT_EQ(controller.sets.size(), 1u);
 }
 
 TEST_F(CfgDlgTest, TheCircleIsReadAtStartAndWrittenOnApplyAndOkOnly)

@@ -4,6 +4,7 @@
 #include "dialogs/IPSetDlg.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,29 +132,35 @@ TEST(IPSetDlgValidationTest, OkChecksTheFieldsInOrder)
         {"10.1.2.3", "8000", "admin", "60817", "", "Channel error!"},
         {"10.1.2.3", "8000", "admin", "60817", "33", nullptr},
     };
+    // A dialog stays open after a failed check, so the next case runs in it; a new one follows an OK.
+    FakeLoginSettings settings;
+    MessageBoxRecorder boxes;
+    std::unique_ptr<CIPSetDlg> dlg;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.address) + " | " + c.port + " | " + c.user + " | " + c.password + " | " +
                      c.channel);
-        FakeLoginSettings settings;
-        MessageBoxRecorder boxes;
-        CIPSetDlg dlg(nullptr, EnglishStrings(), settings);
-        dlg.SetMessageBox(boxes.Box());
-        ASSERT_TRUE(dlg.Create());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        dlg.Edit(CIPSetDlg::kIdAddress)->setText(QString::fromUtf8(c.address));
-        dlg.Edit(CIPSetDlg::kIdPort)->setText(QString::fromUtf8(c.port));
-        dlg.Edit(CIPSetDlg::kIdUserName)->setText(QString::fromUtf8(c.user));
-        dlg.Edit(CIPSetDlg::kIdPassword)->setText(QString::fromUtf8(c.password));
-        dlg.Edit(CIPSetDlg::kIdChannel)->setText(QString::fromUtf8(c.channel));
-        QTest::mouseClick(dlg.Button(CIPSetDlg::kIdOK), Qt::LeftButton);
+        if (!dlg || !dlg->isVisible()) {
+            dlg = std::make_unique<CIPSetDlg>(nullptr, EnglishStrings(), settings);
+            dlg->SetMessageBox(boxes.Box());
+            ASSERT_TRUE(dlg->Create());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        }
+        boxes.texts.clear();
+        settings.writes.clear();
+        dlg->Edit(CIPSetDlg::kIdAddress)->setText(QString::fromUtf8(c.address));
+        dlg->Edit(CIPSetDlg::kIdPort)->setText(QString::fromUtf8(c.port));
+        dlg->Edit(CIPSetDlg::kIdUserName)->setText(QString::fromUtf8(c.user));
+        dlg->Edit(CIPSetDlg::kIdPassword)->setText(QString::fromUtf8(c.password));
+        dlg->Edit(CIPSetDlg::kIdChannel)->setText(QString::fromUtf8(c.channel));
+        QTest::mouseClick(dlg->Button(CIPSetDlg::kIdOK), Qt::LeftButton);
         if (c.message) {
             ASSERT_EQ(boxes.texts.size(), 1u);
             EXPECT_EQ(boxes.texts[0], QString::fromUtf8(c.message));
-            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_TRUE(dlg->isVisible());
         } else {
             EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0].toStdString();
-            EXPECT_FALSE(dlg.isVisible());
-            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
         }
         // The address is remembered, as typed, whatever the checks said.
         ASSERT_EQ(settings.writes.size(), 1u);
@@ -234,6 +241,30 @@ TEST_F(IPSetDlgTest, EnterNeverPressesOk)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(settings.writes.empty());
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The modal run the main window uses: it starts with the address field focused and ends with OK.
+TEST(IPSetDlgModalTest, DoModalEndsWithOkAfterValidFields)
+{
+    FakeLoginSettings settings;
+    settings.deviceIP = "10.1.2.3";
+    CIPSetDlg dlg(nullptr, EnglishStrings(), settings);
+    MessageBoxRecorder boxes;
+    dlg.SetMessageBox(boxes.Box());
+    bool addressFocused = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        addressFocused = dlg.focusWidget() == dlg.Edit(CIPSetDlg::kIdAddress);
+        QTest::mouseClick(dlg.Button(CIPSetDlg::kIdOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_TRUE(addressFocused);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(dlg.GetDeviceIP(), "10.1.2.3");
+    EXPECT_EQ(dlg.GetPort(), 8000);
+    EXPECT_EQ(dlg.GetUserName(), "admin");
+    EXPECT_EQ(dlg.GetPassword(), "60817");
+    EXPECT_EQ(dlg.GetChannel(), 1);
 }
 
 TEST_F(IPSetDlgTest, StripPaintsSettle)
