@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +75,12 @@ TEST(PtzMarkers, EveryMarkerIsAYellowSquareWithItsNumberAroundItsPoint)
         const RECT m = host.views->PTZMarkerRect(i);
         EXPECT_EQ(canvas.At(m.left + 1, m.bottom - 2), kBlendedYellow) << "marker " << i;
     }
+
+    // The library calls from a thread of its own; the picture is the same.
+    Canvas other(263, 221);
+    std::thread library([&] { CViewPanes::PTZMarkerDrawCallBack(0, &other.dc, host.views.get()); });
+    library.join();
+    EXPECT_EQ(other.pixels, canvas.pixels);
 }
 
 TEST(PtzMarkers, OnlyTheSelectedViewsMarkerAndOnlyThreeInFourPanes)
