@@ -32,7 +32,11 @@ class PreviewLiveDeviceTest : public logintest::LoginTest {};
 
 TEST_F(PreviewLiveDeviceTest, StartPtzOnTheLiveLinkAndStop) {
     ASSERT_EQ(InstallNetPreviewSession(), 0);
-    StartDevice(devsim::LoginConfig());
+    // The device streams its main stream over the private protocol (a main-stream
+    // protocol byte of 0xF0 would announce RTSP).
+    devsim::LoginConfig login;
+    login.content[58] = 0x0F;
+    StartDevice(login);
     devsim::LiveConfig config;
     config.deviceAddress = "127.0.0.1";
     config.sliceMs = 20;

@@ -59,6 +59,8 @@ void DestroyLinksLater(int32_t second, int32_t main) {
 
 }  // namespace
 
+bool CNetPreviewSession::StoppedInsideCallBack() { return t_stoppedInside; }
+
 int32_t InstallNetPreviewSession() {
     return CNetPreviewEngine::SetSessionMaker(sizeof(CNetPreviewSession), &MakeSession);
 }
@@ -253,8 +255,13 @@ int32_t CNetPreviewSession::MainPreview() {
     if (ok == 0) {
         std::lock_guard<std::recursive_mutex> guard(m_playerLock);
         if (m_reconnecting && m_player) {
-            SDK_LOG(SDK_LOG_DEBUG, "[%d] Head InputDataToPlayer", m_handle);
-            InputDataToPlayer(m_header, m_headerLen);
+            if (m_rtsp) {
+                SDK_LOG(SDK_LOG_DEBUG, "[%d]Rtsp Head InputDataToPlayer", m_handle);
+                InputDataToPlayer(m_stdHeader, m_stdHeaderLen);
+            } else {
+                SDK_LOG(SDK_LOG_DEBUG, "[%d] Head InputDataToPlayer", m_handle);
+                InputDataToPlayer(m_header, m_headerLen);
+            }
         } else if (!m_reconnecting || m_reattachPlayer) {
             // A player that a failed reconnect attempt detached is attached
             // again, so the live view keeps showing in its window; one the
@@ -300,13 +307,22 @@ int32_t CNetPreviewSession::LinkToDvr() {
         link.nDevProtocol = users->GetDevProtocol(m_param.userId);
         link.nPushSocket = static_cast<uint32_t>(m_attachedConnection);
         link.nPushFlag = m_deviceInitiated;
-        // The RTSP branch is not built: the private protocol carries every mode it accepts.
-        if (m_param.linkMode > 3) {
+        // RTSP when the device streams this stream type over it.
+        const uint32_t protocol = link.nDevProtocol;
+        const int32_t s = m_param.streamType;
+        const bool rtsp = (s == 0 && (protocol & 0xF000) != 0) || (s == 1 && (protocol & 0x00F0) != 0) ||
+                          (s >= 2 && s <= 5 && (users->GetDevInfoByte58(m_param.userId) & (1u << (s - 2))) != 0);
+        if (rtsp) {
+            const int32_t m = m_param.linkMode;
+            link.nLinkMode = static_cast<uint32_t>(m == 7 || m == 8 ? m : m + 4);
+            m_rtsp = 1;
+        } else if (m_param.linkMode > 3) {
             SetSdkLastError(kErrParameter);
             SDK_LOG(SDK_LOG_DEBUG, "[%d] m_PreviewPara.nPreviewMode > PRT_RTP", m_handle);
             return -1;
+        } else {
+            link.nLinkMode = 0;
         }
-        link.nLinkMode = 0;
         const bool carriesMedia = m_param.linkMode == 0 || m_rtsp;
         int32_t index = -1;
         if (OpenCommandConnection(&link, carriesMedia ? &CNetPreviewSession::PreviewRecvCallBack : nullptr,
@@ -317,6 +333,11 @@ int32_t CNetPreviewSession::LinkToDvr() {
         m_mainLink = index;
         if (m_deviceInitiated) return 0;
 
+        if (m_rtsp) {
+            const int32_t r = RtspStart(command);
+            if (r == 1) continue;  // logged in again: link again
+            return r;
+        }
         uint8_t request[8];
         const uint32_t words[2] = {static_cast<uint32_t>(m_param.channel), static_cast<uint32_t>(m_param.streamType)};
         for (int i = 0; i < 2; ++i) {
@@ -446,7 +467,20 @@ int32_t CNetPreviewSession::SecLinkToDvr() {
 }
 
 int32_t CNetPreviewSession::PrepareToRecv() {
-    CallDataCallBacks(1, m_header, m_headerLen);
+    if (m_rtsp) {
+        bool dataWanted;
+        {
+            std::lock_guard<std::mutex> guard(m_callBackLock);
+            dataWanted = m_param.dataCallBack || m_param.dataCallBack2;
+        }
+        if (dataWanted && CreateStreamConvert() != 0) {
+            PostException(EXCEPTION_LIVE_VIEW);
+            return -1;
+        }
+        Dispatch(1, m_stdHeader, m_stdHeaderLen);
+    } else {
+        CallDataCallBacks(1, m_header, m_headerLen);
+    }
     m_silentLimit = static_cast<int32_t>(GetGlobalCtrl()->GetScaledRecvTimeOut() / kTickMs);
     if (m_param.linkMode != 0 && !m_rtsp) {
         if (m_secLink < 0) return 0;  // receives through a shared socket
@@ -573,6 +607,10 @@ void CNetPreviewSession::StdDispatch(uint32_t type, uint8_t *buffer, uint32_t le
 }
 
 int32_t CNetPreviewSession::Dispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
+    if (m_rtsp) {
+        RtspDispatch(type, buffer, length);
+        return 0;
+    }
     if (m_deviceInitiated && m_param.linkMode == 1) {
         // Datagrams carry an 8-byte prefix; a shorter one has no payload.
         if (length < 8) return 0;
@@ -693,7 +731,9 @@ int32_t CNetPreviewSession::Stop() {
     }
     DestroyLinks();
     DetachPlayer();
-    if (m_saveFile >= 0) StopSaveRealData();
+    if (inside) DeleteStreamConvertLater();
+    else DeleteStreamConvert();
+    if (m_saveFile >= 0 || m_saveConvert) StopSaveRealData();
     if (m_linkCounted) {
         GetUserCtrl()->DecLinkNum(0, m_param.userId);
         m_linkCounted = 0;

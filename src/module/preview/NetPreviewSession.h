@@ -16,6 +16,7 @@
 #include "module/preview/NetPreviewSessionTcpFrames.h"
 
 class IPlayerInterface;
+class CStreamConvert;
 struct PreviewDrawAccess;
 
 class CNetPreviewSession : public INetPreviewSession {
@@ -98,6 +99,33 @@ private:
     void NonBlockThread();
     void ReConnectThread();
     static void OnTcpFrame(void *user, uint8_t *payload, uint32_t length);
+
+    // RTSP live views (NetPreviewSessionRtsp.cpp).
+    // True when the device streams this stream type over RTSP (its protocol value).
+    bool DeviceStreamsRtsp() const;
+    // The RTSP port for the URL: the device's answer to the port query, or the default.
+    uint16_t QueryRtspPort();
+    void BuildRtspUrl(char *url, size_t size);
+    void ParseRtspReply(const uint8_t *content, uint32_t length);
+    // Sends the RTSP start on the main link: 0 started, -1 failed, 1 the
+    // device had lost the login and it was made again (link again).
+    int32_t RtspStart(uint32_t command);
+    void RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t length);
+    // Feeds a block to the stream converter (under the converter lock).
+    void ConvertBlock(const uint8_t *buffer, uint32_t length);
+    int32_t CreateStreamConvert();
+    void DeleteStreamConvert();
+    // Stopped from inside one of its own callbacks on this thread: the
+    // converter is stopped and destroyed on another thread once this one has
+    // left it.
+    void DeleteStreamConvertLater();
+    // True when the application stopped the live view from inside the
+    // callback running on this thread (the session object is then gone).
+    static bool StoppedInsideCallBack();
+    // The RTSP save converter; called with the save lock held.
+    int32_t OpenRtspRecording();
+    void StopRtspRecording();
+    static void ConvxDataCallBack(void *output, void *user);
     static void DisplayCallBack(char *buffer, int32_t size, int32_t width, int32_t height, int32_t stamp,
                                 int32_t type, void *user);
 
@@ -118,6 +146,11 @@ private:
     std::atomic<int32_t> m_stop{0};
     uint8_t m_header[100] = {};
     uint32_t m_headerLen = 0;
+    uint8_t m_stdHeader[100] = {};  // the 40-byte header of an RTSP stream
+    uint32_t m_stdHeaderLen = 0;
+    CStreamConvert *m_saveConvert = nullptr;    // RTSP recording; guarded by m_saveLock
+    CStreamConvert *m_streamConvert = nullptr;  // RTSP data callbacks; guarded by m_convertLock
+    std::mutex m_convertLock;
     std::atomic<int32_t> m_reconnecting{0};
     uint8_t m_deviceInitiated = 0;
     std::atomic<int32_t> m_capturePending{0};

@@ -10,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "base/codec/StreamConvertStdToVey.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -98,6 +99,7 @@ int32_t CNetPreviewSession::AttachPlayer() {
     }
     m_player->SetStreamOpenMode(0);
     const int32_t opened = m_param.separateAudio ? m_player->OpenStreamEx(m_header, m_headerLen)
+                           : m_rtsp              ? m_player->OpenStream(m_stdHeader, m_stdHeaderLen)
                                                  : m_player->OpenStream(m_header, m_headerLen);
     if (opened != 0) {
         SDK_LOG(SDK_LOG_DEBUG, "[%d] preview player open stream[%d] failed!", m_handle, opened);
@@ -274,6 +276,8 @@ int32_t CNetPreviewSession::AudioPreviewCard(int32_t on) {
 // ---- callbacks set later ----------------------------------------------------------------
 
 int32_t CNetPreviewSession::SetRealDataCallBack(PreviewDataCallBack callBack, void *user) {
+    // An RTSP stream reaches the data callbacks through the stream converter.
+    if (callBack && DeviceStreamsRtsp() && CreateStreamConvert() != 0) return -1;
     if (callBack && m_headerLen != 0 && (m_header[0] | m_header[1] | m_header[2] | m_header[3]) != 0) {
         SDK_LOG(SDK_LOG_INFO, "headdata:m_nSessionIndex[%d],m_nHeadLen[%d], nUser[%d]", m_handle,
                 (int32_t)m_headerLen, (int32_t)(intptr_t)user);
@@ -286,14 +290,16 @@ int32_t CNetPreviewSession::SetRealDataCallBack(PreviewDataCallBack callBack, vo
 }
 
 int32_t CNetPreviewSession::SetStandardDataCallBack(PreviewDataCallBack callBack, void *user) {
-    // Only standard streams have one: the private stream of this live view
-    // is not one unless the device itself sent a standard stream.
-    if (!(m_deviceInitiated && m_streamKind == 4)) {
+    // Only standard streams have one: an RTSP stream, or a standard stream
+    // the device itself sent.
+    if (!DeviceStreamsRtsp() && !(m_deviceInitiated && m_streamKind == 4)) {
         SetSdkLastError(kErrOrder);
         return -1;
     }
-    if (callBack && m_headerLen != 0 && (m_header[0] | m_header[1] | m_header[2] | m_header[3]) != 0)
-        callBack(m_handle, 1, m_header, m_headerLen, user);
+    const uint8_t *header = m_deviceInitiated ? m_header : m_stdHeader;
+    const uint32_t headerLen = m_deviceInitiated ? m_headerLen : m_stdHeaderLen;
+    if (callBack && headerLen != 0 && (header[0] | header[1] | header[2] | header[3]) != 0)
+        callBack(m_handle, 1, const_cast<uint8_t *>(header), headerLen, user);
     std::lock_guard<std::mutex> guard(m_callBackLock);
     m_param.standardCallBack = callBack;
     m_param.standardUser = user;
@@ -325,6 +331,7 @@ int32_t CNetPreviewSession::SaveRealData(const char *fileName, int32_t fileType)
 }
 
 int32_t CNetPreviewSession::OpenRecording() {
+    if (m_rtsp) return OpenRtspRecording();
     if (m_saveFile >= 0) {
         close(m_saveFile);
         m_saveFile = -1;
@@ -345,6 +352,10 @@ int32_t CNetPreviewSession::OpenRecording() {
 int32_t CNetPreviewSession::SaveRealDataBlock(const uint8_t *buffer, uint32_t length) {
     std::lock_guard<std::mutex> guard(m_saveLock);
     if (m_saveReopen.exchange(0) != 0 && OpenRecording() != 0) return -1;
+    if (m_rtsp) {
+        if (m_saveConvert) m_saveConvert->Convert(buffer, length);
+        return 0;
+    }
     if (m_saveFile < 0) return 0;
     uint32_t written = 0;
     if (WriteAll(m_saveFile, buffer, length, &written)) {
@@ -360,6 +371,10 @@ int32_t CNetPreviewSession::SaveRealDataBlock(const uint8_t *buffer, uint32_t le
 int32_t CNetPreviewSession::StopSaveRealData() {
     std::lock_guard<std::mutex> guard(m_saveLock);
     const bool pending = m_saveReopen.exchange(0) != 0;
+    if (m_saveConvert) {
+        StopRtspRecording();
+        return 0;
+    }
     if (m_saveFile < 0) {
         if (pending) return 0;
         SetSdkLastError(kErrOrder);

@@ -1,0 +1,280 @@
+// The RTSP side of a live view: the RTSP port and URL, the standard header of
+// the start reply, dispatch of RTP packets to the standard-data callback and
+// through the stream converter to the data callbacks, and recording through
+// the RTSP save converter.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+#include <thread>
+
+#include "Convexo.h"
+#include "base/codec/StreamConvertStdToVey.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+#include "base/protocol/CommandArray.h"
+#include "base/sdklog/SdkLog.h"
+#include "base/usercontrol/CommandWithUser.h"
+#include "base/usercontrol/UserCtrl.h"
+#include "base/usercontrol/UserLogon.h"
+#include "module/preview/NetPreviewSession.h"
+
+namespace {
+
+enum : SdkErrorCode { kErrAlloc = 41 };
+
+constexpr uint32_t kCmdGetRtspPort = 0x20C04;
+constexpr uint32_t kHeaderSize = 40;
+constexpr uint16_t kDefaultRtspPort = 554;
+constexpr uint16_t kDefaultHttpPort = 80;
+// Conversion target of the data callbacks' stream.
+constexpr uint32_t kConvertTarget = 2;
+
+uint16_t BigEndian16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
+
+// Creation of converters is serialised library-wide.
+std::mutex g_convertCreateLock;
+
+}  // namespace
+
+bool CNetPreviewSession::DeviceStreamsRtsp() const {
+    const uint32_t protocol = GetUserCtrl()->GetDevProtocol(m_param.userId);
+    return (m_param.streamType == 0 && (protocol & 0xF000) != 0) ||
+           (m_param.streamType == 1 && (protocol & 0x00F0) != 0);
+}
+
+uint16_t CNetPreviewSession::QueryRtspPort() {
+    const bool http = m_param.linkMode == 8;
+    uint8_t request[16] = {0};
+    request[3] = 16;
+    request[4] = 1;
+    uint8_t reply[60] = {0};
+    uint32_t got = 0;
+    if (SimpleCommandToDvr(m_param.userId, kCmdGetRtspPort, request, sizeof(request), 0, reply, sizeof(reply), &got) != 0)
+        return http ? kDefaultHttpPort : kDefaultRtspPort;
+    const uint16_t rtspPort = BigEndian16(reply + 4);
+    const uint16_t rtspPortOther = BigEndian16(reply + 6);
+    const uint16_t httpPortOther = BigEndian16(reply + 32);
+    const uint16_t httpPort = BigEndian16(reply + 34);
+    static const uint8_t kNone[20] = {0};
+    if (memcmp(reply + 8, kNone, 20) == 0) return http ? kDefaultHttpPort : rtspPort;
+    // Is the device reached at an address it knows as its own?
+    char ipv4[16];
+    snprintf(ipv4, sizeof(ipv4), "%u.%u.%u.%u", reply[11], reply[10], reply[9], reply[8]);
+    char ipv6[INET6_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET6, reply + 12, ipv6, sizeof(ipv6));
+    QPR_ADDR_T device;
+    GetUserCtrl()->GetUserAddress(m_param.userId, &device);
+    char login[128] = {0};
+    QPR_GetAddrStringEx(&device, login, sizeof(login));
+    const bool own = strcmp(ipv4, login) == 0 || strcmp(ipv6, login) == 0;
+    if (own) return http ? (httpPort ? httpPort : kDefaultHttpPort) : rtspPort;
+    return http ? (httpPortOther ? httpPortOther : kDefaultHttpPort) : rtspPortOther;
+}
+
+void CNetPreviewSession::BuildRtspUrl(char *url, size_t size) {
+    char path[32];
+    if (m_param.zeroChannel) snprintf(path, sizeof(path), "mpeg4/ch00/zero%02d", m_param.channel);
+    else snprintf(path, sizeof(path), "mpeg4/ch%02d", m_param.channel);
+    QPR_ADDR_T device;
+    GetUserCtrl()->GetUserAddress(m_param.userId, &device);
+    char address[128] = {0};
+    QPR_GetAddrStringEx(&device, address, sizeof(address));
+    const int32_t port = QueryRtspPort();
+    const bool v6 = device.family != QPR_AF_INET;
+    const int32_t s = m_param.streamType;
+    if (s == 0 || s == 1)
+        snprintf(url, size, v6 ? "rtsp://[%s]:%d/%s/%s/av_stream" : "rtsp://%s:%d/%s/%s/av_stream", address, port,
+                 path, s == 0 ? "main" : "sub");
+    else
+        snprintf(url, size, v6 ? "rtsp://[%s]:%d/%s/stream%d/av_stream" : "rtsp://%s:%d/%s/stream%d/av_stream",
+                 address, port, path, s + 1);
+}
+
+void CNetPreviewSession::ParseRtspReply(const uint8_t *content, uint32_t length) {
+    if (length != kHeaderSize) SDK_LOG(SDK_LOG_ERROR, "[%d] stdheadlen %d", m_handle, (int32_t)length);
+    memset(m_stdHeader, 0, sizeof(m_stdHeader));
+    memcpy(m_stdHeader, content, kHeaderSize);
+    m_stdHeaderLen = kHeaderSize;
+    SDK_LOG(SDK_LOG_DEBUG, "[%d] Head[%x%x%x%x]", m_handle, (int32_t)(int8_t)content[0], (int32_t)(int8_t)content[1],
+            (int32_t)(int8_t)content[2], (int32_t)(int8_t)content[3]);
+}
+
+// ---- dispatch ---------------------------------------------------------------------------
+
+void CNetPreviewSession::RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
+    PreviewDataCallBack standard;
+    void *standardUser;
+    bool dataWanted;
+    {
+        std::lock_guard<std::mutex> guard(m_callBackLock);
+        standard = m_param.standardCallBack;
+        standardUser = m_param.standardUser;
+        dataWanted = m_param.dataCallBack || m_param.dataCallBack2;
+    }
+    uint32_t kind = type;
+    if (standard) {
+        if (type != 1) {
+            // The RTP payload type: byte 1, low 7 bits.
+            const uint32_t payloadType = length >= 2 ? buffer[1] & 0x7F : 0;
+            kind = payloadType == 96 ? 4 : (payloadType == 0 || payloadType == 98) ? 5 : payloadType;
+        }
+        standard(m_handle, kind, buffer, length, standardUser);
+        if (StoppedInsideCallBack()) return;
+    }
+    if (kind != 1 && dataWanted) ConvertBlock(buffer, length);
+}
+
+void CNetPreviewSession::ConvertBlock(const uint8_t *buffer, uint32_t length) {
+    std::unique_lock<std::mutex> lock(m_convertLock);
+    if (m_streamConvert) m_streamConvert->Convert(buffer, length);
+    // Stopped from inside the conversion's output: the session (and its lock) is gone.
+    if (StoppedInsideCallBack()) lock.release();
+}
+
+void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
+    if (StoppedInsideCallBack()) return;  // the session is gone
+    CNetPreviewSession *self = static_cast<CNetPreviewSession *>(user);
+    const CONVX_OUTPUT_DATA *record = static_cast<const CONVX_OUTPUT_DATA *>(output);
+    if (!record->pData) return;
+    const uint8_t *d = record->pData;
+    if (self->m_headerLen == 0)
+        SDK_LOG(SDK_LOG_DEBUG, "[%d] ConvxDataCallBack type %d len %d [%x%x%x%x]", self->m_handle,
+                (int32_t)record->dwDataType, (int32_t)record->dwDataLen, record->dwDataLen > 0 ? d[0] : 0,
+                record->dwDataLen > 1 ? d[1] : 0, record->dwDataLen > 2 ? d[2] : 0, record->dwDataLen > 3 ? d[3] : 0);
+    if (record->dwDataType == CONVX_DATA_HEADER) {
+        const uint32_t n = record->dwDataLen < kHeaderSize ? record->dwDataLen : kHeaderSize;
+        memset(self->m_header, 0, sizeof(self->m_header));
+        memcpy(self->m_header, d, n);
+        self->m_headerLen = n;
+        self->CallDataCallBacks(1, self->m_header, n);
+        return;
+    }
+    self->CallDataCallBacks(2, const_cast<uint8_t *>(d), record->dwDataLen);
+}
+
+// ---- the stream converter ------------------------------------------------------------------
+
+int32_t CNetPreviewSession::CreateStreamConvert() {
+    std::lock_guard<std::mutex> create(g_convertCreateLock);
+    const bool headerKnown = m_stdHeaderLen != 0 && m_stdHeader[0] != 0;
+    {
+        std::lock_guard<std::mutex> guard(m_convertLock);
+        if (m_streamConvert) {
+            if (headerKnown) m_streamConvert->GreateHead(nullptr, m_stdHeader, kConvertTarget, 0);
+            return 0;
+        }
+    }
+    if (!CStreamConvert::LoadConvertLib()) return -1;
+    CStreamConvert *convert = new (std::nothrow) CStreamConvert();
+    if (!convert) {
+        CStreamConvert::UnloadConvertLib();
+        SDK_LOG(SDK_LOG_ERROR, "[%d] preview create stream convert failed[syserr: %d]", m_handle, errno);
+        SetSdkLastError(kErrAlloc);
+        return -1;
+    }
+    convert->SetOutputCallBack(
+        [](CONVX_OUTPUT_DATA *output, void *user) { CNetPreviewSession::ConvxDataCallBack(output, user); }, this);
+    if (headerKnown) convert->GreateHead(nullptr, m_stdHeader, kConvertTarget, 0);
+    std::lock_guard<std::mutex> guard(m_convertLock);
+    m_streamConvert = convert;
+    return 0;
+}
+
+void CNetPreviewSession::DeleteStreamConvert() {
+    std::lock_guard<std::mutex> guard(m_convertLock);
+    if (!m_streamConvert) return;
+    SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
+    m_streamConvert->CONVX_Stop();
+    delete m_streamConvert;
+    m_streamConvert = nullptr;
+    CStreamConvert::UnloadConvertLib();
+}
+
+void CNetPreviewSession::DeleteStreamConvertLater() {
+    // This thread may be inside the converter (holding the converter lock):
+    // the converter is taken without the lock.
+    CStreamConvert *convert = m_streamConvert;
+    m_streamConvert = nullptr;
+    if (!convert) return;
+    SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
+    std::thread([convert] {
+        convert->CONVX_Stop();
+        delete convert;
+        CStreamConvert::UnloadConvertLib();
+    }).detach();
+}
+
+// ---- recording -----------------------------------------------------------------------------
+
+int32_t CNetPreviewSession::OpenRtspRecording() {
+    StopRtspRecording();
+    CStreamConvert *convert = new (std::nothrow) CStreamConvert();
+    if (!convert) {
+        SDK_LOG(SDK_LOG_ERROR, "[%d] preview create stream convert failed[syserr: %d]", m_handle, errno);
+        SetSdkLastError(kErrAlloc);
+        return -1;
+    }
+    if (!CStreamConvert::LoadConvertLib()) {
+        delete convert;
+        return -1;
+    }
+    SDK_LOG(SDK_LOG_INFO, "[%d] rtsp CreateHead %d", m_handle, m_saveType);
+    if (convert->GreateHead(m_savePath, m_stdHeader, (uint32_t)m_saveType, 1) != 0) {
+        // The recording cannot be written: nothing is kept.
+        delete convert;
+        CStreamConvert::UnloadConvertLib();
+        return -1;
+    }
+    m_saveConvert = convert;
+    return 0;
+}
+
+void CNetPreviewSession::StopRtspRecording() {
+    if (!m_saveConvert) return;
+    m_saveConvert->CONVX_Stop();
+    CStreamConvert::UnloadConvertLib();
+    delete m_saveConvert;
+    m_saveConvert = nullptr;
+}
+
+// ---- start ---------------------------------------------------------------------------------
+
+int32_t CNetPreviewSession::RtspStart(uint32_t command) {
+    char url[320];
+    BuildRtspUrl(url, sizeof(url));
+    SDK_LOG(SDK_LOG_DEBUG, "[%d]rtsp [0x%x] url:%s", m_handle, m_mainLink, url);
+    // The link takes "user:password" from the reply buffer and overwrites it
+    // with the header; the credentials are passed on and never logged.
+    UserCtrl *users = GetUserCtrl();
+    const char *name = users->GetUserName(m_param.userId);
+    const char *password = users->GetPassword(m_param.userId);
+    uint8_t reply[512] = {0};
+    const int written = snprintf(reinterpret_cast<char *>(reply), sizeof(reply), "%s:%s", name ? name : "",
+                                 password ? password : "");
+    COMMAND_SEND_BUF send = {url, static_cast<uint32_t>(strlen(url))};
+    COMMAND_RECV_BUF recv;
+    memset(&recv, 0, sizeof(recv));
+    recv.pBuf = reply;
+    recv.len = written < 0 ? 0u : static_cast<uint32_t>(written) < sizeof(reply) ? (uint32_t)written : sizeof(reply) - 1;
+    const int32_t result = SendCommandWithRecv(m_mainLink, command, &send, &recv);
+    if (result == 0) {
+        SDK_LOG(SDK_LOG_DEBUG, "[%d]preview [0x%x]SendCommandWithRecv out", m_handle, m_mainLink);
+        ParseRtspReply(reply, recv.nActualRecvBytes);
+        return 0;
+    }
+    memset(reply, 0, sizeof(reply));
+    SDK_LOG(SDK_LOG_ERROR, "[%d]preview SendCommand failed with status[%u]2", m_handle, recv.nDvrStatus);
+    // Closing the link must not replace the start's own error.
+    SdkErrorCode cause = 0;
+    GetGlobalCtrl()->GetLastError(&cause);
+    DestroyLinks();
+    SetSdkLastError(cause);
+    if (recv.nDvrStatus == 30 && ReLogonDevice(m_param.userId) == 0) {
+        SDK_LOG(SDK_LOG_ERROR, "[%d]preview ReLogonDevice success!", m_handle);
+        return Stopping() ? -1 : 1;
+    }
+    SDK_LOG(SDK_LOG_ERROR, "[%d]preview SendCommand failed with status[%u]3", m_handle, recv.nDvrStatus);
+    return -1;
+}
