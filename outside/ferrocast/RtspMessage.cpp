@@ -64,7 +64,16 @@ ParseResult ParseIncoming(uint8_t *p, size_t n, size_t &consumed, RtspReply &rep
     }
     const char *prefix = expectHttp ? "HTTP/" : "RTSP/";
     size_t check = n < 5 ? n : 5;
-    if (memcmp(p, prefix, check) != 0) return ParseResult::kMalformed;
+    bool isRequest = false;
+    if (memcmp(p, prefix, check) != 0) {
+        // Else only a request of the server: an upper-case method name, then a space.
+        if (expectHttp) return ParseResult::kMalformed;
+        size_t i = 0;
+        while (i < n && i < 32 && ((p[i] >= 'A' && p[i] <= 'Z') || p[i] == '_')) ++i;
+        if (i == n && i < 32) return ParseResult::kNeedMore;
+        if (i == 0 || i >= 32 || p[i] != ' ') return ParseResult::kMalformed;
+        isRequest = true;
+    }
     size_t headEnd = FindHeadEnd(p, n < kMaxReplyHeadBytes ? n : kMaxReplyHeadBytes);
     if (headEnd == 0) return n >= kMaxReplyHeadBytes ? ParseResult::kMalformed : ParseResult::kNeedMore;
 
@@ -78,6 +87,15 @@ ParseResult ParseIncoming(uint8_t *p, size_t n, size_t &consumed, RtspReply &rep
         std::string line = head.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first && isRequest) {
+            // "SET_PARAMETER rtsp://... RTSP/1.0"
+            first = false;
+            static const char kVersion[] = " RTSP/1.0";
+            if (line.size() < sizeof kVersion || line.compare(line.size() - (sizeof kVersion - 1), std::string::npos, kVersion) != 0)
+                return ParseResult::kMalformed;
+            reply.method = line.substr(0, line.find(' '));
+            continue;
+        }
         if (first) {
             first = false;
             // "RTSP/1.0 200 OK": version, a space, three digits, then a space or the end.
@@ -107,7 +125,7 @@ ParseResult ParseIncoming(uint8_t *p, size_t n, size_t &consumed, RtspReply &rep
     if (n < headEnd + bodyLength) return ParseResult::kNeedMore;
     reply.body.assign(reinterpret_cast<const char *>(p + headEnd), bodyLength);
     consumed = headEnd + bodyLength;
-    return ParseResult::kReply;
+    return isRequest ? ParseResult::kRequest : ParseResult::kReply;
 }
 
 long ReplyCSeq(const RtspReply &reply) {

@@ -14,7 +14,8 @@ constexpr size_t kMaxReplyHeadBytes = 16 * 1024;
 constexpr size_t kMaxReplyBodyBytes = 64 * 1024;
 
 struct RtspReply {
-    int status = 0;
+    int status = 0;      // 0 for a request the server sent (kRequest)
+    std::string method;  // method of such a request
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 
@@ -30,7 +31,8 @@ struct InterleavedFrame {
     uint16_t length = 0;
 };
 
-enum class ParseResult { kNeedMore, kReply, kFrame, kMalformed };
+// kRequest: the server sent a request of its own (method in reply.method, CSeq in the headers).
+enum class ParseResult { kNeedMore, kReply, kFrame, kRequest, kMalformed };
 
 // Looks at the bytes at p (n of them): a '$' frame or a complete reply. On kReply/kFrame,
 // consumed is the number of bytes the item takes. expectHttp: the head is an HTTP status line

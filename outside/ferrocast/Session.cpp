@@ -385,6 +385,10 @@ int32_t Session::ReadReply(long cseq, RtspReply &reply, Clock::time_point deadli
                 HandleFrame(frame);
                 continue;
             }
+            if (r == ParseResult::kRequest) {
+                AnswerServerRequest(reply);
+                continue;
+            }
             long got = ReplyCSeq(reply);
             if (got < 0) {
                 Log(kLogError, "[%d] reply without CSeq", m_id);
@@ -430,6 +434,26 @@ void Session::HandleFrame(InterleavedFrame &frame) {
         DeliverRtp(size_t(index), frame.data, frame.length, true);
     else
         HandleRtcp(size_t(index), frame.data, frame.length);
+}
+
+void Session::AnswerServerRequest(const RtspReply &request) {
+    // Keep-alives of the server are answered; anything else it asks is not offered here.
+    bool known = request.method == "OPTIONS" || request.method == "GET_PARAMETER";
+    long cseq = ReplyCSeq(request);
+    Log(kLogDebug, "[%d] server sent %s, CSeq %ld", m_id, request.method.c_str(), cseq);
+    if (cseq < 0) return;
+    std::string text = std::string("RTSP/1.0 ") + (known ? "200 OK" : "501 Not Implemented") +
+                       "\r\nCSeq: " + std::to_string(cseq) + "\r\n";
+    if (!m_sessionId.empty()) text += "Session: " + m_sessionId + "\r\n";
+    text += "\r\n";
+    int32_t error = FERROCAST_ERR_NONE;
+    auto deadline = Clock::now() + std::chrono::milliseconds(FERROCAST_TEARDOWN_TIMEOUT_MS);
+    if (m_postFd >= 0) {
+        std::string encoded = Base64Encode(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+        SendAll(m_postFd, encoded.data(), encoded.size(), deadline, m_wakeFd, error);
+    } else {
+        SendAll(m_fd, text.data(), text.size(), deadline, m_wakeFd, error);
+    }
 }
 
 void Session::DeliverRtp(size_t mediaIndex, uint8_t *packet, size_t length, bool framedRoom) {
@@ -515,6 +539,10 @@ void Session::ProcessRtspInput(bool &rtspOpen) {
             continue;
         }
         m_lastActivity = Clock::now();
+        if (r == ParseResult::kRequest) {
+            AnswerServerRequest(reply);
+            continue;
+        }
         long cseq = ReplyCSeq(reply);
         if (cseq < 0 || cseq != m_keepAliveCSeq) {
             Log(kLogError, "[%d] reply CSeq %ld matches no request, ignored", m_id, cseq);
@@ -550,9 +578,10 @@ void Session::IoLoop() {
         InterleavedFrame frame;
         size_t consumed = 0;
         ParseResult r = ParseIncoming(m_buf.data() + m_rd, m_wr - m_rd, consumed, reply, frame);
-        if (r != ParseResult::kFrame && r != ParseResult::kReply) break;
+        if (r == ParseResult::kNeedMore || r == ParseResult::kMalformed) break;
         m_rd += consumed;
         if (r == ParseResult::kFrame) HandleFrame(frame);
+        if (r == ParseResult::kRequest) AnswerServerRequest(reply);
     }
 
     std::vector<pollfd> fds;

@@ -60,6 +60,7 @@ private:
     // Receives more bytes into the buffer: 1 got some, 0 closed by the peer, -1 error (errno).
     int ReceiveSome();
     void HandleFrame(InterleavedFrame &frame);
+    void AnswerServerRequest(const RtspReply &request);
     void DeliverRtp(size_t mediaIndex, uint8_t *packet, size_t length, bool framedRoom);
     void HandleRtcp(size_t mediaIndex, const uint8_t *packet, size_t length);
     void ReportSsrc(size_t mediaIndex, uint32_t ssrc);

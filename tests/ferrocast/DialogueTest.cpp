@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <thread>
 
 namespace ferrotest {
 namespace {
@@ -231,6 +234,57 @@ TEST_F(DialogueTest, CredentialsInTheUrlAreNeitherSentNorLogged) {
     std::string url = "rtsp://viewer:urlsecret@127.0.0.1:" + std::to_string(server.Port()) + "/mpeg4/ch01/main/av_stream";
     ASSERT_EQ(Ferrocast_Start(m_session, url.c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
     for (const Request &r : server.Requests()) EXPECT_EQ(r.uri.find("urlsecret"), std::string::npos) << r.uri;
+}
+
+} // namespace
+} // namespace ferrotest
+
+namespace ferrotest {
+namespace {
+
+TEST_F(DialogueTest, RequestsOfTheServerAreAnswered) {
+    CameraScript camera;
+    camera.override = [](Connection &conn, const Request &req) {
+        if (req.method == "RTSP/1.0") return true; // the client's answers: recorded, nothing to say
+        if (req.method != "DESCRIBE") return false;
+        // Before its reply the server asks something of its own.
+        conn.Send("SET_PARAMETER rtsp://127.0.0.1/x RTSP/1.0\r\nCSeq: 77\r\nContent-Length: 4\r\n\r\nab\r\n");
+        conn.Send("OPTIONS * RTSP/1.0\r\nCSeq: 78\r\n\r\n");
+        return false;
+    };
+    ScriptedRtspServer server(camera.Handler());
+    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
+    ASSERT_TRUE(server.WaitForRequest("RTSP/1.0", 5000, 2)); // the status lines of the answers
+    std::map<long, std::string> answers;
+    for (const Request &r : server.Requests())
+        if (r.method == "RTSP/1.0") answers[r.CSeq()] = r.uri;
+    EXPECT_EQ(answers[77], "501");
+    EXPECT_EQ(answers[78], "200");
+}
+
+TEST_F(DialogueTest, SessionsRunSideBySide) {
+    CameraScript camera;
+    ScriptedRtspServer server(camera.Handler());
+    constexpr int kSessions = 6;
+    std::vector<int32_t> ids = {m_session};
+    for (int i = 1; i < kSessions; ++i) ids.push_back(Ferrocast_CreateSessionEx(RecordMessage, RecordData, nullptr));
+    std::vector<std::thread> threads;
+    std::vector<int32_t> results(kSessions, -2);
+    for (int i = 0; i < kSessions; ++i)
+        threads.emplace_back([&, i] {
+            results[size_t(i)] = Ferrocast_Start(ids[size_t(i)], server.Url().c_str(), kAgent,
+                                                 i % 2 ? FERROCAST_TRANSPORT_UDP : FERROCAST_TRANSPORT_TCP, nullptr);
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(results, std::vector<int32_t>(kSessions, 0));
+    std::set<int32_t> described;
+    for (const Message &m : Events::Get().MessagesOf(FERROCAST_MSG_SESSION_DESCRIPTION)) described.insert(m.session);
+    EXPECT_EQ(described, std::set<int32_t>(ids.begin(), ids.end()));
+    ASSERT_TRUE(Events::Get().WaitPackets(3 * kSessions, 10000));
+    threads.clear();
+    for (int i = 1; i < kSessions; ++i) threads.emplace_back([&, i] { Ferrocast_DestroySession(ids[size_t(i)]); });
+    for (auto &t : threads) t.join();
+    EXPECT_TRUE(server.WaitForRequest("TEARDOWN", 5000, kSessions - 1));
 }
 
 } // namespace
