@@ -124,7 +124,7 @@ extern "C" {
 #define FERROCAST_ERR_PARAMETER 4        /* null or invalid argument, unknown transport kind */
 #define FERROCAST_ERR_BAD_SESSION 5      /* session id out of range or not created */
 #define FERROCAST_ERR_NO_SESSION_SLOT 6  /* all FERROCAST_MAX_SESSIONS ids in use */
-#define FERROCAST_ERR_STATE 7            /* Start on a running session, or Pause/Resume out of turn */
+#define FERROCAST_ERR_STATE 7            /* Start on a session that is starting or running */
 #define FERROCAST_ERR_BAD_URL 8          /* URL not rtsp://host[:port]/... */
 #define FERROCAST_ERR_RESOLVE 9          /* host name did not resolve */
 #define FERROCAST_ERR_CONNECT 10         /* TCP connect failed or timed out */

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +20,26 @@ namespace {
 constexpr const char *kAgent = "Ravplayer-1.00.00.081112";
 
 class DialogueTest : public FerrocastTest {};
+
+bool LoopbackMulticastWorks(const char *group, int port) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, group, &at.sin_addr);
+    ip_mreq req{};
+    req.imr_multiaddr = at.sin_addr;
+    req.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 &&
+              setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &req, sizeof req) == 0;
+    if (ok) {
+        SendMulticast(group, port, {MakeRtp(1, 1, 4)});
+        pollfd p{fd, POLLIN, 0};
+        ok = poll(&p, 1, 2000) == 1;
+    }
+    close(fd);
+    return ok;
+}
 
 // The record of message code 1: text length, zero word, NUL-terminated upper-case hex text.
 void ExpectHeaderRecord(const std::string &record, const std::vector<uint8_t> &header) {
@@ -135,14 +156,8 @@ TEST_F(DialogueTest, UdpTakesPacketsOnlyFromTheServer) {
 }
 
 TEST_F(DialogueTest, MulticastJoinsTheGroupTheServerGives) {
-    // Needs multicast through the loopback interface; find out first.
-    int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    ip_mreq req{};
-    inet_pton(AF_INET, "239.255.42.17", &req.imr_multiaddr);
-    req.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    bool canJoin = setsockopt(probe, IPPROTO_IP, IP_ADD_MEMBERSHIP, &req, sizeof req) == 0;
-    close(probe);
-    if (!canJoin) GTEST_SKIP() << "no multicast on the loopback interface here";
+    // Needs multicast through the loopback interface; find out first with a datagram of our own.
+    if (!LoopbackMulticastWorks("239.255.42.18", 47010)) GTEST_SKIP() << "no multicast on the loopback interface here";
 
     CameraScript camera;
     ScriptedRtspServer server(camera.Handler());

@@ -58,24 +58,24 @@ TEST_F(LifecycleTest, SilentServerGivesHeartbeatTimeoutOnce) {
     CameraScript camera;
     camera.packetsAfterPlay = 0;
     ScriptedRtspServer server(camera.Handler());
-    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
     auto started = Clock::now();
+    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
     ASSERT_TRUE(Events::Get().WaitMessage(FERROCAST_MSG_HEARTBEAT_TIMEOUT, 10000));
-    EXPECT_GE(ElapsedMs(started), 250);
+    EXPECT_GE(ElapsedMs(started), 300);
     // Several more limits pass: still one report.
     EXPECT_FALSE(Events::Get().WaitMessage(FERROCAST_MSG_HEARTBEAT_TIMEOUT, 1500, 2));
     EXPECT_EQ(Events::Get().MessagesOf(FERROCAST_MSG_HEARTBEAT_TIMEOUT)[0].session, m_session);
 }
 
 TEST_F(LifecycleTest, MediaKeepsTheHeartbeatQuiet) {
-    setenv("FERROCAST_HEARTBEAT_MS", "1500", 1);
+    setenv("FERROCAST_HEARTBEAT_MS", "2000", 1);
     CameraScript camera;
     camera.packetsAfterPlay = 0;
     ScriptedRtspServer server(camera.Handler());
     ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_UDP, nullptr), 0);
     int port = atoi(camera.clientPorts.c_str());
-    // A packet every 100 ms for 3 s, twice the limit.
-    for (int i = 0; i < 30; ++i) {
+    // A packet every 100 ms for 4 s, twice the limit.
+    for (int i = 0; i < 40; ++i) {
         auto next = Clock::now() + std::chrono::milliseconds(100);
         SendUdpForTest(port, MakeRtp(uint16_t(i), 1, 20));
         std::this_thread::sleep_until(next);
