@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace ferrotest {
@@ -264,6 +265,9 @@ ScriptedRtspServer::Handler CameraScript::Handler() {
 }
 
 void FerrocastTest::SetUp() {
+    // Limits shortened by one case must not carry over to the next in the same process.
+    unsetenv("FERROCAST_HEARTBEAT_MS");
+    unsetenv("FERROCAST_REPLY_TIMEOUT_MS");
     Events::Get().Reset();
     {
         std::lock_guard<std::mutex> lock(g_logLock);
