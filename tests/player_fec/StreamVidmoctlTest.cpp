@@ -34,7 +34,10 @@ protected:
         std::string error;
         sim = std::make_unique<devsim::Simulator>();
         ASSERT_TRUE(sim->Start(&error)) << error;
-        device = devsim::LoginDevice::Create(devsim::LoginConfig(), m_secrets.Path(), &error);
+        // The device streams its main stream over the private protocol, not RTSP.
+        devsim::LoginConfig config;
+        config.content[58] = 0x0F;
+        device = devsim::LoginDevice::Create(config, m_secrets.Path(), &error);
         ASSERT_TRUE(device) << error;
         device->Install(*sim);
         login.sUserName = "admin";
