@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,7 @@ public:
 
     FakeFecViews fake;
     bool hasController = true;
+    IFecViews *controller = nullptr; /* a real controller's adapter in place of the fake */
     int sidebar;
     std::vector<std::string> looks; /* "ptz 2", "cruise 1", "place", "save view", "save placing" */
     VvLogFont largeFont;
@@ -101,7 +103,7 @@ public:
     void Choose(int comboId, int index);
 
     QWidget *ViewPaneParent() override { return this; }
-    IFecViews *FecViews() override { return hasController ? &fake : nullptr; }
+    IFecViews *FecViews() override { return hasController ? (controller ? controller : &fake) : nullptr; }
     QSize ViewClientSize() override { return size(); }
     int ViewSidebarWidth() override { return sidebar; }
     CButtonST *ViewButton(int id) override;
@@ -132,5 +134,7 @@ QPoint PaneCentre(const TestHost &host, int pane);
 
 /* Delivers every posted event that is waiting. */
 void DeliverPosted();
+/* Runs the event loop until the condition holds or the time is up; the condition's last answer. */
+bool ProcessUntil(const std::function<bool()> &condition, int timeoutMs);
 
 #endif
