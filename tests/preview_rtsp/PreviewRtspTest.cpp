@@ -234,9 +234,10 @@ TEST_P(PreviewRtspModes, HeaderThenPacketsReachBothCallbacksUntilStop) {
     EXPECT_TRUE(rtsp->WaitForMethod("TEARDOWN", 1, 5000));
 }
 
-// Caller modes 0 (interleaved frames), 1 (UDP) and 4 (interleaved RTP).
+// Caller modes 0 (interleaved frames), 1 (UDP), 2 (multicast) and 4 (interleaved RTP).
 INSTANTIATE_TEST_SUITE_P(LinkModes, PreviewRtspModes,
-                         ::testing::Values(ModeCase{0, "TcpFrames"}, ModeCase{1, "Udp"}, ModeCase{4, "Tcp"}),
+                         ::testing::Values(ModeCase{0, "TcpFrames"}, ModeCase{1, "Udp"}, ModeCase{2, "Multicast"},
+                                           ModeCase{4, "Tcp"}),
                          [](const ::testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PreviewRtspTest, PlayerDecodesThePacketsIntoItsWindow) {

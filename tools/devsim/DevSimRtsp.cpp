@@ -343,6 +343,9 @@ bool RtspDevice::Start(std::string *error) {
     socklen_t len = sizeof a;
     getsockname(d.listenFd, reinterpret_cast<sockaddr *>(&a), &len);
     d.port = ntohs(a.sin_port);
+    // Devices of parallel test processes may share a multicast group: their
+    // sessions get different SSRCs.
+    d.nextSsrc = d.config.ssrc + (uint32_t(getpid()) << 16) + d.port;
     d.multicastPort = d.config.multicastPort;
     if (!d.multicastPort) {
         // A free even port pair on this host for the group.
