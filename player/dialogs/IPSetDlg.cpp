@@ -199,10 +199,7 @@ bool CIPSetDlg::InitLook()
 
 void CIPSetDlg::FillFields()
 {
-    std::string address = m_settings.ReadDeviceIP();
-    if (address.size() > kMaxStoredDeviceIP)
-        address.resize(kMaxStoredDeviceIP);
-    m_edAddress.setText(QString::fromUtf8(address));
+    m_edAddress.setText(QString::fromUtf8(m_settings.ReadDeviceIP()).left(static_cast<int>(kMaxStoredDeviceIP)));
     m_edPort.setText(QString::fromLatin1(kDefaultPort));
     m_edUserName.setText(QString::fromLatin1(kDefaultUserName));
     m_edPassword.setText(QString::fromUtf8(m_settings.DefaultLoginPassword()));
