@@ -238,20 +238,19 @@ bool CViewPanes::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        EventFilterPress(watched);
+        OnDirectionButtonPress(watched);
     return QObject::eventFilter(watched, event);
 }
 
-bool CViewPanes::EventFilterPress(QObject *watched)
+void CViewPanes::OnDirectionButtonPress(QObject *watched)
 {
-    // A press on a direction button steps the view before the button sees it.
-    if (!IsPtzViewMode(*m_vars.viewMode)) return false;
+    // A press on a direction button steps the view before the button sees it; its click does nothing more.
+    if (!IsPtzViewMode(*m_vars.viewMode)) return;
     for (const DirectionButton &b : kDirectionButtons) {
         if (m_host.ViewButton(b.id) != watched) continue;
         if (!DealWithPTZControl(b.id)) DebugTrace("vtrace::DealWithPTZControl Fail\n");
-        return true;
+        return;
     }
-    return false;
 }
 
 static void FocusWallButton(IViewPanesHost &host)

@@ -180,7 +180,7 @@ public:
     static VIDMO_FEC_DRAW_CALLBACK PTZViewDrawCallBack(int index);
 
 private:
-    bool EventFilterPress(QObject *watched);
+    void OnDirectionButtonPress(QObject *watched);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void ConnectControls();
     int PlayState();
