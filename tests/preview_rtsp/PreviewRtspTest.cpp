@@ -24,6 +24,7 @@
 #include "DevSimRtsp.h"
 #include "DevSimSession.h"
 #include "SessionTestSupport.h"
+#include "common/SdkLogCapture.h"
 #include "VvWindow.h"
 #include "Vidmoctl.h"
 #include "base/common/TimeScale.h"
@@ -131,7 +132,11 @@ protected:
         channel.height = 512;
         ASSERT_TRUE(rtsp->SetChannel(1, channel, &error)) << error;
         ASSERT_TRUE(rtsp->Start(&error)) << error;
-        rtsp->InstallPortQuery(*sim);
+        // The device names its own address, so the ports for that address count
+        // (HTTP port: the RTSP endpoint, which takes tunnels too).
+        devsim::RtspPortReply ports;
+        ports.ipv4 = kDevice;
+        rtsp->InstallPortQuery(*sim, ports);
         user = AddLogin(config.password);
     }
     void TearDown() override {
@@ -234,10 +239,10 @@ TEST_P(PreviewRtspModes, HeaderThenPacketsReachBothCallbacksUntilStop) {
     EXPECT_TRUE(rtsp->WaitForMethod("TEARDOWN", 1, 5000));
 }
 
-// Caller modes 0 (interleaved frames), 1 (UDP), 2 (multicast) and 4 (interleaved RTP).
+// Caller modes 0 (interleaved frames), 1 (UDP), 2 (multicast), 4 (interleaved RTP) and 5 (RTSP over HTTP).
 INSTANTIATE_TEST_SUITE_P(LinkModes, PreviewRtspModes,
                          ::testing::Values(ModeCase{0, "TcpFrames"}, ModeCase{1, "Udp"}, ModeCase{2, "Multicast"},
-                                           ModeCase{4, "Tcp"}),
+                                           ModeCase{4, "Tcp"}, ModeCase{5, "HttpTunnel"}),
                          [](const ::testing::TestParamInfo<ModeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PreviewRtspTest, PlayerDecodesThePacketsIntoItsWindow) {
@@ -322,6 +327,43 @@ TEST_F(PreviewRtspTest, SilentStreamIsRelinkedThroughANewRtspSession) {
     EXPECT_TRUE(rtsp->WaitForMethod("PLAY", 2, 5000));
     EXPECT_GE(rtsp->PortQueries(), 2u);
     Stop(h);
+}
+
+// The URL's port from the device's answer to the port query (the URL is
+// logged; nothing listens on these ports, so the starts fail).
+TEST_F(PreviewRtspTest, UrlPortComesFromThePortQuery) {
+    const struct {
+        const char *what;
+        int32_t callerMode;  // 5 becomes 8: RTSP over HTTP
+        uint32_t status;
+        const char *ipv4;
+        uint16_t rtsp, rtspOther, http, httpOther;
+        const char *port;
+    } cases[] = {
+        {"query refused", 0, 23, "", 0, 0, 0, 0, ":554/"},
+        {"query refused, HTTP", 5, 23, "", 0, 0, 0, 0, ":80/"},
+        {"no address", 0, 1, "", 7554, 7555, 0, 0, ":7554/"},
+        {"no address, HTTP", 5, 1, "", 7554, 7555, 8081, 8082, ":80/"},
+        {"own address", 0, 1, kDevice, 7554, 7555, 8081, 8082, ":7554/"},
+        {"own address, HTTP", 5, 1, kDevice, 7554, 7555, 8081, 8082, ":8081/"},
+        {"another address", 0, 1, "10.9.8.7", 7554, 7555, 8081, 8082, ":7555/"},
+        {"another address, HTTP", 5, 1, "10.9.8.7", 7554, 7555, 8081, 8082, ":8082/"},
+    };
+    StartDevice();
+    for (const auto &c : cases) {
+        SdkLogCapture log;
+        devsim::RtspPortReply reply;
+        reply.status = c.status;
+        reply.ipv4 = c.ipv4;
+        reply.rtspPort = c.rtsp;
+        reply.rtspPortOther = c.rtspOther;
+        reply.httpPort = c.http;
+        reply.httpPortOther = c.httpOther;
+        rtsp->InstallPortQuery(*sim, reply);
+        EXPECT_EQ(Start(Param(c.callerMode)), -1) << c.what;
+        const std::string url = std::string("url:rtsp://") + kDevice + c.port + "mpeg4/ch01/main/av_stream";
+        EXPECT_TRUE(log.Contains(url)) << c.what << ": " << url;
+    }
 }
 
 TEST_F(PreviewRtspTest, PrivateProtocolDevicesRefuseRtspOnlyModes) {

@@ -247,6 +247,11 @@ struct RtspDevice::Impl : std::enable_shared_from_this<RtspDevice::Impl> {
     void AcceptLoop();
     void Serve(std::shared_ptr<Conn> conn);
     bool ReadMessage(Conn &conn, std::string &buffer, RtspMessage *out);
+    // 1: a whole message was taken from the buffer; 0: more bytes needed; -1: malformed.
+    int ParseMessage(std::string &buffer, RtspMessage *out);
+    void ServeTunnelGet(const std::shared_ptr<Conn> &conn, const RtspMessage &get, std::string &buffer);
+    void ServeTunnelPost(const std::shared_ptr<Conn> &conn, const RtspMessage &post, std::string &buffer);
+    std::map<std::string, std::shared_ptr<Conn>> tunnels;  // cookie -> GET connection
     void Answer(Conn &conn, const RtspMessage &request);
     bool Authorized(const RtspMessage &request, std::string *scheme);
     bool SendText(Conn &conn, const std::string &text);
@@ -489,8 +494,8 @@ void PortQueryHandler::OnRequest(const Request &request, Connection &connection)
         r[8] = o[3];
     }
     memcpy(r + 12, m_reply.ipv6.data(), 16);
-    PutBE16(r + 32, m_reply.httpPortOther);
-    PutBE16(r + 34, m_reply.httpPort);
+    PutBE16(r + 32, m_reply.httpPortOther ? m_reply.httpPortOther : m_port);
+    PutBE16(r + 34, m_reply.httpPort ? m_reply.httpPort : m_port);
     connection.SendReply(reply);
 }
 
@@ -532,6 +537,19 @@ void RtspDevice::Impl::AcceptLoop() {
 
 bool RtspDevice::Impl::ReadMessage(Conn &conn, std::string &buffer, RtspMessage *out) {
     for (;;) {
+        const int parsed = ParseMessage(buffer, out);
+        if (parsed > 0) return true;
+        if (parsed < 0) return false;
+        char chunk[4096];
+        const ssize_t n = recv(conn.fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer.append(chunk, size_t(n));
+    }
+}
+
+int RtspDevice::Impl::ParseMessage(std::string &buffer, RtspMessage *out) {
+    {
         // Interleaved data from the client (RTCP receiver reports): skipped.
         while (!buffer.empty() && buffer[0] == '$') {
             if (buffer.size() < 4) break;
@@ -552,27 +570,31 @@ bool RtspDevice::Impl::ReadMessage(Conn &conn, std::string &buffer, RtspMessage 
                 if (colon == std::string::npos) continue;
                 out->headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
             }
-            const size_t bodyLength = size_t(strtoul(out->Header("content-length").c_str(), nullptr, 10));
-            if (bodyLength > (1u << 20)) return false;
+            size_t bodyLength = size_t(strtoul(out->Header("content-length").c_str(), nullptr, 10));
+            // The POST of a tunnel announces a length its base64 stream never ends.
+            if (out->method == "POST" && out->version.rfind("HTTP/", 0) == 0) bodyLength = 0;
+            if (bodyLength > (1u << 20)) return -1;
             if (buffer.size() >= end + 4 + bodyLength) {
                 out->body = buffer.substr(end + 4, bodyLength);
                 buffer.erase(0, end + 4 + bodyLength);
-                return true;
+                return 1;
             }
         }
-        if (buffer.size() > (1u << 20)) return false;
-        char chunk[4096];
-        const ssize_t n = recv(conn.fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer.append(chunk, size_t(n));
+        return buffer.size() > (1u << 20) ? -1 : 0;
     }
 }
 
 void RtspDevice::Impl::Serve(std::shared_ptr<Conn> conn) {
     std::string buffer;
     RtspMessage request;
-    while (ReadMessage(*conn, buffer, &request)) Answer(*conn, request);
+    while (ReadMessage(*conn, buffer, &request)) {
+        if (request.version.rfind("HTTP/", 0) == 0) {
+            if (request.method == "GET") ServeTunnelGet(conn, request, buffer);
+            else if (request.method == "POST") ServeTunnelPost(conn, request, buffer);
+            break;
+        }
+        Answer(*conn, request);
+    }
     StopStream(*conn);
     close(conn->fd);
     std::lock_guard<std::mutex> guard(lock);
@@ -804,6 +826,71 @@ void RtspDevice::Impl::Answer(Conn &conn, const RtspMessage &request) {
         if (self) StartStream(self);
     } else if (request.method == "TEARDOWN") {
         StopStream(conn);
+    }
+}
+
+// ---- RTSP tunnelled over HTTP -------------------------------------------------------------
+
+// The GET connection carries the replies and the media: it is registered
+// under its cookie and then only read (and its bytes dropped) until the
+// client closes it.
+void RtspDevice::Impl::ServeTunnelGet(const std::shared_ptr<Conn> &conn, const RtspMessage &get, std::string &) {
+    const std::string cookie = get.Header("x-sessioncookie");
+    uint32_t status = 200;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (cookie.empty() || tunnels.count(cookie)) status = 400;
+        else tunnels[cookie] = conn;
+    }
+    Record(get, "", true, status);
+    const std::string reply = status == 200 ? "HTTP/1.0 200 OK\r\nServer: devsim\r\nCache-Control: no-cache\r\n"
+                                              "Pragma: no-cache\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n"
+                                            : "HTTP/1.0 400 Bad Request\r\n\r\n";
+    if (!SendText(*conn, reply) || status != 200) return;
+    char chunk[1024];
+    for (;;) {
+        const ssize_t n = recv(conn->fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    tunnels.erase(cookie);
+}
+
+// The POST connection carries the requests, base64-encoded; each is answered
+// on the GET connection of the same cookie.
+void RtspDevice::Impl::ServeTunnelPost(const std::shared_ptr<Conn> &conn, const RtspMessage &post,
+                                       std::string &buffer) {
+    std::shared_ptr<Conn> get;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = tunnels.find(post.Header("x-sessioncookie"));
+        if (it != tunnels.end()) get = it->second;
+    }
+    Record(post, "", get != nullptr, get ? 200 : 400);
+    if (!get) return;  // no answer: the client gave an unknown cookie
+    std::string text = buffer, decoded;
+    buffer.clear();
+    for (;;) {
+        // Decode whole groups of four; each request carries its own padding.
+        size_t used = 0;
+        std::string group;
+        for (size_t i = 0; i + 4 <= text.size(); i += 4) {
+            if (!Base64Decode(text.substr(i, 4), &group)) return;
+            decoded += group;
+            used = i + 4;
+        }
+        text.erase(0, used);
+        RtspMessage request;
+        int parsed;
+        while ((parsed = ParseMessage(decoded, &request)) > 0) Answer(*get, request);
+        if (parsed < 0) return;
+        char chunk[4096];
+        const ssize_t n = recv(conn->fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i)
+            if (!isspace((unsigned char)chunk[i])) text.push_back(chunk[i]);
     }
 }
 

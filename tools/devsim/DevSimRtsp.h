@@ -19,7 +19,11 @@
 // SETUP takes "RTP/AVP/TCP;interleaved=a-b" (media on the RTSP connection,
 // '$' framing), "RTP/AVP;unicast;client_port=a-b" (datagrams from a socket of
 // the device to the client's port a) or "RTP/AVP;multicast" (datagrams to the
-// configured group, looped back to this host). PLAY streams the channel's
+// configured group, looped back to this host). The same port takes RTSP
+// tunnelled over HTTP: a GET with an x-sessioncookie header opens the
+// connection that carries the replies and the media (interleaved as over
+// TCP), a POST with the same cookie carries the base64-encoded requests.
+// PLAY streams the channel's
 // MPEG-PS file as RTP (payload type 96, 90 kHz timestamps from the byte
 // position at the channel's bitrate, at most `maxPayload` bytes per packet)
 // paced at the bitrate with absolute deadlines, `loops` times (0: until
@@ -81,8 +85,8 @@ struct RtspPortReply {
     uint16_t rtspPortOther = 0;   // 0: the same
     std::string ipv4;             // device IPv4 address text; empty: none
     std::array<uint8_t, 16> ipv6{};
-    uint16_t httpPortOther = 0;
-    uint16_t httpPort = 0;
+    uint16_t httpPortOther = 0;   // 0: the RTSP endpoint's port (it takes HTTP tunnels too)
+    uint16_t httpPort = 0;        // 0: the same
     uint32_t status = 1;          // another status refuses the query
 };
 
