@@ -147,7 +147,12 @@ TEST_P(FecRealAim, APTZViewAimedAtACellShowsItsColour)
 INSTANTIATE_TEST_SUITE_P(Cells, FecRealAim,
                          ::testing::Values(AimCase{"ceiling_512.mp4", 3, mediagen::Mount::Ceiling, {0, 3, 3}, 4, 0},
                                            AimCase{"ceiling_512.mp4", 2, mediagen::Mount::Ceiling, {0, 4, 3}, 3, 2},
-                                           AimCase{"wall_512_audio.mp4", 1, mediagen::Mount::Wall, {1, 4, 2}, 3, 1}));
+                                           AimCase{"wall_512_audio.mp4", 1, mediagen::Mount::Wall, {1, 4, 2}, 3, 1}),
+                         [](const ::testing::TestParamInfo<AimCase> &info) {
+                             const AimCase &c = info.param;
+                             return "Placing" + std::to_string(c.place) + "Cell" + std::to_string(c.cell.surface) + "_" +
+                                    std::to_string(c.cell.col) + "_" + std::to_string(c.cell.row);
+                         });
 
 TEST_F(FecRealLibrary, CruiseTurnsAViewAndPanoramasShowInTheirPanes)
 {

@@ -208,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(AllModes, FecBinding,
                                            BindingCase{1, 3}, BindingCase{1, 4}, BindingCase{2, 0},
                                            BindingCase{2, 1}, BindingCase{2, 2}, BindingCase{2, 3},
                                            BindingCase{2, 4}, BindingCase{3, 0}, BindingCase{3, 1},
-                                           BindingCase{3, 2}, BindingCase{3, 3}, BindingCase{3, 4}));
+                                           BindingCase{3, 2}, BindingCase{3, 3}, BindingCase{3, 4}),
+                         [](const ::testing::TestParamInfo<BindingCase> &info) {
+                             return "Placing" + std::to_string(info.param.place) + "Mode" +
+                                    std::to_string(info.param.mode);
+                         });
 
 TEST_F(FecController, SetFECStatHidesWallFloorCeilingInOrderThenShows)
 {

@@ -259,4 +259,61 @@ TEST_F(StreamSource, TheControllerPlaysALiveStreamAndCorrectsIt)
     EXPECT_EQ(device->LogoutCount(), 1u);
 }
 
+TEST(StreamSourceData, HeadersOpenTheStreamEachTimeAndDataAfterStopAreDropped)
+{
+    FecFake fake;
+    TraceCapture trace;
+    CStreamVidmoctl source(fake.lib);
+    BYTE header[40] = {};
+    BYTE data[100] = {};
+    const std::vector<std::string> opening = {"Vidmo_SetStreamOpenMode -1 0", "Vidmo_OpenStream -1 40 1048576",
+                                              "Vidmo_SetDisplayBuf -1 3", "Vidmo_Play -1 " + WndText(nullptr),
+                                              "Vidmo_PlaySound -1"};
+    CStreamVidmoctl::RealDataCB(3, 1, header, sizeof header, &source);
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, &source);
+    // A second header opens the stream again with the same calls.
+    CStreamVidmoctl::RealDataCB(3, 1, header, sizeof header, &source);
+    std::vector<std::string> want = opening;
+    want.push_back("Vidmo_InputData -1 100");
+    want.insert(want.end(), opening.begin(), opening.end());
+    EXPECT_EQ(fake.Calls(), want);
+    EXPECT_TRUE(source.PlaySound());
+
+    // A sound device that cannot be opened: the flag follows, the failure is traced.
+    fake.SetResult("Vidmo_PlaySound", false);
+    CStreamVidmoctl::RealDataCB(3, 1, header, sizeof header, &source);
+    EXPECT_FALSE(source.PlaySound());
+    EXPECT_TRUE(trace.HasPrefix("vtrace::Vidmo_PlaySound Fail "));
+    EXPECT_TRUE(trace.Has("vtrace::Vidmo_PlaySound 0\n"));
+
+    EXPECT_TRUE(source.Stop());
+    fake.Clear();
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, &source);
+    CStreamVidmoctl::RealDataCB(3, 1, header, sizeof header, &source);
+    EXPECT_TRUE(fake.Calls().empty());
+    // No user value: nothing to feed.
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, nullptr);
+    EXPECT_TRUE(fake.Calls().empty());
+}
+
+TEST_F(StreamSource, StopAndCloseReleaseEverythingEvenWhenAStepFails)
+{
+    StartLive();
+    CStreamVidmoctl source(fake.lib);
+    ASSERT_TRUE(source.Open("127.0.0.1", &login));
+    ASSERT_TRUE(source.Play(window));
+    // The play port refuses to stop: the live view ends all the same.
+    fake.SetResult("Vidmo_Stop", false);
+    EXPECT_FALSE(source.Stop());
+    EXPECT_EQ(source.GetRealHandle(), -1);
+    // The stream refuses to close: the login and the port are given back all the same.
+    fake.SetResult("Vidmo_CloseStream", false);
+    fake.Clear();
+    EXPECT_FALSE(source.Close());
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_CloseStream 7", "Vidmo_FreePort 7"}));
+    EXPECT_EQ(device->LogoutCount(), 1u);
+    EXPECT_EQ(source.GetUserID(), -1);
+    EXPECT_EQ(source.GetPort(), -1);
+}
+
 } // namespace
