@@ -28,6 +28,10 @@
  * All functions are safe to call from any thread; the session table holds
  * FERROCAST_MAX_SESSIONS ids (0 .. 511).
  *
+ * Requests the server itself sends on the RTSP connection are answered: OPTIONS and
+ * GET_PARAMETER with 200, anything else with 501. Over the HTTP tunnel, authentication applies
+ * to the RTSP requests inside it; the tunnel's own GET and POST carry none.
+ *
  * URLs: rtsp://[user[:password]@]host[:port]/path, host a name, an IPv4
  * address or an IPv6 address in brackets; port 554 when none is given.
  * Credentials given in the URL are ignored; those of Ferrocast_Start count.
