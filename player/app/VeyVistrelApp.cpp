@@ -91,6 +91,12 @@ void CVeyVistrelApp::ActiveExistsWnd()
     instance.HandOver(file, &answer);
 }
 
+DWORD CVeyVistrelApp::OnHandOver(CVeyVistrelDlg &dialog, const QByteArray &path)
+{
+    dialog.ActivateFromOtherInstance();
+    return path.isEmpty() ? 0 : static_cast<DWORD>(dialog.OnOpenFileMsg(path));
+}
+
 BOOL CVeyVistrelApp::InitInstance()
 {
     CSingleInstance instance(CSingleInstance::DefaultFolder(), m_appName);
@@ -103,6 +109,8 @@ BOOL CVeyVistrelApp::InitInstance()
         DebugTrace("vtrace::InitInstance single-instance guard unavailable\n");
 
     QApplication application(m_argc, m_argv);
+    // The window hides to the tray and message boxes come and go: only the main window ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     InitLanguage();
     // Qt has taken its own options out of the argument list by now.
     const std::string file = ParseCommandLineFile(m_argc, m_argv);
@@ -110,10 +118,7 @@ BOOL CVeyVistrelApp::InitInstance()
         CVeyVistrelDlg dialog;
         dialog.SetOpenFile(file);
         if (lock == CSingleInstance::LockResult::Acquired) {
-            instance.Listen([&dialog](const QByteArray &path) -> DWORD {
-                dialog.ActivateFromOtherInstance();
-                return path.isEmpty() ? 0 : static_cast<DWORD>(dialog.OnOpenFileMsg(path));
-            });
+            instance.Listen([&dialog](const QByteArray &path) { return OnHandOver(dialog, path); });
         }
         dialog.DoModal();
         instance.StopListening();
