@@ -30,6 +30,7 @@
 #include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
+#include "base/usercontrol/UserLogon.h"
 #include "module/messcallback/MsgCallBack.h"
 #include "module/preview/NetPreviewEngine.h"
 #include "module/preview/NetPreviewSession.h"
@@ -364,6 +365,33 @@ TEST_F(PreviewRtspTest, UrlPortComesFromThePortQuery) {
         const std::string url = std::string("url:rtsp://") + kDevice + c.port + "mpeg4/ch01/main/av_stream";
         EXPECT_TRUE(log.Contains(url)) << c.what << ": " << url;
     }
+}
+
+// A login reply of a simulated RTSP device: its protocol bytes and the
+// "supports RTP/RTSP" bit of device-information byte 55, which turns link
+// mode 0 into 7 (RTP interleaved on the RTSP connection).
+TEST_F(PreviewRtspTest, LoginOfAnRtspDeviceMakesMode0RunOverRtsp) {
+    StartDevice();
+    const std::vector<uint8_t> content = devsim::RtspLoginContent("DEVSIM-RTSP-0001", 4, 0xF0, 0x0F, 0x80);
+    uint8_t info[LOGON_DEVICE_INFO_LEN];
+    uint32_t devUserId = 0, protocol = 0;
+    ParseLogonReply(content.data(), (uint32_t)content.size(), info, &devUserId, &protocol);
+    EXPECT_EQ(protocol, 0xF00Fu);
+    EXPECT_EQ(info[59], 0x80);
+    USER_LOGIN_RECORD record;
+    ASSERT_EQ(GetUserCtrl()->GetLoginRecord(user, &record), 0);
+    BuildDeviceSummary(info, &record.summary);
+    record.devProtocol = protocol;
+    GetUserCtrl()->DelUser(user);
+    ASSERT_EQ(GetUserCtrl()->AddUser(&record, &user), 0);
+    ASSERT_EQ(GetUserCtrl()->GetDevInfoByte55(user), 0x80);
+    SdkLogCapture log;
+    const int32_t h = Start(Param(0));
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(data.WaitBlocks(10, 10000));
+    EXPECT_TRUE(log.Contains("Preview[" + std::to_string(h) + "] support rtp/rtsp."));
+    EXPECT_EQ(data.Blocks()[0], kStdHeader);
+    Stop(h);
 }
 
 TEST_F(PreviewRtspTest, PrivateProtocolDevicesRefuseRtspOnlyModes) {

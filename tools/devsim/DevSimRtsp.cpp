@@ -163,8 +163,9 @@ bool ParseStreamPath(const std::string &uri, int32_t *channel, bool *zero) {
 
 std::vector<uint8_t> RtspLoginContent(const std::string &serial, uint8_t channels, uint8_t mainProtocol,
                                       uint8_t subProtocol, uint8_t rtspByte) {
-    // The login reply form longer than 80 bytes: byte 59 the device-information
-    // byte 54, byte 60 its byte 55, byte 61 the sub-stream protocol.
+    // The login reply form longer than 80 bytes: byte 61 the sub-stream
+    // protocol, byte 63 the capability byte the client keeps as byte 55 of its
+    // device summary.
     std::vector<uint8_t> c(84, 0);
     memcpy(c.data() + 4, serial.data(), std::min<size_t>(48, serial.size()));
     c[52] = 0;
@@ -175,10 +176,10 @@ std::vector<uint8_t> RtspLoginContent(const std::string &serial, uint8_t channel
     c[57] = 1;
     c[58] = mainProtocol;
     c[59] = 2;
-    c[60] = rtspByte;
+    c[60] = 0;
     c[61] = subProtocol;
     c[62] = 3;
-    c[63] = 5;
+    c[63] = rtspByte;
     return c;
 }
 

@@ -102,9 +102,9 @@ struct RtspRequestRecord {
 
 // The login reply content of a device whose live views run over RTSP:
 // `mainProtocol` and `subProtocol` are the stream-protocol bytes (0xF0 or any
-// value with bits in the high nibble: RTSP), `rtspByte` becomes byte 55 of the
-// device information (bit 0x80: "supports RTP/RTSP"). The content is the
-// longer login form that carries that byte.
+// value with bits in the high nibble: RTSP), `rtspByte` is reply byte 63, which
+// the client keeps as byte 55 of its device summary (bit 0x80: "supports
+// RTP/RTSP"). The content is the longer login form.
 std::vector<uint8_t> RtspLoginContent(const std::string &serial, uint8_t channels, uint8_t mainProtocol,
                                       uint8_t subProtocol, uint8_t rtspByte);
 
