@@ -67,6 +67,8 @@ void CFecViewController::ReplaceProxy(std::unique_ptr<CVidmoctlProxy> proxy)
         m_pProxy = std::move(proxy);
         m_bHasProxy = m_pProxy != nullptr;
     }
+    // A new source starts at its beginning: a seek to the last position of the old one must not be skipped.
+    m_dwLastPlayPos = 0;
     // Deleting a source may talk to the device: not under the lock.
     old.reset();
 }

@@ -99,7 +99,6 @@ bool CStreamVidmoctl::Close()
 
 bool CStreamVidmoctl::Play(HWND window)
 {
-    m_hWnd = window;
     NET_VIG_PREVIEW_CLIENT_INFO info;
     std::memset(&info, 0, sizeof info);
     char noMulticast[1] = {0};
@@ -109,6 +108,7 @@ bool CStreamVidmoctl::Play(HWND window)
     info.sMultiCastIP = noMulticast;
     {
         std::lock_guard<std::mutex> guard(m_streamLock);
+        m_hWnd = window;
         m_bStopping = false;
         m_bHeaderSeen = false;
     }

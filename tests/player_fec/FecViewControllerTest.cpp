@@ -96,6 +96,14 @@ TEST(FecViewControllerSources, OpenPlaySeekAndReplace)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(fake.Calls("Vidmo_FreePort").size(), 1u);
     EXPECT_EQ(fake.Calls("Vidmo_OpenFile"), std::vector<std::string>{"Vidmo_OpenFile 7 /media/b.mp4"});
+
+    // The new source starts at its beginning: the old source's last seek does not hold it back.
+    fake.SetResult("Vidmo_OpenFile", true);
+    ASSERT_TRUE(ctl.OpenLocalFile("/media/c.mp4"));
+    fake.Clear();
+    EXPECT_TRUE(ctl.SetPlayPos(0));
+    EXPECT_TRUE(ctl.SetPlayPos(1500));
+    EXPECT_EQ(fake.Calls("Vidmo_SetPlayedTimeEx"), std::vector<std::string>{"Vidmo_SetPlayedTimeEx 7 1500"});
 }
 
 TEST(FecViewControllerPorts, InitCreatesAllSubPortsInOrderWithInitialPositionsAndZoom)
