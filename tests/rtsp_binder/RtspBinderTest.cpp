@@ -314,6 +314,24 @@ TEST_F(RtspLinkTest, LibraryThatCannotStartIsNotKept) {
     EXPECT_FALSE(GetTransUnitMgr()->IsLoaded());
 }
 
+TEST_F(RtspLinkTest, BoundLibraryGetsTheSelectedAddressesAndFailsWithoutThem) {
+    GetGlobalCtrl()->GetLocalIP();
+    if (GetGlobalCtrl()->SetValidIP(0, 1) != 0) GTEST_SKIP() << "no local IPv4 address to select";
+    UseFake();
+    {
+        SdkLogCapture log;
+        SetResults(0, -1, -100, 0, 0);
+        EXPECT_EQ(Open(5), -1);
+        EXPECT_EQ(LastError(), 84);
+        EXPECT_TRUE(log.Contains("Set ipv4 fail."));
+        EXPECT_EQ(Calls("FiniLib"), 1);
+        EXPECT_FALSE(GetTransUnitMgr()->IsLoaded());
+    }
+    SetResults(0, 0, -100, 0, 0);
+    ASSERT_EQ(Open(5), 0);
+    EXPECT_EQ(Calls("SetLocalIP"), 1 + 2);  // the failed load's IPv4 try, then IPv4 and IPv6
+}
+
 TEST_F(RtspLinkTest, HeartbeatTimeOutReachesEvenAPausedLinkAsStatus73) {
     UseFake();
     SetDescription(kHeaderText);
