@@ -394,6 +394,46 @@ TEST_F(PreviewRtspTest, LoginOfAnRtspDeviceMakesMode0RunOverRtsp) {
     Stop(h);
 }
 
+// Stops the live view from inside its own data callback (on the transport
+// library's thread, inside the stream converter's output).
+struct StopInside {
+    std::mutex lock;
+    std::condition_variable cond;
+    bool stopped = false;
+    int32_t result = -7;
+    static void Fn(int32_t handle, uint32_t type, uint8_t *, uint32_t, void *user) {
+        StopInside *self = static_cast<StopInside *>(user);
+        if (type != 2) return;
+        {
+            std::lock_guard<std::mutex> guard(self->lock);
+            if (self->stopped) return;
+            self->stopped = true;
+        }
+        const int32_t r = GetNetPreviewEngine()->PreviewStop(handle);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->result = r;
+        self->cond.notify_all();
+    }
+};
+
+TEST_F(PreviewRtspTest, StopFromInsideTheDataCallback) {
+    StartDevice();
+    StopInside inside;
+    PreviewStartParam p = Param(4);
+    p.dataCallBack = &StopInside::Fn;
+    p.user = &inside;
+    const int32_t h = Start(p);
+    ASSERT_GE(h, 0) << LastError();
+    {
+        std::unique_lock<std::mutex> lock(inside.lock);
+        ASSERT_TRUE(inside.cond.wait_for(lock, std::chrono::seconds(10), [&] { return inside.result != -7; }));
+        EXPECT_EQ(inside.result, 0);
+    }
+    handles.clear();
+    // The link is closed on another thread once the callback has returned.
+    EXPECT_TRUE(rtsp->WaitForMethod("TEARDOWN", 1, 10000));
+}
+
 TEST_F(PreviewRtspTest, PrivateProtocolDevicesRefuseRtspOnlyModes) {
     StartDevice();
     GetUserCtrl()->SetDevProtocol(user, 0x0F0F);
