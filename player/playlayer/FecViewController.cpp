@@ -15,6 +15,39 @@ using fectable::FindPlacing;
 using fectable::PlacingSlots;
 using fectable::ViewKind;
 
+namespace {
+
+// The proxy of the current source. Stopping or closing the source, or turning its correction off,
+// frees what the cruise thread works on (the FEC cell, the port): the cruise ends first, whoever
+// calls.
+class CCruiseSafeProxy : public CVidmoctlProxy {
+public:
+    CCruiseSafeProxy(std::unique_ptr<CPlayControl> inner, CFecViewController *owner)
+        : CVidmoctlProxy(std::move(inner)), m_owner(owner)
+    {
+    }
+    bool Stop() override
+    {
+        m_owner->StopPTZAutoCruise();
+        return CVidmoctlProxy::Stop();
+    }
+    bool Close() override
+    {
+        m_owner->StopPTZAutoCruise();
+        return CVidmoctlProxy::Close();
+    }
+    bool FEC_Disable() override
+    {
+        m_owner->StopPTZAutoCruise();
+        return CVidmoctlProxy::FEC_Disable();
+    }
+
+private:
+    CFecViewController *const m_owner;
+};
+
+} // namespace
+
 CFecViewController::CFecViewController(std::shared_ptr<const CVidmoctlLib> lib) : m_lib(std::move(lib)) {}
 
 CFecViewController::~CFecViewController()
@@ -79,7 +112,7 @@ bool CFecViewController::OpenLocalFile(const char *path)
     ReplaceProxy(nullptr);
     std::unique_ptr<CPlayControl> source(new (std::nothrow) CFileVidmoctl(m_lib));
     if (!source) return false;
-    std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CVidmoctlProxy(std::move(source)));
+    std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CCruiseSafeProxy(std::move(source), this));
     if (!proxy) return false;
     CVidmoctlProxy *opened = proxy.get();
     ReplaceProxy(std::move(proxy));
@@ -94,7 +127,7 @@ bool CFecViewController::OpenRealStream(const char *address, const StreamLoginIn
     ReplaceProxy(nullptr);
     std::unique_ptr<CPlayControl> source(new (std::nothrow) CStreamVidmoctl(m_lib));
     if (!source) return false;
-    std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CVidmoctlProxy(std::move(source)));
+    std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CCruiseSafeProxy(std::move(source), this));
     if (!proxy) return false;
     CVidmoctlProxy *opened = proxy.get();
     ReplaceProxy(std::move(proxy));

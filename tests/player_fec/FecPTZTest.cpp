@@ -305,6 +305,28 @@ TEST_F(FecController, CruiseAlongsideMovesAndDestructionWhileCruising)
     ctl.reset();
 }
 
+TEST_F(FecController, StoppingTheSourceThroughItsProxyEndsTheCruiseFirst)
+{
+    // The main window stops the source before it stops the cruise.
+    ASSERT_TRUE(ctl->StartPTZAutoCruise(2, 3, 4));
+    ASSERT_TRUE(fake.WaitCalls("Vidmo_FEC_Scan", 2));
+    ASSERT_TRUE(ctl->GetPlayProxy()->Stop());
+    EXPECT_FALSE(ctl->IsCruiseRunning());
+    EXPECT_FALSE(ctl->IsPaneCruising(2));
+    const std::vector<std::string> calls = fake.Calls();
+    // Nothing of the cruise after the correction was turned off.
+    bool disabled = false;
+    for (const std::string &call : calls) {
+        if (call == "Vidmo_FEC_Disable 7") disabled = true;
+        if (disabled) {
+            EXPECT_NE(call.rfind("Vidmo_FEC_Scan", 0), 0u) << call;
+        }
+    }
+    EXPECT_TRUE(disabled);
+    ctl->StopPTZAutoCruise();
+    EXPECT_TRUE(ctl->GetPlayProxy()->Close());
+}
+
 TEST_F(FecController, ANewSourceEndsTheCruise)
 {
     ASSERT_TRUE(ctl->StartPTZAutoCruise(2, 3, 4));
