@@ -207,7 +207,10 @@ struct ModeCase {
 class PreviewRtspModes : public PreviewRtspTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(PreviewRtspModes, HeaderThenPacketsReachBothCallbacksUntilStop) {
-    StartDevice();
+    devsim::RtspConfig config;
+    config.password = "Pass-Word-71";
+    StartDevice(config);
+    SdkLogCapture log;
     const int32_t h = Start(Param(GetParam().callerMode));
     ASSERT_GE(h, 0) << LastError();
     ASSERT_EQ(engine->SetStandardDataCallBack(h, &Delivery::Fn, &standard), 0) << LastError();
@@ -238,6 +241,11 @@ TEST_P(PreviewRtspModes, HeaderThenPacketsReachBothCallbacksUntilStop) {
     EXPECT_TRUE(described);
     Stop(h);
     EXPECT_TRUE(rtsp->WaitForMethod("TEARDOWN", 1, 5000));
+    // Neither the password nor the encoded credentials reach the log (ours or the transport library's).
+    for (const std::string &line : log.Lines()) {
+        EXPECT_EQ(line.find("Pass-Word-71"), std::string::npos) << line;
+        EXPECT_EQ(line.find("YWRtaW46UGFzcy1Xb3JkLTcx"), std::string::npos) << line;
+    }
 }
 
 // Caller modes 0 (interleaved frames), 1 (UDP), 2 (multicast), 4 (interleaved RTP) and 5 (RTSP over HTTP).
