@@ -101,7 +101,10 @@ public:
     /* Seeks (milliseconds); true at once when equal to the last position set. */
     bool SetPlayPos(DWORD milliseconds);
 
-    /* The current source's proxy (null when none): the main window plays, stops and closes through it. */
+    /*
+     * The current source's proxy (null when none): the main window plays, stops and closes through it.
+     * Its Stop, Close and FEC_Disable end the cruise first, since they free what the cruise works on.
+     */
     CVidmoctlProxy *GetPlayProxy() const { return m_pProxy.get(); }
     /* -1 none, 0 local file, 1 live stream. */
     int GetSourceKind() const { return m_nSourceKind; }
