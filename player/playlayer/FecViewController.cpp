@@ -106,34 +106,34 @@ void CFecViewController::ReplaceProxy(std::unique_ptr<CVidmoctlProxy> proxy)
     old.reset();
 }
 
-bool CFecViewController::OpenLocalFile(const char *path)
+bool CFecViewController::OpenSource(std::unique_ptr<CPlayControl> source, const char *text,
+                                    const StreamLoginInfo *login, int kind)
 {
-    if (!path) return false;
-    ReplaceProxy(nullptr);
-    std::unique_ptr<CPlayControl> source(new (std::nothrow) CFileVidmoctl(m_lib));
     if (!source) return false;
     std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CCruiseSafeProxy(std::move(source), this));
     if (!proxy) return false;
     CVidmoctlProxy *opened = proxy.get();
+    // An open that fails keeps the new source as the current one.
     ReplaceProxy(std::move(proxy));
-    if (!opened->Open(path, nullptr)) return false;
-    m_nSourceKind = kSourceFile;
+    if (!opened->Open(text, login)) return false;
+    m_nSourceKind = kind;
     return true;
+}
+
+bool CFecViewController::OpenLocalFile(const char *path)
+{
+    if (!path) return false;
+    ReplaceProxy(nullptr);
+    return OpenSource(std::unique_ptr<CPlayControl>(new (std::nothrow) CFileVidmoctl(m_lib)), path, nullptr,
+                      kSourceFile);
 }
 
 bool CFecViewController::OpenRealStream(const char *address, const StreamLoginInfo *login)
 {
     if (!address || !login) return false;
     ReplaceProxy(nullptr);
-    std::unique_ptr<CPlayControl> source(new (std::nothrow) CStreamVidmoctl(m_lib));
-    if (!source) return false;
-    std::unique_ptr<CVidmoctlProxy> proxy(new (std::nothrow) CCruiseSafeProxy(std::move(source), this));
-    if (!proxy) return false;
-    CVidmoctlProxy *opened = proxy.get();
-    ReplaceProxy(std::move(proxy));
-    if (!opened->Open(address, login)) return false;
-    m_nSourceKind = kSourceStream;
-    return true;
+    return OpenSource(std::unique_ptr<CPlayControl>(new (std::nothrow) CStreamVidmoctl(m_lib)), address, login,
+                      kSourceStream);
 }
 
 bool CFecViewController::Play(HWND window)

@@ -40,6 +40,7 @@
 #include <mutex>
 #include <thread>
 
+class CPlayControl;
 class CVidmoctlProxy;
 class CFileVidmoctl;
 class CStreamVidmoctl;
@@ -188,6 +189,7 @@ private:
     bool SetPTZWindows(int placeType, int first, int count, int keep, bool show);
     void PublishPosition(int placeType, int view);
     void ReplaceProxy(std::unique_ptr<CVidmoctlProxy> proxy);
+    bool OpenSource(std::unique_ptr<CPlayControl> source, const char *text, const StreamLoginInfo *login, int kind);
 
     // Cruise.
     void PTZAutoCruiseThread();
