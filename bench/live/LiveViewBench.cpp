@@ -98,7 +98,11 @@ int RunDevice(const std::string &secrets, int in, int out) {
         fprintf(stderr, "simulator: %s\n", error.c_str());
         return 1;
     }
-    auto login = devsim::LoginDevice::Create(devsim::LoginConfig(), secrets, &error);
+    // The device streams its main stream over the private protocol (a main-stream
+    // protocol byte of 0xF0 would announce RTSP).
+    devsim::LoginConfig loginConfig;
+    loginConfig.content[58] = 0x0F;
+    auto login = devsim::LoginDevice::Create(loginConfig, secrets, &error);
     if (!login) {
         fprintf(stderr, "simulator: %s\n", error.c_str());
         return 1;
