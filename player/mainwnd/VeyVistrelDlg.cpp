@@ -132,10 +132,11 @@ CVeyVistrelDlg::~CVeyVistrelDlg()
     if (m_pFecCtrl)
         m_pFecCtrl->StopPTZAutoCruise();
     DeleteTrayIcon();
-    // Panes first, then the controller (its sources end the library's callbacks), then the network library.
-    DestroyViewPanes();
+    // The controller goes before the panes: deleting its source ends the play-control library's
+    // presents and draw callbacks, which use the panes. Then the network library.
     m_pFecViews.reset();
     m_pFecCtrl.reset();
+    DestroyViewPanes();
     m_pViews.reset();
     NET_VIG_Cleanup();
     m_preTranslate.reset();
@@ -256,6 +257,10 @@ BOOL CVeyVistrelDlg::OnInitDialog()
 {
     m_icon = QIcon(QPixmap::fromImage(LoadPngImage(kProgramIconImage)));
     setWindowIcon(m_icon);
+    if (QScreen *s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
+        connect(s, &QScreen::geometryChanged, this,
+                [this](const QRect &geometry) { OnDisplayChange(geometry.width(), geometry.height()); });
+    }
 
     if (!RendererHasDevice()) {
         ShowMessage(78);

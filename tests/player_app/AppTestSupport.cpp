@@ -89,7 +89,7 @@ bool ModalCatcher::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
         auto *dialog = qobject_cast<QDialog *>(watched);
-        if (dialog != nullptr && dialog->isModal()) {
+        if (dialog != nullptr && dialog->isModal() && !(ignore && ignore(dialog))) {
             auto *box = qobject_cast<QMessageBox *>(dialog);
             texts.push_back(box != nullptr ? box->text() : dialog->windowTitle());
             QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });

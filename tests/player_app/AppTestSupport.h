@@ -26,11 +26,15 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
  * Closes every modal dialog or message box as soon as it shows and records
  * its text (a message box's text, else the window title).
  */
+class QDialog;
+
 class ModalCatcher : public QObject {
 public:
     ModalCatcher();
     ~ModalCatcher() override;
     QStringList texts;
+    /* Dialogs this catcher leaves alone (another helper handles them). */
+    std::function<bool(QDialog *)> ignore;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

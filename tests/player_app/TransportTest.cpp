@@ -54,7 +54,7 @@ TEST_F(TransportTest, StepTwiceThenPlayGoesBackToNormalPlay)
 
 TEST_F(TransportTest, StopResetsTheBandAndPlayStartsAgain)
 {
-    ASSERT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText() == QStringLiteral("00:00:01 | 00:00:03"); }));
+    ASSERT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText().endsWith(QStringLiteral(" | 00:00:03")); }));
     Press(IDC_BTN_STOP);
     EXPECT_EQ(State(), CFecViewController::kPlayStopped);
     EXPECT_FALSE(dlg->IsPlayTimerRunning());

@@ -1,0 +1,109 @@
+/* A device's live stream opened from the menu through the login dialog, against the device simulator. */
+#include "AppTestSupport.h"
+
+#include "DevSim.h"
+#include "DevSimLive.h"
+#include "DevSimLogin.h"
+#include "common/PrivateSecrets.h"
+#include "controls/ButtonST.h"
+#include "controls/StaticTitle.h"
+#include "dialogs/IPSetDlg.h"
+#include "playlayer/FecViewController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/* Fills the device login dialog when it shows and presses its OK. */
+class LoginFiller : public QObject {
+public:
+    LoginFiller(QString address, int port) : m_address(std::move(address)), m_port(port)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LoginFiller() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *login = dynamic_cast<CIPSetDlg *>(watched);
+        if (event->type() == QEvent::Show && login != nullptr) {
+            ++shown;
+            QTimer::singleShot(0, login, [this, login] {
+                login->Edit(CIPSetDlg::kIdAddress)->setText(m_address);
+                login->Edit(CIPSetDlg::kIdPort)->setText(QString::number(m_port));
+                login->Edit(CIPSetDlg::kIdUserName)->setText(QStringLiteral("admin"));
+                login->Edit(CIPSetDlg::kIdPassword)->setText(QStringLiteral("12345"));
+                login->Edit(CIPSetDlg::kIdChannel)->setText(QStringLiteral("1"));
+                login->OnOK();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString m_address;
+    int m_port;
+};
+
+TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
+{
+    PrivateSecrets secrets;
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", secrets.Path().c_str(), 1), 0);
+    devsim::Simulator sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    // The device streams its main stream over the private protocol.
+    devsim::LoginConfig loginConfig;
+    loginConfig.content[58] = 0x0F;
+    auto device = devsim::LoginDevice::Create(loginConfig, secrets.Path(), &error);
+    ASSERT_TRUE(device) << error;
+    device->Install(sim);
+    devsim::LiveConfig config;
+    config.deviceAddress = "127.0.0.1";
+    auto live = devsim::LiveDevice::Create(config);
+    devsim::LiveChannel channel;
+    channel.file = SampleMedia("ceiling_512.ps");
+    ASSERT_TRUE(live->SetChannel(1, channel, &error)) << error;
+    live->Install(sim);
+    {
+        auto dlg = MakeMainWindow();
+        ModalCatcher modals;
+        modals.ignore = [](QDialog *d) { return dynamic_cast<CIPSetDlg *>(d) != nullptr; };
+        LoginFiller filler(QStringLiteral("127.0.0.1"), sim.TcpPort());
+        dlg->FindMenuCommand(ID_MENU_REAL_STREAM)->trigger();
+        EXPECT_EQ(filler.shown, 1);
+        EXPECT_TRUE(modals.texts.isEmpty()) << modals.texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_NE(dlg->GetViewController(), nullptr);
+        EXPECT_EQ(dlg->GetViewController()->GetSourceKind(), CFecViewController::kSourceStream);
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+        EXPECT_EQ(dlg->GetCurDeviceIP(), "127.0.0.1");
+        EXPECT_EQ(dlg->GetStreamLoginInfo().lChannel, 1);
+        EXPECT_EQ(dlg->Title(IDC_STATIC_SOURCE)->m_strTitleText,
+                  QStringLiteral("%1:127.0.0.1 %2:%3 %4:1").arg(Text(84), Text(85)).arg(sim.TcpPort()).arg(Text(86)));
+        EXPECT_FALSE(dlg->Button(IDC_BTN_STEP)->isEnabled());
+        EXPECT_FALSE(dlg->Button(IDC_BTN_STEP_BACK)->isEnabled());
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
+        EXPECT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText() == QStringLiteral("00:00:00 | 00:00:00"); }));
+
+        // Play on a live stream: the state goes to paused and back, the button keeps its look.
+        dlg->Button(IDC_BTN_PLAY)->click();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPaused);
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
+        dlg->Button(IDC_BTN_PLAY)->click();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+
+        dlg->OnClose();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayClosed);
+    }
+    live->Stop();
+    unsetenv("BREVANT_SECRETS_FILE");
+}
+
+} // namespace
