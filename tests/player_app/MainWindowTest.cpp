@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 
@@ -192,6 +193,13 @@ TEST(LayoutTest, ControlsSitWhereTheClientSizeAndSidebarPutThem)
     for (const Placed &p : open)
         EXPECT_EQ(dlg->GetDlgItem(p.id)->geometry(), p.rect) << p.id;
     EXPECT_EQ(dlg->Button(IDC_BTN_SIDEBAR)->toolTip(), Text(23));
+    // The window's shape starts 2 pixels in from the left edge and has its corners cut.
+    const QRegion shape = dlg->mask();
+    EXPECT_FALSE(shape.contains(QPoint(1, 300)));
+    EXPECT_TRUE(shape.contains(QPoint(3, 300)));
+    EXPECT_TRUE(shape.contains(QPoint(1023, 300)));
+    EXPECT_FALSE(shape.contains(QPoint(1023, 767)));
+    EXPECT_TRUE(shape.contains(QPoint(1020, 764)));
 
     // Closing the sidebar: s = 0, its controls hidden, the picture area from x = 12.
     dlg->ToggleSidebar();

@@ -49,7 +49,7 @@ TEST(ScreenshotTest, NinePanesShowDewarpedPictures)
         return true;
     };
     const bool lit = WaitFor(allLit, 20000);
-    shot.save(QString::fromStdString(TestFolder() + "/../vv-player-app-mode4.png"));
+    shot.save(QStringLiteral(VV_BINARY_DIR "/tests/player_app/view-mode-4.png"));
     EXPECT_TRUE(lit);
     for (int pane : panes)
         EXPECT_GE(LitShare(shot, dlg->m_pViewPanes[pane]->geometry().adjusted(2, 2, -2, -2)), 0.3) << pane;
