@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,7 +222,11 @@ std::string CSettingsStore::DefaultPath()
         base = xdg;
     } else {
         const char *home = std::getenv("HOME");
-        base = std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.config";
+        if (home == nullptr || home[0] != '/') {
+            const passwd *user = getpwuid(getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        base = std::string(home != nullptr ? home : "") + "/.config";
     }
     return base + "/veyvistrel/" + kFileName;
 }

@@ -77,12 +77,13 @@ std::string LowerExtension(const std::string &path)
     return ext;
 }
 
+/* Messages of the play layer: shown at once on the window's thread, queued to it from any other. */
 void ShowUserMessageBox(void *user, DWORD textNumber)
 {
     auto *dlg = static_cast<CVeyVistrelDlg *>(user);
     QMetaObject::invokeMethod(
         dlg, [dlg, textNumber] { dlg->ShowMessageText(textNumber); },
-        QThread::currentThread() == dlg->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        QThread::currentThread() == dlg->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 } // namespace
@@ -231,6 +232,9 @@ int CVeyVistrelDlg::DoModal()
 {
     if (!Create())
         return m_nModalResult;
+    // The window starts centred on its screen, as a dialog does.
+    const QRect workArea = WorkArea();
+    move(workArea.center() - QPoint(width() / 2, height() / 2));
     show();
     if (!m_bEnded) {
         QEventLoop loop;
