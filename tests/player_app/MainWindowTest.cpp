@@ -322,6 +322,17 @@ TEST(WindowStateTest, FullScreenOnlyWhilePlayingAndEscLeavesIt)
     EXPECT_TRUE(WaitFor([&] { return dlg->geometry() == normal; }));
 }
 
+TEST(WindowStateTest, DisplayBelowTheMinimumOnlyWarns)
+{
+    auto dlg = MakeMainWindow();
+    ModalCatcher modals;
+    dlg->OnDisplayChange(1024, 768);
+    EXPECT_TRUE(modals.texts.isEmpty());
+    dlg->OnDisplayChange(1280, 720);
+    EXPECT_EQ(modals.texts, QStringList{Text(81)});
+    EXPECT_FALSE(dlg->IsEnded());
+}
+
 TEST(WindowStateTest, HideMinimisesWithoutTrayAndTrayDoubleClickShows)
 {
     auto dlg = MakeMainWindow();
