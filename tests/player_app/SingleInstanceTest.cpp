@@ -84,6 +84,26 @@ TEST(SingleInstanceTest, HandOverCarriesThePathAndTheAnswer)
     EXPECT_FALSE(second.HandOver(path, nullptr));
 }
 
+TEST(FirstInstanceTest, TheProgramListensWhileItsWindowIsUp)
+{
+    QProcess first;
+    first.setProgram(QString::fromStdString(PlayerProgram()));
+    first.setArguments({QString::fromStdString(SampleMedia("ceiling_512.mp4"))});
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(10000));
+    CSingleInstance probe(CSingleInstance::DefaultFolder(), "veyvistrel");
+    // The socket appears once the main window exists.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(probe.SocketPath()); }, 60000));
+    EXPECT_EQ(probe.TryLock(), CSingleInstance::LockResult::HeldByOther);
+    DWORD answer = 99;
+    EXPECT_TRUE(probe.HandOver(std::string(), &answer));
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    EXPECT_TRUE(first.waitForFinished(10000));
+}
+
 /* The running window as the program sets it up, and second starts of the real program. */
 class SecondStartTest : public ::testing::Test {
 protected:
