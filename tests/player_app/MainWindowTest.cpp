@@ -50,6 +50,7 @@ TEST(StartupTest, WithoutFileNothingPlaysAndTheIdleLogoShows)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(dlg->Label(IDC_LABEL_PLACING + i)->text(), Text(121 + i));
     EXPECT_TRUE(WaitFor([&] { return dlg->IsLogoShown(); }));
+    dlg->grab().save(QStringLiteral(VV_BINARY_DIR "/tests/player_app/idle.png"));
     // No notification area on the virtual X server: the player runs without its icon.
     EXPECT_FALSE(dlg->HasTrayIcon());
 }
