@@ -273,6 +273,12 @@ TEST_F(PreviewRtspTest, PlayerDecodesThePacketsIntoItsWindow) {
     while ((frames = played(port)) < 10 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(frames, 10u);
+    // Where a GPU device can be made, the pictures reach the window too.
+    auto caps = reinterpret_cast<LONG(WINAPI *)()>(dlsym(vidmo, "Vidmo_GetCaps"));
+    ASSERT_NE(caps, nullptr);
+    if (caps() & VIDMO_CAP_DISPLAY) {
+        EXPECT_GT(VvMemoryWindow_PresentCount(window), 0);
+    }
     Stop(h);
     dlclose(vidmo);
     VvMemoryWindow_Destroy(window);
