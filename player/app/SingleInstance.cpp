@@ -131,22 +131,27 @@ bool CSingleInstance::Listen(Handler handler)
 {
     if (m_listenFd >= 0 || m_lockFd < 0)
         return false;
+    // The socket is made under a temporary name and renamed once it listens, so that a
+    // socket under the real name always accepts.
     sockaddr_un addr;
     const std::string path = SocketPath();
-    if (!MakeAddress(path, &addr))
+    const std::string building = path + ".new";
+    if (!MakeAddress(building, &addr))
         return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    // A socket left behind by an instance that ended without cleaning up; the lock says none runs.
+    // Sockets left behind by an instance that ended without cleaning up; the lock says none runs.
+    unlink(building.c_str());
     unlink(path.c_str());
     const mode_t old = umask(077);
     const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     umask(old);
-    if (!bound || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+    if (!bound || chmod(building.c_str(), 0600) != 0 || listen(fd, 8) != 0 ||
+        rename(building.c_str(), path.c_str()) != 0) {
         DebugTrace("vtrace::SingleInstance listen Fail %d\n", errno);
         close(fd);
-        unlink(path.c_str());
+        unlink(building.c_str());
         return false;
     }
     m_listenFd = fd;
