@@ -59,7 +59,7 @@ TEST(CfgDlgMediaTest, TheRecordingPlaysInTheVideoAreaWithTheCircleOverIt)
         const QRgb green = qRgb(0x54, 0xD1, 0x57);
         EXPECT_TRUE(ProcessUntil(
             [&] {
-                const QImage picture = dlg.VideoArea().LastPicture();
+                const QImage picture = dlg.VideoArea().FrameCopy();
                 return !picture.isNull() && AnyNear(picture, 433, 113, 3, red) && AnyNear(picture, 250, 60, 3, green);
             },
             20000))
