@@ -13,16 +13,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +29,7 @@
 #include "DevSimLive.h"
 #include "DevSimLogin.h"
 #include "base/codec/LoginSecrets.h"
+#include "common/PrivateSecrets.h"
 #include "module/preview/NetPreviewSession.h"
 
 namespace {
@@ -140,17 +138,9 @@ int RunDevice(const std::string &secrets, int in, int out) {
 }  // namespace
 
 int main() {
-    // The test secrets in a private file for the library and the simulator.
-    char pattern[] = "/tmp/live-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::string secrets = dir + "/login_secrets.conf";
-    {
-        std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::ofstream(secrets) << text.str();
-        chmod(secrets.c_str(), 0600);
-    }
+    // The test secrets in a private file for the library and the simulator (removed on return).
+    const PrivateSecrets privateSecrets;
+    const std::string secrets = privateSecrets.Path();
 
     int toDevice[2], fromDevice[2];
     if (pipe(toDevice) != 0 || pipe(fromDevice) != 0) return 1;
@@ -241,6 +231,5 @@ int main() {
 
     SetLoginSecretsFile(nullptr);
     NET_VIG_Cleanup();
-    std::filesystem::remove_all(dir);
     return status;
 }

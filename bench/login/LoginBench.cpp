@@ -9,14 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +24,7 @@
 #include "base/codec/LoginSecrets.h"
 #include "base/protocol/CommandFactory.h"
 #include "base/protocol/DeviceCommandCode.h"
+#include "common/PrivateSecrets.h"
 
 namespace {
 
@@ -79,17 +77,9 @@ bool ShortExchange(uint16_t port) {
 }  // namespace
 
 int main() {
-    // The test secrets in a private file for the library and the simulator.
-    char pattern[] = "/tmp/login-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::string secrets = dir + "/login_secrets.conf";
-    {
-        std::ifstream in(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::ofstream(secrets) << text.str();
-        chmod(secrets.c_str(), 0600);
-    }
+    // The test secrets in a private file for the library and the simulator (removed on return).
+    const PrivateSecrets privateSecrets;
+    const std::string secrets = privateSecrets.Path();
     if (!NET_VIG_Init()) return 1;
     SetLoginSecretsFile(secrets.c_str());
     NET_VIG_SetConnectTime(3000, 1);
@@ -141,6 +131,5 @@ int main() {
     sim.Stop();
     SetLoginSecretsFile(nullptr);
     NET_VIG_Cleanup();
-    std::filesystem::remove_all(dir);
     return status;
 }
