@@ -1,6 +1,7 @@
 #include "QtTestSupport.h"
 
-#include <QApplication>
+#include "common/QtTestEnvironment.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -9,25 +10,9 @@
 
 namespace {
 
-/* Every test of this binary runs inside one QApplication on the offscreen platform. */
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_player_controls";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
 [[maybe_unused]] ::testing::Environment *const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("test_player_controls",
+                                                                QtTestEnvironment::Platform::Offscreen));
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
-#include <QApplication>
+#include "common/QtTestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -11,29 +12,10 @@
 
 namespace {
 
-// Every test of this binary runs inside one QApplication on the private virtual X server.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_player_dialogs";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
 [[maybe_unused]] ::testing::Environment *const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("test_player_dialogs"));
 
 } // namespace
-
-// The session-bus library that the X platform plugin loads keeps one buffer until the process ends.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 CVeyStrSrc &EnglishStrings()
 {
