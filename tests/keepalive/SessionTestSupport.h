@@ -1,11 +1,14 @@
 // Shared by the keep-alive and command-with-user tests: the library started
 // per test with a private copy of the test login secrets, a device simulator
 // whose session model answers logins, keep-alives and guarded commands, logins
-// in the user table that point at it, and a recorder of posted exceptions.
+// in the user table that point at it, and a recorder of posted exceptions;
+// and the pieces the live-view tests share (a simulator with the session
+// model on a chosen address, a login record for it, reading a whole file).
 #ifndef SESSION_TEST_SUPPORT_H
 #define SESSION_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -81,6 +85,40 @@ private:
     std::condition_variable m_cond;
     std::vector<PostedException> m_seen;
 };
+
+// The whole file, byte for byte (empty when it cannot be read).
+inline std::vector<uint8_t> ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Starts a simulator on `address` with the session model of the test device
+// installed (call through ASSERT_NO_FATAL_FAILURE).
+inline void StartSessionSimulator(const char *address, std::unique_ptr<devsim::Simulator> *sim,
+                                  std::shared_ptr<devsim::SessionDevice> *session) {
+    devsim::Options options;
+    options.address = address;
+    *sim = std::make_unique<devsim::Simulator>(options);
+    std::string error;
+    ASSERT_TRUE((*sim)->Start(&error)) << error;
+    *session = devsim::SessionDevice::Create(kDeviceVersion);
+    (*session)->Install(**sim);
+}
+
+// A user-table record of user "admin" on the simulated device at `address`,
+// with a session the device knows.
+inline USER_LOGIN_RECORD LiveLoginRecord(devsim::SessionDevice &session, const char *address, uint16_t port,
+                                         const std::string &password) {
+    USER_LOGIN_RECORD record;
+    memset(&record, 0, sizeof(record));
+    record.devUserId = session.OpenSession();
+    QPR_MakeAddrByString(QPR_AF_INET, address, port, &record.devAddress);
+    strcpy(record.userName, "admin");
+    snprintf(record.password, sizeof(record.password), "%s", password.c_str());
+    record.devVersion = kDeviceVersion;
+    snprintf(record.hostText, sizeof(record.hostText), "%s", address);
+    return record;
+}
 
 class SessionTest : public ::testing::Test {
 protected:

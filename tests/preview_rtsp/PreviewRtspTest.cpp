@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +37,7 @@ namespace {
 
 using sessiontest::ExceptionRecorder;
 using sessiontest::LastError;
+using sessiontest::ReadFile;
 using Bytes = std::vector<uint8_t>;
 
 const char *const kSample = VV_BINARY_DIR "/media/ceiling_512.ps";
@@ -50,11 +49,6 @@ const char *const kDevice = "127.0.0.2";
 const Bytes kStdHeader = {0x56, 0x4D, 0x53, 0x48, 0x01, 0x00, 0x28, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x02,
                           0x00, 0x02, 0xA8, 0x61, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-Bytes ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What one callback saw: its data types and blocks.
 class Delivery {
@@ -119,13 +113,8 @@ protected:
         ASSERT_EQ(InstallNetPreviewSession(), 0);
     }
     void StartDevice(const devsim::RtspConfig &config = devsim::RtspConfig()) {
-        devsim::Options options;
-        options.address = kDevice;
-        sim = std::make_unique<devsim::Simulator>(options);
+        ASSERT_NO_FATAL_FAILURE(sessiontest::StartSessionSimulator(kDevice, &sim, &session));
         std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        session = devsim::SessionDevice::Create(sessiontest::kDeviceVersion);
-        session->Install(*sim);
         rtsp = std::make_unique<devsim::RtspDevice>(config);
         devsim::LiveChannel channel;
         channel.file = kSample;
@@ -149,14 +138,7 @@ protected:
         SetLoginSecretsFile(nullptr);
     }
     int32_t AddLogin(const std::string &password) {
-        USER_LOGIN_RECORD record;
-        memset(&record, 0, sizeof(record));
-        record.devUserId = session->OpenSession();
-        QPR_MakeAddrByString(QPR_AF_INET, kDevice, sim->TcpPort(), &record.devAddress);
-        strcpy(record.userName, "admin");
-        snprintf(record.password, sizeof(record.password), "%s", password.c_str());
-        record.devVersion = sessiontest::kDeviceVersion;
-        strcpy(record.hostText, kDevice);
+        USER_LOGIN_RECORD record = sessiontest::LiveLoginRecord(*session, kDevice, sim->TcpPort(), password);
         int32_t u = -1;
         EXPECT_EQ(GetUserCtrl()->AddUser(&record, &u), 0);
         // Main stream over RTSP (protocol bits 12-15), sub stream over the private protocol.

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -41,6 +39,7 @@ namespace {
 using sessiontest::ExceptionRecorder;
 using sessiontest::LastError;
 using sessiontest::PostedException;
+using sessiontest::ReadFile;
 using Bytes = std::vector<uint8_t>;
 
 const char *const kSample = VV_BINARY_DIR "/media/ceiling_512.ps";
@@ -50,11 +49,6 @@ const char *const kDevice = "127.0.0.2";
 const Bytes kHeader = {0x56, 0x4D, 0x53, 0x48, 0x01, 0x00, 0x28, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x02,
                        0x00, 0x02, 0xA8, 0x61, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-Bytes ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What the application's data callback saw.
 class Delivery {
@@ -152,13 +146,8 @@ protected:
         ASSERT_EQ(InstallNetPreviewSession(), 0);
     }
     void StartDevice(const devsim::LiveFaultPlan &fault = devsim::LiveFaultPlan()) {
-        devsim::Options options;
-        options.address = kDevice;
-        sim = std::make_unique<devsim::Simulator>(options);
+        ASSERT_NO_FATAL_FAILURE(sessiontest::StartSessionSimulator(kDevice, &sim, &session));
         std::string error;
-        ASSERT_TRUE(sim->Start(&error)) << error;
-        session = devsim::SessionDevice::Create(sessiontest::kDeviceVersion);
-        session->Install(*sim);
         devsim::LiveConfig config;
         config.deviceAddress = kDevice;
         config.sliceMs = 20;
@@ -181,14 +170,7 @@ protected:
         SetLoginSecretsFile(nullptr);
     }
     int32_t AddLogin() {
-        USER_LOGIN_RECORD record;
-        memset(&record, 0, sizeof(record));
-        record.devUserId = session->OpenSession();
-        QPR_MakeAddrByString(QPR_AF_INET, kDevice, sim->TcpPort(), &record.devAddress);
-        strcpy(record.userName, "admin");
-        strcpy(record.password, "ka-test-pass");
-        record.devVersion = sessiontest::kDeviceVersion;
-        strcpy(record.hostText, kDevice);
+        USER_LOGIN_RECORD record = sessiontest::LiveLoginRecord(*session, kDevice, sim->TcpPort(), "ka-test-pass");
         int32_t u = -1;
         EXPECT_EQ(GetUserCtrl()->AddUser(&record, &u), 0);
         return u;
@@ -548,6 +530,8 @@ protected:
         p.headerLength = 40;
         memcpy(p.header, kHeader.data(), kHeader.size());
         memcpy(p.header + 8, &kind, sizeof(kind));
+        // A standard stream (kind 4) reaches the data callbacks through the stream converter.
+        ASSERT_EQ(GetGlobalCtrl()->SetConvexoPath(VV_BINARY_DIR "/lib/libconvexo.so"), 0);
         view = new CNetPreviewSession();
         ASSERT_EQ(view->Preview3GStart(7, &p, nullptr, 1), 0) << LastError();
     }
@@ -571,6 +555,9 @@ TEST_F(PassiveSessionTest, StandardTcpFramesReachTheStandardCallbackWhole) {
     StartDevice();
     ASSERT_NO_FATAL_FAILURE(StartPassive(0, 4));
     ASSERT_EQ(view->SetStandardDataCallBack(&Delivery::Fn, &delivery), 0);
+    Delivery converted;
+    ASSERT_EQ(view->SetRealDataCallBack(&Delivery::Fn, &converted), 0);
+    EXPECT_TRUE(converted.Headers().empty());  // the header comes with the first converted block
     // Two frames with RTP payload types 96 and 0, cut across three blocks,
     // after 5 bytes of garbage and a head announcing 15 bytes.
     Bytes stream = {1, 2, 3, 4, 5, 3, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
@@ -587,6 +574,12 @@ TEST_F(PassiveSessionTest, StandardTcpFramesReachTheStandardCallbackWhole) {
     Bytes expected(first.begin() + 4, first.end());
     expected.insert(expected.end(), second.begin() + 4, second.end());
     EXPECT_EQ(delivery.Data(), expected);
+    // The data callback gets the converter's output: the device's header, then the
+    // payloads (the converter shipped here passes the stream through unchanged).
+    Bytes header = kHeader;
+    header[8] = 4;  // the stream kind the device wrote into its header
+    EXPECT_EQ(converted.Headers(), std::vector<Bytes>({header}));
+    EXPECT_EQ(converted.Data(), expected);
 }
 
 #ifdef FAKE_PLAYCTL_PATH
