@@ -1,10 +1,8 @@
 /* A device's live stream opened from the menu through the login dialog, against the device simulator. */
 #include "AppTestSupport.h"
 
-#include "DevSim.h"
-#include "DevSimLive.h"
-#include "DevSimLogin.h"
 #include "common/PrivateSecrets.h"
+#include "common/SimulatedLiveDevice.h"
 #include "controls/ButtonST.h"
 #include "controls/StaticTitle.h"
 #include "dialogs/IPSetDlg.h"
@@ -56,27 +54,15 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
 {
     PrivateSecrets secrets;
     ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", secrets.Path().c_str(), 1), 0);
-    devsim::Simulator sim;
-    std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
     // The device streams its main stream over the private protocol.
-    devsim::LoginConfig loginConfig;
-    loginConfig.content[58] = 0x0F;
-    auto device = devsim::LoginDevice::Create(loginConfig, secrets.Path(), &error);
-    ASSERT_TRUE(device) << error;
-    device->Install(sim);
-    devsim::LiveConfig config;
-    config.deviceAddress = "127.0.0.1";
-    auto live = devsim::LiveDevice::Create(config);
-    devsim::LiveChannel channel;
-    channel.file = SampleMedia("ceiling_512.ps");
-    ASSERT_TRUE(live->SetChannel(1, channel, &error)) << error;
-    live->Install(sim);
+    SimulatedLiveDevice device;
+    std::string error;
+    ASSERT_TRUE(device.Start(secrets.Path(), SampleMedia("ceiling_512.ps"), &error)) << error;
     {
         auto dlg = MakeMainWindow();
         ModalCatcher modals;
         modals.ignore = [](QDialog *d) { return dynamic_cast<CIPSetDlg *>(d) != nullptr; };
-        LoginFiller filler(QStringLiteral("127.0.0.1"), sim.TcpPort());
+        LoginFiller filler(QStringLiteral("127.0.0.1"), device.Port());
         dlg->FindMenuCommand(ID_MENU_REAL_STREAM)->trigger();
         EXPECT_EQ(filler.shown, 1);
         EXPECT_TRUE(modals.texts.isEmpty()) << modals.texts.join(QLatin1Char('|')).toStdString();
@@ -86,7 +72,7 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
         EXPECT_EQ(dlg->GetCurDeviceIP(), "127.0.0.1");
         EXPECT_EQ(dlg->GetStreamLoginInfo().lChannel, 1);
         EXPECT_EQ(dlg->Title(IDC_STATIC_SOURCE)->m_strTitleText,
-                  QStringLiteral("%1:127.0.0.1 %2:%3 %4:1").arg(Text(84), Text(85)).arg(sim.TcpPort()).arg(Text(86)));
+                  QStringLiteral("%1:127.0.0.1 %2:%3 %4:1").arg(Text(84), Text(85)).arg(device.Port()).arg(Text(86)));
         EXPECT_FALSE(dlg->Button(IDC_BTN_STEP)->isEnabled());
         EXPECT_FALSE(dlg->Button(IDC_BTN_STEP_BACK)->isEnabled());
         EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
@@ -102,7 +88,7 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
         dlg->OnClose();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayClosed);
     }
-    live->Stop();
+    device.StopStreams();
     unsetenv("BREVANT_SECRETS_FILE");
 }
 

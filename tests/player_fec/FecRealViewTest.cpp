@@ -3,13 +3,12 @@
 // scene shows that cell's colour, cruise turns a view, and a live stream from the device simulator
 // reaches the picture window.
 #include "Brevant.h"
-#include "DevSim.h"
-#include "DevSimLive.h"
-#include "DevSimLogin.h"
 #include "FecTestSupport.h"
 #include "Scene.h"
 #include "VvWindow.h"
+#include "common/MemoryWindow.h"
 #include "common/PrivateSecrets.h"
+#include "common/SimulatedLiveDevice.h"
 
 #include <stdlib.h>
 
@@ -20,31 +19,6 @@ namespace {
 #ifdef REAL_VIDMOCTL_PATH
 
 std::string Media(const char *name) { return std::string(VV_BINARY_DIR) + "/media/" + name; }
-
-struct MemoryWindow {
-    HWND hwnd;
-    LONG width, height;
-    MemoryWindow(LONG w, LONG h) : hwnd(VvMemoryWindow_Create(w, h)), width(w), height(h) {}
-    ~MemoryWindow() { VvMemoryWindow_Destroy(hwnd); }
-    MemoryWindow(const MemoryWindow &) = delete;
-    MemoryWindow &operator=(const MemoryWindow &) = delete;
-    LONG Presents() const { return VvMemoryWindow_PresentCount(hwnd); }
-    // Mean B, G, R of a square of half-size r about (x, y).
-    void Mean(LONG x, LONG y, LONG r, double bgr[3]) const
-    {
-        std::vector<uint8_t> p(size_t(width) * height * 4);
-        VvMemoryWindow_CopyImage(hwnd, p.data(), p.size());
-        bgr[0] = bgr[1] = bgr[2] = 0;
-        int n = 0;
-        for (LONG yy = y - r; yy <= y + r; ++yy)
-            for (LONG xx = x - r; xx <= x + r; ++xx) {
-                const uint8_t *px = p.data() + (size_t(yy) * width + xx) * 4;
-                for (int c = 0; c < 3; ++c) bgr[c] += px[c];
-                ++n;
-            }
-        for (int c = 0; c < 3; ++c) bgr[c] /= n;
-    }
-};
 
 // The real library as the player binds it; its capability query for the skip decision.
 class FecRealLibrary : public ::testing::Test {
@@ -198,27 +172,15 @@ TEST_F(FecRealLibrary, ALiveStreamReachesThePictureWindow)
     NET_VIG_SetConnectTime(2000, 1);
     NET_VIG_SetRecvTimeOut(2000);
     {
-        devsim::Simulator sim;
-        std::string error;
-        ASSERT_TRUE(sim.Start(&error)) << error;
         // The device streams its main stream over the private protocol, not RTSP.
-        devsim::LoginConfig loginConfig;
-        loginConfig.content[58] = 0x0F;
-        auto device = devsim::LoginDevice::Create(loginConfig, secrets.Path(), &error);
-        ASSERT_TRUE(device) << error;
-        device->Install(sim);
-        devsim::LiveConfig config;
-        config.deviceAddress = "127.0.0.1";
-        auto live = devsim::LiveDevice::Create(config);
-        devsim::LiveChannel channel;
-        channel.file = Media("ceiling_512.ps");
-        ASSERT_TRUE(live->SetChannel(1, channel, &error)) << error;
-        live->Install(sim);
+        SimulatedLiveDevice device;
+        std::string error;
+        ASSERT_TRUE(device.Start(secrets.Path(), Media("ceiling_512.ps"), &error)) << error;
 
         StreamLoginInfo login;
         login.sUserName = "admin";
         login.sPassword = "12345";
-        login.wPort = sim.TcpPort();
+        login.wPort = device.Port();
         login.lChannel = 1;
         CFecViewController ctl(lib);
         ASSERT_TRUE(ctl.CheckRealStream("127.0.0.1", &login));
@@ -233,8 +195,8 @@ TEST_F(FecRealLibrary, ALiveStreamReachesThePictureWindow)
         EXPECT_TRUE(Eventually([&] { return pano360.Presents() > 1; }));
         EXPECT_TRUE(ctl.GetPlayProxy()->Stop());
         EXPECT_TRUE(ctl.GetPlayProxy()->Close());
-        EXPECT_EQ(device->LogoutCount(), 2u);  // the check's login and the stream's
-        live->Stop();
+        EXPECT_EQ(device.Login().LogoutCount(), 2u);  // the check's login and the stream's
+        device.StopStreams();
     }
     NET_VIG_Cleanup();
     unsetenv("BREVANT_SECRETS_FILE");

@@ -4,6 +4,7 @@
 #define VV_TEST_FEC_SUPPORT_H
 
 #include "FecFakeControl.h"
+#include "common/TraceCapture.h"
 #include "playlayer/DebugTrace.h"
 #include "playlayer/FecViewController.h"
 #include "playlayer/UserMessage.h"
@@ -107,41 +108,6 @@ private:
     FecFake_GetCall_t m_getCall = nullptr;
     FecFake_WaitCalls_t m_waitCalls = nullptr;
     FecFake_GetSub_t m_getSub = nullptr;
-};
-
-// Collects the debug trace while it lives.
-class TraceCapture {
-public:
-    TraceCapture() { SetDebugTraceSink(&TraceCapture::Sink, this); }
-    ~TraceCapture() { SetDebugTraceSink(nullptr, nullptr); }
-    TraceCapture(const TraceCapture &) = delete;
-    TraceCapture &operator=(const TraceCapture &) = delete;
-
-    bool Has(const std::string &line) const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto &l : m_lines)
-            if (l == line) return true;
-        return false;
-    }
-    bool HasPrefix(const std::string &prefix) const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto &l : m_lines)
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-
-private:
-    static void Sink(void *user, const char *text)
-    {
-        auto *self = static_cast<TraceCapture *>(user);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        self->m_lines.emplace_back(text);
-    }
-
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 // Collects the string numbers of the messages shown to the user while it lives.

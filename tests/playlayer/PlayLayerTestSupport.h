@@ -1,8 +1,9 @@
-// Shared helpers of the play-layer tests: the scripted library and a capture of the debug trace.
+// Shared helpers of the play-layer tests: the scripted library and (from tests/common) a capture of the debug trace.
 #ifndef VV_TEST_PLAY_LAYER_SUPPORT_H
 #define VV_TEST_PLAY_LAYER_SUPPORT_H
 
 #include "FakeVidmoctlControl.h"
+#include "common/TraceCapture.h"
 #include "playlayer/DebugTrace.h"
 #include "playlayer/VidmoctlLib.h"
 
@@ -89,43 +90,6 @@ private:
     FakeVidmo_CallCount_t m_callCount = nullptr;
     FakeVidmo_GetCall_t m_getCall = nullptr;
     FakeVidmo_FireFileEnd_t m_fireFileEnd = nullptr;
-};
-
-// Collects the debug trace while it lives.
-class TraceCapture {
-public:
-    TraceCapture() { SetDebugTraceSink(&TraceCapture::Sink, this); }
-    ~TraceCapture() { SetDebugTraceSink(nullptr, nullptr); }
-    TraceCapture(const TraceCapture &) = delete;
-    TraceCapture &operator=(const TraceCapture &) = delete;
-
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-    bool Has(const std::string &line) const
-    {
-        for (const auto &l : Lines())
-            if (l == line) return true;
-        return false;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
-
-private:
-    static void Sink(void *user, const char *text)
-    {
-        auto *self = static_cast<TraceCapture *>(user);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        self->m_lines.emplace_back(text);
-    }
-
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 #endif
