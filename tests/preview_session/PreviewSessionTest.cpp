@@ -530,6 +530,8 @@ protected:
         p.headerLength = 40;
         memcpy(p.header, kHeader.data(), kHeader.size());
         memcpy(p.header + 8, &kind, sizeof(kind));
+        // A standard stream (kind 4) reaches the data callbacks through the stream converter.
+        ASSERT_EQ(GetGlobalCtrl()->SetConvexoPath(VV_BINARY_DIR "/lib/libconvexo.so"), 0);
         view = new CNetPreviewSession();
         ASSERT_EQ(view->Preview3GStart(7, &p, nullptr, 1), 0) << LastError();
     }
@@ -553,6 +555,9 @@ TEST_F(PassiveSessionTest, StandardTcpFramesReachTheStandardCallbackWhole) {
     StartDevice();
     ASSERT_NO_FATAL_FAILURE(StartPassive(0, 4));
     ASSERT_EQ(view->SetStandardDataCallBack(&Delivery::Fn, &delivery), 0);
+    Delivery converted;
+    ASSERT_EQ(view->SetRealDataCallBack(&Delivery::Fn, &converted), 0);
+    EXPECT_TRUE(converted.Headers().empty());  // the header comes with the first converted block
     // Two frames with RTP payload types 96 and 0, cut across three blocks,
     // after 5 bytes of garbage and a head announcing 15 bytes.
     Bytes stream = {1, 2, 3, 4, 5, 3, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
@@ -569,6 +574,12 @@ TEST_F(PassiveSessionTest, StandardTcpFramesReachTheStandardCallbackWhole) {
     Bytes expected(first.begin() + 4, first.end());
     expected.insert(expected.end(), second.begin() + 4, second.end());
     EXPECT_EQ(delivery.Data(), expected);
+    // The data callback gets the converter's output: the device's header, then the
+    // payloads (the converter shipped here passes the stream through unchanged).
+    Bytes header = kHeader;
+    header[8] = 4;  // the stream kind the device wrote into its header
+    EXPECT_EQ(converted.Headers(), std::vector<Bytes>({header}));
+    EXPECT_EQ(converted.Data(), expected);
 }
 
 #ifdef FAKE_PLAYCTL_PATH

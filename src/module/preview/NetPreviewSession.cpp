@@ -212,10 +212,20 @@ int32_t CNetPreviewSession::Preview3GStart(int32_t handle, const PassivePreviewP
         SetSdkLastError(kErrAlloc);
         return -1;
     }
-    memcpy(m_header, param->header, sizeof(m_header));
-    m_headerLen = param->headerLength < 0 ? 0u
-                  : static_cast<uint32_t>(param->headerLength) > sizeof(m_header) ? sizeof(m_header)
-                                                                                   : (uint32_t)param->headerLength;
+    const uint32_t headerLen = param->headerLength < 0 ? 0u
+                               : static_cast<uint32_t>(param->headerLength) > sizeof(m_header)
+                                   ? (uint32_t)sizeof(m_header)
+                                   : (uint32_t)param->headerLength;
+    if (m_streamKind == 4) {
+        // A standard stream: its header is the standard header, and the data
+        // callbacks get the stream converted to the library's own format.
+        memcpy(m_stdHeader, param->header, sizeof(m_stdHeader));
+        m_stdHeaderLen = headerLen;
+        if (CreateStreamConvert() != 0) return -1;
+    } else {
+        memcpy(m_header, param->header, sizeof(m_header));
+        m_headerLen = headerLen;
+    }
     m_streamTag = param->streamTag;
     m_sharedRecv = sharedRecv;
     m_sharing = sharing;
@@ -478,7 +488,8 @@ int32_t CNetPreviewSession::PrepareToRecv() {
             return -1;
         }
         Dispatch(1, m_stdHeader, m_stdHeaderLen);
-    } else {
+    } else if (m_headerLen != 0) {
+        // A standard stream's header reaches the data callbacks from its converter.
         CallDataCallBacks(1, m_header, m_headerLen);
     }
     m_silentLimit = static_cast<int32_t>(GetGlobalCtrl()->GetScaledRecvTimeOut() / kTickMs);
@@ -591,19 +602,24 @@ void CNetPreviewSession::OnTcpFrame(void *user, uint8_t *payload, uint32_t lengt
 void CNetPreviewSession::StdDispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
     PreviewDataCallBack fn;
     void *user;
+    bool dataWanted;
     {
         std::lock_guard<std::mutex> guard(m_callBackLock);
         fn = m_param.standardCallBack;
         user = m_param.standardUser;
+        dataWanted = m_param.dataCallBack || m_param.dataCallBack2;
     }
-    if (!fn) return;
     uint32_t kind = type;
-    if (type != 1 && length >= 2) {
-        const uint32_t payloadType = buffer[1] & 0x7F;
-        if (payloadType == 96) kind = 4;
-        else if (payloadType == 0 || payloadType == 98) kind = 5;
+    if (fn) {
+        if (type != 1 && length >= 2) {
+            const uint32_t payloadType = buffer[1] & 0x7F;
+            if (payloadType == 96) kind = 4;
+            else if (payloadType == 0 || payloadType == 98) kind = 5;
+        }
+        fn(m_handle, kind, buffer, length, user);
+        if (StoppedInsideCallBack()) return;
     }
-    fn(m_handle, kind, buffer, length, user);
+    if (kind != 1 && dataWanted) ConvertBlock(buffer, length);
 }
 
 int32_t CNetPreviewSession::Dispatch(uint32_t type, uint8_t *buffer, uint32_t length) {

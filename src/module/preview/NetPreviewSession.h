@@ -88,6 +88,10 @@ private:
     int32_t InputDataToPlayer(const uint8_t *buffer, uint32_t length);
     void CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length);
     int32_t OpenRecording();
+    // Appends to the open recording file (nothing when none is open); the locked form
+    // expects the save lock held.
+    int32_t WriteSaveFile(const uint8_t *buffer, uint32_t length);
+    int32_t WriteSaveFileLocked(const uint8_t *buffer, uint32_t length);
     void RegisterWithProxy();
     uint32_t StartCommand() const;
     bool Stopping() const { return m_stop.load() != 0; }

@@ -296,8 +296,8 @@ int32_t CNetPreviewSession::SetStandardDataCallBack(PreviewDataCallBack callBack
         SetSdkLastError(kErrOrder);
         return -1;
     }
-    const uint8_t *header = m_deviceInitiated ? m_header : m_stdHeader;
-    const uint32_t headerLen = m_deviceInitiated ? m_headerLen : m_stdHeaderLen;
+    const uint8_t *header = m_stdHeader;
+    const uint32_t headerLen = m_stdHeaderLen;
     if (callBack && headerLen != 0 && (header[0] | header[1] | header[2] | header[3]) != 0)
         callBack(m_handle, 1, const_cast<uint8_t *>(header), headerLen, user);
     std::lock_guard<std::mutex> guard(m_callBackLock);
@@ -352,10 +352,21 @@ int32_t CNetPreviewSession::OpenRecording() {
 int32_t CNetPreviewSession::SaveRealDataBlock(const uint8_t *buffer, uint32_t length) {
     std::lock_guard<std::mutex> guard(m_saveLock);
     if (m_saveReopen.exchange(0) != 0 && OpenRecording() != 0) return -1;
-    if (m_rtsp) {
+    if (m_rtsp || m_streamKind == 4) {
+        // Standard streams are recorded through a converter: RTSP ones through the
+        // save converter, device-sent ones from the stream converter's output.
         if (m_saveConvert) m_saveConvert->Convert(buffer, length);
         return 0;
     }
+    return WriteSaveFileLocked(buffer, length);
+}
+
+int32_t CNetPreviewSession::WriteSaveFile(const uint8_t *buffer, uint32_t length) {
+    std::lock_guard<std::mutex> guard(m_saveLock);
+    return WriteSaveFileLocked(buffer, length);
+}
+
+int32_t CNetPreviewSession::WriteSaveFileLocked(const uint8_t *buffer, uint32_t length) {
     if (m_saveFile < 0) return 0;
     uint32_t written = 0;
     if (WriteAll(m_saveFile, buffer, length, &written)) {

@@ -152,6 +152,9 @@ void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
         return;
     }
     self->CallDataCallBacks(2, const_cast<uint8_t *>(d), record->dwDataLen);
+    if (StoppedInsideCallBack()) return;
+    // A standard stream the device sent is recorded in the converted form.
+    if (self->m_deviceInitiated && self->m_streamKind == 4) self->WriteSaveFile(d, record->dwDataLen);
 }
 
 // ---- the stream converter ------------------------------------------------------------------
