@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
-#include <QApplication>
+#include "common/QtTestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,24 +14,8 @@
 
 namespace {
 
-/* Every test of this binary runs inside one QApplication on the private X server. */
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_player_views";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
 [[maybe_unused]] ::testing::Environment *const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("test_player_views"));
 
 std::string Fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char *format, ...)
@@ -47,9 +32,6 @@ const int kPanelButtons[] = {1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 102
 const int kPanelCombos[] = {1091, 1092, 1093, 1094, 1095};
 
 } // namespace
-
-/* The system's message-bus library keeps a buffer for the life of the process. */
-extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 // ---- fake controller -----------------------------------------------------------------------------------
 
