@@ -4,6 +4,7 @@
 #define VV_TEST_FEC_SUPPORT_H
 
 #include "FecFakeControl.h"
+#include "common/ScriptedLibrary.h"
 #include "common/TraceCapture.h"
 #include "playlayer/DebugTrace.h"
 #include "playlayer/FecViewController.h"
@@ -22,32 +23,17 @@
 #include <thread>
 #include <vector>
 
-// The scripted library, loaded through the play layer's own binding.
-class FecFake {
+// The scripted library of the view-controller tests (see FecFakeControl.h).
+class FecFake : public ScriptedLibrary {
 public:
-    FecFake()
+    FecFake() : ScriptedLibrary(FEC_FAKE_VIDMOCTL_PATH, "FecFake_")
     {
-        std::string error;
-        lib = CVidmoctlLib::Load(FEC_FAKE_VIDMOCTL_PATH, &error);
-        EXPECT_TRUE(lib) << error;
-        // The same path gives the same loaded library, so its state is the one the binding drives.
-        m_handle = dlopen(FEC_FAKE_VIDMOCTL_PATH, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(m_handle, nullptr);
-        Bind(m_reset, "FecFake_Reset");
         Bind(m_setResult, "FecFake_SetResult");
         Bind(m_setPoint, "FecFake_SetPoint");
-        Bind(m_callCount, "FecFake_CallCount");
-        Bind(m_getCall, "FecFake_GetCall");
         Bind(m_waitCalls, "FecFake_WaitCalls");
         Bind(m_getSub, "FecFake_GetSub");
-        if (m_reset) m_reset();
+        Reset();
     }
-    ~FecFake()
-    {
-        if (m_handle) dlclose(m_handle);
-    }
-    FecFake(const FecFake &) = delete;
-    FecFake &operator=(const FecFake &) = delete;
 
     void SetResult(const char *name, bool result) { m_setResult(name, result ? TRUE : FALSE); }
     void SetPoint(float x, float y) { m_setPoint(x, y); }
@@ -79,33 +65,14 @@ public:
     std::vector<std::string> Calls(const std::string &prefix = "") const
     {
         std::vector<std::string> calls;
-        const int count = m_callCount();
-        for (int i = m_first; i < count; ++i) {
-            char text[512];
-            if (!m_getCall(i, text, sizeof text)) break;
-            const std::string call = text;
+        for (const std::string &call : RecordedCalls())
             if (call.rfind(prefix, 0) == 0) calls.push_back(call);
-        }
         return calls;
     }
-    void Clear() { m_first = m_callCount(); }
-
-    std::shared_ptr<const CVidmoctlLib> lib;
 
 private:
-    template <typename F> void Bind(F &function, const char *name)
-    {
-        function = m_handle ? reinterpret_cast<F>(dlsym(m_handle, name)) : nullptr;
-        ASSERT_NE(function, nullptr) << name;
-    }
-
-    void *m_handle = nullptr;
-    int m_first = 0;
-    FecFake_Reset_t m_reset = nullptr;
     FecFake_SetResult_t m_setResult = nullptr;
     FecFake_SetPoint_t m_setPoint = nullptr;
-    FecFake_CallCount_t m_callCount = nullptr;
-    FecFake_GetCall_t m_getCall = nullptr;
     FecFake_WaitCalls_t m_waitCalls = nullptr;
     FecFake_GetSub_t m_getSub = nullptr;
 };

@@ -3,6 +3,7 @@
 #define VV_TEST_PLAY_LAYER_SUPPORT_H
 
 #include "FakeVidmoctlControl.h"
+#include "common/ScriptedLibrary.h"
 #include "common/TraceCapture.h"
 #include "playlayer/DebugTrace.h"
 #include "playlayer/VidmoctlLib.h"
@@ -24,32 +25,17 @@ inline std::string PtrText(const void *pointer)
     return text;
 }
 
-// The scripted library, loaded through the play layer's own binding.
-class FakeVidmoctl {
+// The scripted library of the play-layer tests (see FakeVidmoctlControl.h).
+class FakeVidmoctl : public ScriptedLibrary {
 public:
-    FakeVidmoctl()
+    FakeVidmoctl() : ScriptedLibrary(FAKE_VIDMOCTL_PATH, "FakeVidmo_")
     {
-        std::string error;
-        lib = CVidmoctlLib::Load(FAKE_VIDMOCTL_PATH, &error);
-        EXPECT_TRUE(lib) << error;
-        // The same path gives the same loaded library, so its script is the one the binding calls.
-        m_handle = dlopen(FAKE_VIDMOCTL_PATH, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(m_handle, nullptr);
-        Bind(m_reset, "FakeVidmo_Reset");
         Bind(m_setResult, "FakeVidmo_SetResult");
         Bind(m_setValue, "FakeVidmo_SetValue");
         Bind(m_setPoint, "FakeVidmo_SetPoint");
-        Bind(m_callCount, "FakeVidmo_CallCount");
-        Bind(m_getCall, "FakeVidmo_GetCall");
         Bind(m_fireFileEnd, "FakeVidmo_FireFileEnd");
-        if (m_reset) m_reset();
+        Reset();
     }
-    ~FakeVidmoctl()
-    {
-        if (m_handle) dlclose(m_handle);
-    }
-    FakeVidmoctl(const FakeVidmoctl &) = delete;
-    FakeVidmoctl &operator=(const FakeVidmoctl &) = delete;
 
     void SetResult(const char *name, bool result) { m_setResult(name, result ? TRUE : FALSE); }
     void SetValue(const char *name, DWORD value) { m_setValue(name, value); }
@@ -60,35 +46,15 @@ public:
     std::vector<std::string> Calls(bool withErrorQueries = false) const
     {
         std::vector<std::string> calls;
-        const int count = m_callCount();
-        for (int i = m_first; i < count; ++i) {
-            char text[512];
-            if (!m_getCall(i, text, sizeof text)) break;
-            const std::string call = text;
-            if (!withErrorQueries && call.rfind("Vidmo_GetLastError", 0) == 0) continue;
-            calls.push_back(call);
-        }
+        for (const std::string &call : RecordedCalls())
+            if (withErrorQueries || call.rfind("Vidmo_GetLastError", 0) != 0) calls.push_back(call);
         return calls;
     }
-    void Clear() { m_first = m_callCount(); }
-
-    std::shared_ptr<const CVidmoctlLib> lib;
 
 private:
-    template <typename F> void Bind(F &function, const char *name)
-    {
-        function = m_handle ? reinterpret_cast<F>(dlsym(m_handle, name)) : nullptr;
-        ASSERT_NE(function, nullptr) << name;
-    }
-
-    void *m_handle = nullptr;
-    int m_first = 0;
-    FakeVidmo_Reset_t m_reset = nullptr;
     FakeVidmo_SetResult_t m_setResult = nullptr;
     FakeVidmo_SetValue_t m_setValue = nullptr;
     FakeVidmo_SetPoint_t m_setPoint = nullptr;
-    FakeVidmo_CallCount_t m_callCount = nullptr;
-    FakeVidmo_GetCall_t m_getCall = nullptr;
     FakeVidmo_FireFileEnd_t m_fireFileEnd = nullptr;
 };
 
