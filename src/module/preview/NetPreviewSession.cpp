@@ -600,6 +600,15 @@ void CNetPreviewSession::OnTcpFrame(void *user, uint8_t *payload, uint32_t lengt
 }
 
 void CNetPreviewSession::StdDispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
+    StandardDispatch(type, buffer, length, false);
+}
+
+// A block of a standard stream: to the standard-data callback with its type (1 for
+// the header; by the RTP payload type, byte 1, low 7 bits: 96 -> 4, 0 or 98 -> 5,
+// any other payload type is the type itself on RTSP live views and keeps the
+// incoming type on streams the device sent), then, when it is not a header, to the
+// stream converter that feeds the data callbacks.
+void CNetPreviewSession::StandardDispatch(uint32_t type, uint8_t *buffer, uint32_t length, bool rtsp) {
     PreviewDataCallBack fn;
     void *user;
     bool dataWanted;
@@ -611,10 +620,11 @@ void CNetPreviewSession::StdDispatch(uint32_t type, uint8_t *buffer, uint32_t le
     }
     uint32_t kind = type;
     if (fn) {
-        if (type != 1 && length >= 2) {
-            const uint32_t payloadType = buffer[1] & 0x7F;
+        if (type != 1 && (rtsp || length >= 2)) {
+            const uint32_t payloadType = length >= 2 ? buffer[1] & 0x7F : 0;
             if (payloadType == 96) kind = 4;
             else if (payloadType == 0 || payloadType == 98) kind = 5;
+            else if (rtsp) kind = payloadType;
         }
         fn(m_handle, kind, buffer, length, user);
         if (StoppedInsideCallBack()) return;

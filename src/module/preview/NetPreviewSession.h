@@ -76,6 +76,7 @@ public:
 private:
     friend struct PreviewDrawAccess;
     void StdDispatch(uint32_t type, uint8_t *buffer, uint32_t length);
+    void StandardDispatch(uint32_t type, uint8_t *buffer, uint32_t length, bool rtsp);
     int32_t MainPreview();
     int32_t LinkToDvr();
     int32_t SecLinkToDvr();

@@ -104,26 +104,7 @@ void CNetPreviewSession::ParseRtspReply(const uint8_t *content, uint32_t length)
 // ---- dispatch ---------------------------------------------------------------------------
 
 void CNetPreviewSession::RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
-    PreviewDataCallBack standard;
-    void *standardUser;
-    bool dataWanted;
-    {
-        std::lock_guard<std::mutex> guard(m_callBackLock);
-        standard = m_param.standardCallBack;
-        standardUser = m_param.standardUser;
-        dataWanted = m_param.dataCallBack || m_param.dataCallBack2;
-    }
-    uint32_t kind = type;
-    if (standard) {
-        if (type != 1) {
-            // The RTP payload type: byte 1, low 7 bits.
-            const uint32_t payloadType = length >= 2 ? buffer[1] & 0x7F : 0;
-            kind = payloadType == 96 ? 4 : (payloadType == 0 || payloadType == 98) ? 5 : payloadType;
-        }
-        standard(m_handle, kind, buffer, length, standardUser);
-        if (StoppedInsideCallBack()) return;
-    }
-    if (kind != 1 && dataWanted) ConvertBlock(buffer, length);
+    StandardDispatch(type, buffer, length, true);
 }
 
 void CNetPreviewSession::ConvertBlock(const uint8_t *buffer, uint32_t length) {
