@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 
 extern char **environ;
 
@@ -163,6 +165,56 @@ INSTANTIATE_TEST_SUITE_P(Gst, InteropTest,
                                            InteropCase{"TcpBasic", FERROCAST_TRANSPORT_TCP, "basic"},
                                            InteropCase{"UdpDigest", FERROCAST_TRANSPORT_UDP, "digest"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+std::atomic<int> gDecodedFrames{0};
+std::atomic<int> gStreamEnds{0};
+void CALLBACK OnDecodedFrame(LONG, char *, LONG, VIDMO_FRAME_INFO *info, LONG, LONG) {
+    if (info->nType == VIDMO_T_YV12) ++gDecodedFrames;
+}
+void CALLBACK OnStreamEnd(LONG, void *) { ++gStreamEnds; }
+
+uint8_t HexDigit(char c) { return uint8_t(c <= '9' ? c - '0' : c - 'A' + 10); }
+
+// The header and the packets the client received from the independent server play in the
+// play-control stand-in: each packet is one input block of an RTP H.264 stream.
+TEST_F(FerrocastTest, InteropPacketsDecodeInThePlayControlLibrary) {
+    GstServer server("none");
+    ASSERT_GT(server.Port(), 0) << "the GStreamer RTSP server did not start";
+    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, ""), 0)
+        << "error " << Ferrocast_GetLastErrorByTls();
+    auto headers = Events::Get().MessagesOf(FERROCAST_MSG_SESSION_DESCRIPTION);
+    ASSERT_EQ(headers.size(), 1u);
+    ASSERT_GE(headers[0].data.size(), 8u + 80u);
+    BYTE header[VIDMO_STREAM_HEADER_SIZE];
+    for (size_t i = 0; i < sizeof header; ++i)
+        header[i] = BYTE(HexDigit(headers[0].data[8 + 2 * i]) << 4 | HexDigit(headers[0].data[9 + 2 * i]));
+    ASSERT_TRUE(Events::Get().WaitPackets(150, 20000)) << Events::Get().Packets().size() << " packets";
+    EXPECT_EQ(Ferrocast_Stop(m_session), 0);
+
+    gDecodedFrames = 0;
+    gStreamEnds = 0;
+    LONG port = -1;
+    ASSERT_TRUE(Vidmo_GetPort(&port));
+    ASSERT_TRUE(Vidmo_SetStreamOpenMode(port, VIDMO_STREAM_REALTIME));
+    ASSERT_TRUE(Vidmo_SetDecCallBack(port, OnDecodedFrame));
+    ASSERT_TRUE(Vidmo_SetFileEndCallback(port, OnStreamEnd, nullptr));
+    ASSERT_TRUE(Vidmo_OpenStream(port, header, sizeof header, VIDMO_MIN_SOURCE_BUFFER));
+    ASSERT_TRUE(Vidmo_Play(port, nullptr));
+    for (const auto &packet : Events::Get().Packets()) {
+        while (!Vidmo_InputData(port, const_cast<BYTE *>(packet.data()), DWORD(packet.size()))) {
+            ASSERT_EQ(Vidmo_GetLastError(port), DWORD(VIDMO_ERR_BUF_OVER));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_TRUE(Vidmo_InputData(port, nullptr, 0));  // the end of the stream
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (gStreamEnds.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gStreamEnds.load(), 1);
+    EXPECT_GE(gDecodedFrames.load(), 5);
+    EXPECT_TRUE(Vidmo_CloseStream(port));
+    EXPECT_TRUE(Vidmo_FreePort(port));
+}
 
 TEST_F(FerrocastTest, InteropWrongPasswordIsRefused) {
     GstServer server("digest");
