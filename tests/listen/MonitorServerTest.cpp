@@ -178,12 +178,20 @@ TEST_F(MonitorServerTest, LengthPrefixedMessagesReachTheCallbackWhole) {
         ASSERT_TRUE(c.WaitFor(before + 3));
         std::vector<Call> calls = c.Calls();
         ASSERT_EQ(calls.size(), before + 3);
-        EXPECT_EQ(calls[before].data, lent);
-        EXPECT_NE(calls[before].sock, QPR_INVALID_SOCKET);
-        EXPECT_EQ(calls[before].status, 0);
-        EXPECT_EQ(calls[before + 1].data, alarm);
-        EXPECT_EQ(calls[before + 1].sock, QPR_INVALID_SOCKET);
-        EXPECT_EQ(calls[before + 2].data, minimal);
+        // Connections are served side by side: a closed socket's call may come after the
+        // next connection's, so each message is looked up rather than taken in order.
+        auto find = [&](const Bytes &data) -> const Call * {
+            for (size_t i = before; i < calls.size(); ++i)
+                if (calls[i].data == data) return &calls[i];
+            return nullptr;
+        };
+        const Call *lentCall = find(lent), *alarmCall = find(alarm), *minimalCall = find(minimal);
+        ASSERT_NE(lentCall, nullptr);
+        ASSERT_NE(alarmCall, nullptr);
+        ASSERT_NE(minimalCall, nullptr);
+        EXPECT_NE(lentCall->sock, QPR_INVALID_SOCKET);
+        EXPECT_EQ(lentCall->status, 0);
+        EXPECT_EQ(alarmCall->sock, QPR_INVALID_SOCKET);
     }
 }
 
