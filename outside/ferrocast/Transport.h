@@ -18,7 +18,7 @@ struct TransportReply {
     uint32_t ssrc = 0;
 };
 
-// Parses the first transport specification of a Transport header value. False when it is
+// Parses the first transport entry (before any comma) of a Transport header value. False when it is
 // not RTP/AVP.
 bool ParseTransport(const std::string &value, TransportReply &out);
 
