@@ -1,5 +1,7 @@
 #include "ProtocolFuzzEntry.h"
 
+#include "FuzzCheck.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,14 +13,6 @@
 #include "base/protocol/CommandProtocol.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                         \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            fprintf(stderr, "%s:%d: rule broken: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                             \
-        }                                                                        \
-    } while (0)
 
 void CheckReplyHeader(const uint8_t *data, size_t size) {
     if (size < kReplyHeaderLen) return;

@@ -1,0 +1,8 @@
+// libFuzzer's entry for one fuzz target: the build names the target's entry
+// function in VV_FUZZ_ENTRY.
+#include <stddef.h>
+#include <stdint.h>
+
+int VV_FUZZ_ENTRY(const uint8_t *data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return VV_FUZZ_ENTRY(data, size); }
