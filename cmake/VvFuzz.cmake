@@ -17,7 +17,8 @@ function(vv_add_fuzz_target)
   set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${F_NAME})
   set(includes ${VV_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${F_INCLUDES})
 
-  vv_add_test(NAME test_fuzz_${F_NAME} SOURCES ${VV_FUZZ_DIR}/CorpusReplayTest.cpp ${F_SOURCES} LIBS ${F_LIBS})
+  vv_add_test(NAME test_fuzz_${F_NAME} SOURCES ${VV_FUZZ_DIR}/CorpusReplayTest.cpp ${F_SOURCES} LIBS ${F_LIBS}
+              PREFIX "fuzz_${F_NAME}.")
   target_include_directories(test_fuzz_${F_NAME} PRIVATE ${includes})
   target_compile_definitions(test_fuzz_${F_NAME} PRIVATE VV_FUZZ_ENTRY=${F_ENTRY} VV_FUZZ_CORPUS="${corpus}")
 

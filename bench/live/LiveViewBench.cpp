@@ -1,5 +1,5 @@
-// 256 simultaneous live views of one simulated device over TCP, each streamed
-// at 4 Mbit/s for 30 s, received through the stream callback of
+// Simultaneous live views (256 unless the first argument names another count)
+// of one simulated device over TCP, each streamed at 4 Mbit/s for 30 s, received through the stream callback of
 // NET_VIG_RealPlay_V30. Prints the bytes delivered to the callbacks against the
 // bytes the device sent (they must be equal), the CPU seconds the library's
 // process spent per Gbit received, and its peak memory per live view.
@@ -18,10 +18,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Brevant.h"
@@ -34,20 +35,35 @@
 
 namespace {
 
-constexpr int kViews = 256;
+constexpr int kDefaultViews = 256;
 constexpr uint32_t kBitrate = 4000000;  // bits per second per live view
 constexpr uint32_t kSeconds = 30;
 constexpr uint64_t kBytesPerView = uint64_t(kBitrate) / 8 * kSeconds;
 
+// Counts the live views that received their whole stream, so that the main
+// thread waits for the last one instead of polling the byte counts.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable done;
+    int complete = 0;
+};
+
 struct View {
     std::atomic<uint64_t> bytes{0};
     std::atomic<int> headers{0};
+    Completion *completion = nullptr;
 };
 
 void CALLBACK OnData(LONG, DWORD type, BYTE *, DWORD length, void *user) {
     View *view = static_cast<View *>(user);
     if (type == 1) ++view->headers;
-    if (type == 2) view->bytes.fetch_add(length, std::memory_order_relaxed);
+    if (type != 2) return;
+    const uint64_t before = view->bytes.fetch_add(length, std::memory_order_relaxed);
+    if (before < kBytesPerView && before + length >= kBytesPerView) {
+        std::lock_guard<std::mutex> lock(view->completion->mutex);
+        ++view->completion->complete;
+        view->completion->done.notify_all();
+    }
 }
 
 double CpuSeconds(int who) {
@@ -137,7 +153,12 @@ int RunDevice(const std::string &secrets, int in, int out) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const int kViews = argc > 1 ? atoi(argv[1]) : kDefaultViews;
+    if (kViews < 1 || kViews > 2048) {
+        fprintf(stderr, "usage: %s [live views, 1..2048]\n", argv[0]);
+        return 2;
+    }
     // The test secrets in a private file for the library and the simulator (removed on return).
     const PrivateSecrets privateSecrets;
     const std::string secrets = privateSecrets.Path();
@@ -169,7 +190,11 @@ int main() {
     }
 
     std::vector<std::unique_ptr<View>> views;
-    for (int i = 0; i < kViews; ++i) views.push_back(std::make_unique<View>());
+    Completion completion;
+    for (int i = 0; i < kViews; ++i) {
+        views.push_back(std::make_unique<View>());
+        views.back()->completion = &completion;
+    }
     std::vector<LONG> handles(kViews, -1);
     const long rssBefore = StatusKb("VmRSS:");
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
@@ -193,9 +218,11 @@ int main() {
         for (const auto &v : views) sum += v->bytes.load();
         return sum;
     };
-    const auto giveUp = start + std::chrono::seconds(kSeconds * 3);
-    while (status == 0 && delivered() < kBytesPerView * kViews && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (status == 0) {
+        std::unique_lock<std::mutex> lock(completion.mutex);
+        completion.done.wait_until(lock, start + std::chrono::seconds(kSeconds * 3),
+                                   [&] { return completion.complete == kViews; });
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     const long peakKb = StatusKb("VmHWM:");
