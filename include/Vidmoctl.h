@@ -82,8 +82,12 @@
  *     3 ceiling             PTZ, edge up       halves, edge up      panorama, circle edge at top
  *
  *   Zoom is a value 0.00001 .. 1 (1 the narrowest view, 0.00001 the widest;
- *   others are refused). The wide-scan offset turns a floor or ceiling
- *   panorama by that many radians. A PTZ position whose view would leave the
+ *   others are refused). Every view shows the room as a person at the camera
+ *   sees it: panoramas run left to right the way that person turns to the
+ *   right, whether the camera looks down (ceiling) or up (floor). The
+ *   wide-scan offset turns a floor or ceiling panorama by that many radians;
+ *   a larger offset moves the picture to the right (the view turns left).
+ *   A PTZ position whose view would leave the
  *   fisheye circle at its edges is refused (the renderer's edge test), as is
  *   a position outside the circle.
  */

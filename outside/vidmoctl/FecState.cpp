@@ -89,6 +89,7 @@ int FecState::SetParam(LONG subPort, const VIDMO_FEC_PARAM &p) {
         if (!PtzAccepted(next.kind, circle, next.zoom, p.fPTZX, p.fPTZY)) return VIDMO_ERR_UPDATE;
         next.ptzX = p.fPTZX;
         next.ptzY = p.fPTZY;
+        next.aimZoom = next.zoom;
     }
     subs_[subPort] = next;
     if (p.nUpdateType & VIDMO_FEC_UPDATE_CIRCLE) {

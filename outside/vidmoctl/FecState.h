@@ -20,6 +20,7 @@ struct SubPortState {
     uint32_t place = 0, correct = 0;
     int32_t kind = 0;
     float ptzX = 0.5f, ptzY = 0.5f, zoom = 0.5f, wideScan = 0;
+    float aimZoom = 0.5f;  // the zoom with which the PTZ position was accepted
     HWND window = nullptr;
     VIDMO_FEC_DRAW_CALLBACK callback = nullptr;
     void *user = nullptr;

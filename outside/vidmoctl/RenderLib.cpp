@@ -52,6 +52,7 @@ Loaded &State() {
                     Bind(loaded.module, "GLM_Display", &a.Display) &&
                     Bind(loaded.module, "GLM_SetDisplayRect", &a.SetDisplayRect) &&
                     Bind(loaded.module, "GLM_SetCallBack", &a.SetCallBack) &&
+                    Bind(loaded.module, "GLM_SetTransform", &a.SetTransform) &&
                     Bind(loaded.module, "GLM_AddSubPort", &a.AddSubPort) &&
                     Bind(loaded.module, "GLM_DelSubPort", &a.DelSubPort) &&
                     Bind(loaded.module, "GLM_FEC_UpDatePTZPosition", &a.UpDatePTZPosition) &&

@@ -14,6 +14,7 @@ struct RenderApi {
     decltype(&GLM_Display) Display;
     decltype(&GLM_SetDisplayRect) SetDisplayRect;
     decltype(&GLM_SetCallBack) SetCallBack;
+    decltype(&GLM_SetTransform) SetTransform;
     decltype(&GLM_AddSubPort) AddSubPort;
     decltype(&GLM_DelSubPort) DelSubPort;
     decltype(&GLM_FEC_UpDatePTZPosition) UpDatePTZPosition;

@@ -482,19 +482,26 @@ void Session::ApplyRenderState(const FecSnapshot &snap) {
             m.kind = s.kind;
         }
         if (IsPtzKind(s.kind)) {
-            if (s.zoom != m.zoom) {
-                render_->UpDateRangeParam(glm_, i, s.zoom);
-                m.zoom = s.zoom;
-            }
+            // A position was accepted with the zoom of that moment, and a later zoom
+            // change is not checked against it (as in the renderer): the renderer
+            // takes the position with that zoom first, then the current zoom.
             float ax, ay;
             if (PtzArgument(s.kind, c, s.ptzX, s.ptzY, &ax, &ay) && (ax != m.ax || ay != m.ay)) {
+                if (s.aimZoom != m.zoom) {
+                    render_->UpDateRangeParam(glm_, i, s.aimZoom);
+                    m.zoom = s.aimZoom;
+                }
                 render_->UpDatePTZPosition(glm_, i, ax, ay);
                 m.ax = ax;
                 m.ay = ay;
             }
+            if (s.zoom != m.zoom) {
+                render_->UpDateRangeParam(glm_, i, s.zoom);
+                m.zoom = s.zoom;
+            }
         }
         if (IsTurnablePanorama(s.kind) && s.wideScan != m.wide) {
-            render_->UpDateWideScanAngle(glm_, i, s.wideScan);
+            render_->UpDateWideScanAngle(glm_, i, RendererWideScanAngle(s.kind, s.wideScan));
             m.wide = s.wideScan;
         }
         if (s.callback != m.callback || s.user != m.user) {
@@ -526,10 +533,19 @@ void Session::Display() {
     for (LONG i = 1; i < kMaxSubPorts && !any; ++i) any = mirror_[i].exists && mirror_[i].window;
     if (!any) return;
     if (!render_->UpdateFrameData(glm_, picture_.data(), DWORD(pictureWidth_), DWORD(pictureHeight_))) return;
-    if (window && !closing_) render_->Display(glm_, 0, window, nullptr, nullptr);
+    if (window && !closing_) ShowPort(0, window, 0);
     for (LONG i = 1; i < kMaxSubPorts; ++i)
-        if (mirror_[i].exists && mirror_[i].window && !closing_)
-            render_->Display(glm_, i, mirror_[i].window, nullptr, nullptr);
+        if (mirror_[i].exists && mirror_[i].window && !closing_) ShowPort(i, mirror_[i].window, mirror_[i].kind);
+}
+
+void Session::ShowPort(LONG port, HWND window, int32_t kind) {
+    // The transform belongs to the handle: each port is drawn with its own.
+    const int32_t transform = ViewTransformFor(kind);
+    if (transform != transform_) {
+        render_->SetTransform(glm_, transform);
+        transform_ = transform;
+    }
+    render_->Display(glm_, port, window, nullptr, nullptr);
 }
 
 void CALLBACK Session::DrawAdapter(void *user, LONG, void *, HDC dc, LONG, LONG) {

@@ -96,6 +96,7 @@ private:
     void Show(AVFrame *frame, int number, int64_t timeMs);
     void Display();
     void ApplyRenderState(const FecSnapshot &snap);
+    void ShowPort(LONG port, HWND window, int32_t kind);
     void FireFileEnd();
     static void CALLBACK DrawAdapter(void *user, LONG port, void *value, HDC dc, LONG width, LONG height);
 
@@ -148,6 +149,7 @@ private:
     };
     MirrorPort mirror_[kMaxSubPorts];
     Circle mirrorCircle_{-9, -9, -9, -9};
+    int32_t transform_ = kTransformUnchanged;  // the renderer's, which starts unchanged
 
     // renderer
     const RenderApi *render_ = nullptr;

@@ -73,6 +73,14 @@ int32_t ViewKindFor(uint32_t place, uint32_t correct) {
     }
 }
 
+int32_t ViewTransformFor(int32_t kind) {
+    return kind == kKindPano360EdgeTop || kind == kKindPano180EdgeTop ? kTransformMirrored : kTransformUnchanged;
+}
+
+float RendererWideScanAngle(int32_t kind, float offset) {
+    return ViewTransformFor(kind) == kTransformMirrored ? -offset : offset;
+}
+
 bool CircleValid(const Circle &c) {
     return Finite(c.left) && Finite(c.right) && Finite(c.top) && Finite(c.bottom) && c.left < c.right &&
            c.top < c.bottom && c.left >= -1 && c.right <= 2 && c.top >= -1 && c.bottom <= 2;

@@ -27,6 +27,18 @@ int32_t ViewKindFor(uint32_t place, uint32_t correct);
 inline bool IsPtzKind(int32_t k) { return k >= 1 && k <= 3; }
 inline bool IsTurnablePanorama(int32_t k) { return k >= 4 && k <= 7; }
 
+// The renderer's panoramas sweep the circle counter-clockwise as the picture
+// shows it (row 0 at the top). That is the turn of a person looking round the
+// room for a camera looking up (floor), but the mirror image of it for a
+// camera looking down (ceiling). Ceiling panoramas are therefore drawn with
+// the renderer's left-to-right mirror transform, and their wide-scan angle is
+// negated so that a larger offset turns every panorama the same way (the
+// picture moves to the right).
+constexpr int32_t kTransformUnchanged = 1;
+constexpr int32_t kTransformMirrored = 6;
+int32_t ViewTransformFor(int32_t kind);
+float RendererWideScanAngle(int32_t kind, float offset);
+
 struct Circle {
     float left = 0, right = 1, top = 0, bottom = 1;
 };

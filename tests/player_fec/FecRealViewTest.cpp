@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Cells, FecRealAim,
                              return "Placing" + std::to_string(c.place) + "Cell" + std::to_string(c.cell.surface) + "_" +
                                     std::to_string(c.cell.col) + "_" + std::to_string(c.cell.row);
                          });
+
+// Wall placing, nine panes: each corner PTZ view (views 1, 3, 5, 7) looks at the
+// point of its initial position, not straight ahead: its middle shows the scene's
+// colour there (the generator's picture is plain around those four points).
+TEST_F(FecRealLibrary, WallCornerPanesLookAtTheirOwnCorners)
+{
+    CFecViewController ctl(lib);
+    Start(ctl, "wall_512_audio.mp4");
+    ASSERT_TRUE(ctl.SetFECStat(1, 4));
+    const int size = 512;
+    const std::vector<mediagen::Rgb> picture = mediagen::RenderFisheye(mediagen::Mount::Wall, size);
+    for (int view : {1, 3, 5, 7}) {
+        PTZ_POSITION pos{};
+        ASSERT_TRUE(ctl.GetPTZParam(view, &pos, 1));
+        const mediagen::Rgb want = picture[size_t(pos.fY * size) * size + size_t(pos.fX * size)];
+        double bgr[3] = {};
+        Eventually([&] {
+            ptz[view].Mean(100, 80, 2, bgr);
+            return std::fabs(bgr[2] - want.r) < 30 && std::fabs(bgr[1] - want.g) < 30 && std::fabs(bgr[0] - want.b) < 30;
+        });
+        EXPECT_NEAR(bgr[2], want.r, 30) << "view " << view << " at " << pos.fX << "," << pos.fY;
+        EXPECT_NEAR(bgr[1], want.g, 30) << "view " << view;
+        EXPECT_NEAR(bgr[0], want.b, 30) << "view " << view;
+    }
+}
 
 TEST_F(FecRealLibrary, CruiseTurnsAViewAndPanoramasShowInTheirPanes)
 {

@@ -1,6 +1,7 @@
 // Fisheye correction through the renderer: a PTZ sub-port aimed at a known
 // grid cell of the generated scene shows that cell's colour; sub-port life,
-// parameter blocks, windows and draw callbacks.
+// parameter blocks, windows and draw callbacks; PTZ positions that stand
+// after the zoom widens.
 #include "Scene.h"
 #include "VidmoTestUtil.h"
 
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace vidmotest;
 
@@ -88,6 +91,49 @@ INSTANTIATE_TEST_SUITE_P(
                       AimCase{"wall_512_audio.mp4", 1, mediagen::Mount::Wall, {1, 3, 1}},
                       AimCase{"wall_512_audio.mp4", 1, mediagen::Mount::Wall, {1, 5, 1}},
                       AimCase{"wall_512_audio.mp4", 1, mediagen::Mount::Wall, {1, 4, 2}}));
+
+// The player gives each wall PTZ view its position while the zoom is still the
+// creation value and then widens the zoom to 0.01, at which a view aimed at a
+// corner position would leave the circle. The position stands (a zoom change is
+// not checked against it), so each corner view looks at its own corner: its
+// middle shows the scene's colour at that point of the picture.
+TEST_F(Fec, WallCornerViewsKeepTheirPositionsWhenTheZoomWidens) {
+    Open("wall_512_audio.mp4");
+    const int size = 512;
+    const std::vector<mediagen::Rgb> picture = mediagen::RenderFisheye(mediagen::Mount::Wall, size);
+    const struct {
+        float x, y;
+    } corners[] = {{0.72f, 0.3f}, {0.72f, 0.72f}, {0.3f, 0.72f}, {0.3f, 0.3f}};
+    std::vector<LONG> subs;
+    std::vector<std::unique_ptr<MemoryWindow>> windows;
+    for (const auto &c : corners) {
+        LONG sub = -1;
+        ASSERT_TRUE(Vidmo_FEC_GetPort(p.port, &sub, 1, VIDMO_FEC_CORRECT_PTZ));
+        VIDMO_FEC_PARAM param{};
+        param.nUpdateType = VIDMO_FEC_UPDATE_PTZ;
+        param.fPTZX = c.x;
+        param.fPTZY = c.y;
+        ASSERT_TRUE(Vidmo_FEC_SetParam(p.port, sub, &param)) << c.x << "," << c.y;
+        param = {};
+        param.nUpdateType = VIDMO_FEC_UPDATE_ZOOM;
+        param.fZoom = 0.01f;
+        ASSERT_TRUE(Vidmo_FEC_SetParam(p.port, sub, &param));
+        windows.push_back(std::make_unique<MemoryWindow>(200, 160));
+        ASSERT_TRUE(Vidmo_FEC_SetWnd(p.port, sub, windows.back()->hwnd));
+        subs.push_back(sub);
+    }
+    for (size_t i = 0; i < subs.size(); ++i) {
+        const mediagen::Rgb want = picture[size_t(corners[i].y * size) * size + size_t(corners[i].x * size)];
+        double bgr[3];
+        WaitFor([&] {
+            windows[i]->Mean(100, 80, 2, bgr);
+            return std::fabs(bgr[2] - want.r) < 30 && std::fabs(bgr[1] - want.g) < 30 && std::fabs(bgr[0] - want.b) < 30;
+        });
+        EXPECT_NEAR(bgr[2], want.r, 30) << "view at " << corners[i].x << "," << corners[i].y;
+        EXPECT_NEAR(bgr[1], want.g, 30) << "view at " << corners[i].x << "," << corners[i].y;
+        EXPECT_NEAR(bgr[0], want.b, 30) << "view at " << corners[i].x << "," << corners[i].y;
+    }
+}
 
 std::atomic<int> gSubDraws{0}, gMainDraws{0};
 std::atomic<LONG> gDrawWidth{0};

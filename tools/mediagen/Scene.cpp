@@ -20,9 +20,12 @@ struct Camera {
     Vec origin, right, down, forward;
 };
 
+// Each camera is a proper (not mirrored) one: right x down = forward.
 Camera CameraFor(Mount mount) {
-    if (mount == Mount::Ceiling)  // looking down, north at the top of the picture
+    if (mount == Mount::Ceiling)  // looking down, north at the top of the picture, east at the right
         return {{0, 0, kHeight}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    if (mount == Mount::Floor)  // a little above the floor, looking up, south at the top, east at the right
+        return {{0, 0, 0.05}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     // on the south wall, a little in front of it, half way up, looking north
     return {{0, -kHalfWidth + 0.05, kHeight / 2}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
 }
@@ -63,8 +66,8 @@ Hit Trace(Vec o, Vec d) {
     if (d.x < 0) consider((-kHalfWidth - o.x) / d.x, 4);
     const Vec p = o + best * d;
     switch (hit.surface) {
-    case 0:
-    case 5: hit.a = p.x + kHalfWidth; hit.b = kHalfWidth - p.y; break;
+    case 0: hit.a = p.x + kHalfWidth; hit.b = kHalfWidth - p.y; break;
+    case 5: hit.a = p.x + kHalfWidth; hit.b = p.y + kHalfWidth; break;
     case 1: hit.a = p.x + kHalfWidth; hit.b = kHeight - p.z; break;
     case 2: hit.a = kHalfWidth - p.y; hit.b = kHeight - p.z; break;
     case 3: hit.a = kHalfWidth - p.x; hit.b = kHeight - p.z; break;
@@ -77,7 +80,7 @@ Vec SurfacePoint(const Cell &c) {
     const double a = c.col + 0.5, b = c.row + 0.5;
     switch (c.surface) {
     case 0: return {a - kHalfWidth, kHalfWidth - b, 0};
-    case 5: return {a - kHalfWidth, kHalfWidth - b, kHeight};
+    case 5: return {a - kHalfWidth, b - kHalfWidth, kHeight};
     case 1: return {a - kHalfWidth, kHalfWidth, kHeight - b};
     case 2: return {kHalfWidth, kHalfWidth - a, kHeight - b};
     case 3: return {kHalfWidth - a, -kHalfWidth, kHeight - b};

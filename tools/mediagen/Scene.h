@@ -1,8 +1,9 @@
 // The synthetic scene of the sample media: a box-shaped room whose floor, walls
 // and ceiling carry a grid of numbered, coloured cells, seen through an
 // equidistant fisheye lens (180 degrees across the circle) mounted on the
-// ceiling (looking down) or on a wall (looking into the room). Tests use the
-// same description to know which colour a view aimed at a cell must show.
+// ceiling (looking down), on a wall (looking into the room) or on the floor
+// (looking up). Tests use the same description to know which colour a view
+// aimed at a cell must show.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace mediagen {
 
-enum class Mount { Ceiling, Wall };
+enum class Mount { Ceiling, Wall, Floor };
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -18,7 +19,12 @@ struct Rgb {
 
 // Surfaces of the room: 0 floor, 1 north wall (y = +W), 2 east wall (x = +W),
 // 3 south wall (y = -W), 4 west wall (x = -W), 5 ceiling.
-// Floor and ceiling have 8 x 8 cells, each wall 8 columns x 3 rows.
+// Floor and ceiling have 8 x 8 cells, each wall 8 columns x 3 rows. Every
+// surface is laid out as a person in the room sees it: columns run left to
+// right and rows top to bottom, so the numbers read upright and increase to
+// the right. Walls are seen facing them; the floor looking down with north
+// ahead (row 0 at the north end); the ceiling looking up with north ahead
+// (row 0 at the south end).
 struct Cell {
     int surface = 0;
     int col = 0;
