@@ -10,12 +10,13 @@ namespace {
 
 constexpr const char *kAgent = "Ravplayer-1.00.00.081112";
 
-// ---- replies to DESCRIBE and the error they give ----------------------------------------------------
+// ---- replies to DESCRIBE or SETUP and the error they give ------------------------------------------
 
 struct ReplyCase {
     const char *name;
-    std::function<void(Connection &, const Request &)> describe; // answers DESCRIBE
+    std::function<void(Connection &, const Request &)> answer; // answers the request of `method`
     int32_t error;
+    const char *method = "DESCRIBE";
 };
 
 void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
@@ -26,8 +27,8 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
     setenv("FERROCAST_REPLY_TIMEOUT_MS", "700", 1);
     CameraScript camera;
     camera.override = [&](Connection &conn, const Request &req) {
-        if (req.method != "DESCRIBE") return false;
-        GetParam().describe(conn, req);
+        if (req.method != GetParam().method) return false;
+        GetParam().answer(conn, req);
         return true;
     };
     ScriptedRtspServer server(camera.Handler());
@@ -41,8 +42,15 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
 
 void Status(Connection &c, const Request &r, int status) { c.Send(Reply(r, status, "Status")); }
 
+// A SETUP reply of the given Transport header.
+std::function<void(Connection &, const Request &)> SetupAnswer(std::string transport) {
+    return [transport](Connection &c, const Request &r) {
+        c.Send(Reply(r, 200, "OK", "Session: 5A5A0001;timeout=60\r\nTransport: " + transport + "\r\n"));
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Describe, BadReplyTest,
+    Reply, BadReplyTest,
     ::testing::Values(
         ReplyCase{"Forbidden", [](Connection &c, const Request &r) { Status(c, r, 403); }, FERROCAST_ERR_FORBIDDEN},
         ReplyCase{"NotFound", [](Connection &c, const Request &r) { Status(c, r, 404); }, FERROCAST_ERR_NOT_FOUND},
@@ -91,7 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Silent", [](Connection &, const Request &) {}, FERROCAST_ERR_TIMEOUT},
         ReplyCase{"NotSdp",
                   [](Connection &c, const Request &r) { c.Send(Reply(r, 200, "OK", "", "hello world\r\n")); },
-                  FERROCAST_ERR_BAD_SDP}),
+                  FERROCAST_ERR_BAD_SDP},
+        ReplyCase{"NotRtpTransport", SetupAnswer("RAW/RAW/UDP;unicast"), FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"ChannelPastLast", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=255"), FERROCAST_ERR_BAD_TRANSPORT,
+                  "SETUP"},
+        // A port given alone names RTP; RTCP is the next one, and after 65535 there is none.
+        ReplyCase{"MulticastPortPastLast", SetupAnswer("RTP/AVP;multicast;destination=239.255.42.17;port=65535"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"ServerPortPastLast", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;server_port=65535"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"PortZero", SetupAnswer("RTP/AVP;multicast;destination=239.255.42.17;port=0-1"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        // An SSRC is 32 bits of hexadecimal digits; a sign would wrap it to another value.
+        ReplyCase{"NegativeSsrc", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=-1"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"SignedSsrc", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=+1A2B3C4D"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- refused before any request ---------------------------------------------------------------------
