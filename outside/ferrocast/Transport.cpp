@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 namespace ferrocast {
 
 namespace {
@@ -48,6 +50,11 @@ bool ParseSsrc(const std::string &text, uint32_t &value) {
     return true;
 }
 
+// The whole name, case-insensitive: a name that goes on past a NUL is another name.
+bool NameIs(const std::string &name, const char *expected) {
+    return name.size() == strlen(expected) && strncasecmp(name.data(), expected, name.size()) == 0;
+}
+
 } // namespace
 
 bool ParseTransport(const std::string &value, TransportReply &out) {
@@ -67,20 +74,20 @@ bool ParseTransport(const std::string &value, TransportReply &out) {
             size_t eq = item.find('=');
             std::string name = item.substr(0, eq);
             std::string arg = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-            if (strcasecmp(name.c_str(), "multicast") == 0) {
+            if (NameIs(name, "multicast")) {
                 out.multicast = true;
-            } else if (strcasecmp(name.c_str(), "interleaved") == 0) {
+            } else if (NameIs(name, "interleaved")) {
                 out.interleaved = ParseRange(arg, 0, 255, out.channelRtp, out.channelRtcp);
                 if (!out.interleaved) return false;
-            } else if (strcasecmp(name.c_str(), "destination") == 0) {
+            } else if (NameIs(name, "destination")) {
                 out.destination = arg;
-            } else if (strcasecmp(name.c_str(), "source") == 0) {
+            } else if (NameIs(name, "source")) {
                 out.source = arg;
-            } else if (strcasecmp(name.c_str(), "port") == 0) {
+            } else if (NameIs(name, "port")) {
                 if (!ParseRange(arg, 1, 65535, out.port, out.portRtcp)) return false;
-            } else if (strcasecmp(name.c_str(), "server_port") == 0) {
+            } else if (NameIs(name, "server_port")) {
                 if (!ParseRange(arg, 1, 65535, out.serverPort, out.serverPortRtcp)) return false;
-            } else if (strcasecmp(name.c_str(), "ssrc") == 0) {
+            } else if (NameIs(name, "ssrc")) {
                 // A sign is malformed: read as a number it would wrap to another SSRC. Any other
                 // value that is not hexadecimal is left out; the first RTP packet names the SSRC then.
                 size_t digits = arg.find_first_not_of(" \t");
