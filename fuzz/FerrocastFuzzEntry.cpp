@@ -340,20 +340,23 @@ int FerroTransportFuzzOne(const uint8_t *data, size_t size) {
 
 int FerroAuthFuzzOne(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    // The first byte picks the credentials; the rest are WWW-Authenticate values, one a line.
+    // The first byte picks the credentials; then lines: the request URI (one the session could
+    // send: without control characters), then WWW-Authenticate values.
     const Credentials &who = kCredentials[data[0] % (sizeof kCredentials / sizeof kCredentials[0])];
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-    std::vector<std::string> challenges;
-    for (size_t start = 0; start <= text.size() && challenges.size() < 4;) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= text.size() && lines.size() < 5;) {
         const size_t end = text.find('\n', start);
-        challenges.push_back(text.substr(start, end == npos ? npos : end - start));
+        lines.push_back(text.substr(start, end == npos ? npos : end - start));
         if (end == npos) break;
         start = end + 1;
     }
+    std::string uri = lines.front();
+    if (uri.empty() || !SafeText(uri)) uri = "rtsp://127.0.0.1:554/live/trackID=1";
+    const std::vector<std::string> challenges(lines.begin() + 1, lines.end());
     Authenticator auth;
     FUZZ_CHECK(auth.SetCredentials(who.base64) && auth.HasCredentials());
     bool stale = false;
-    const std::string uri = "rtsp://127.0.0.1:554/live/trackID=1";
     if (!auth.TakeChallenge(challenges, stale)) {
         FUZZ_CHECK(!auth.Active() && auth.Authorization("DESCRIBE", uri).empty());
         return 0;

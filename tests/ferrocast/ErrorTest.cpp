@@ -2,6 +2,7 @@
 // loops), with the log checked for credentials after each case.
 #include "FerrocastTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -211,7 +212,7 @@ TEST(FerrocastLibrary, CallsBeforeInitFail) {
 const std::string kUser = "operator";
 const std::string kPassword = "pa55:word"; // a colon inside the password stays part of it
 
-// Parameters of a Digest Authorization header.
+// Parameters of a Digest Authorization header (quoted values unescaped).
 std::map<std::string, std::string> DigestParams(const std::string &header) {
     std::map<std::string, std::string> out;
     EXPECT_EQ(header.rfind("Digest ", 0), 0u) << header;
@@ -224,9 +225,12 @@ std::map<std::string, std::string> DigestParams(const std::string &header) {
         std::string value;
         i = eq + 1;
         if (header[i] == '"') {
-            size_t close = header.find('"', i + 1);
-            value = header.substr(i + 1, close - i - 1);
-            i = close + 1;
+            // A quoted string: a backslash takes the next character as it is.
+            for (++i; i < header.size() && header[i] != '"'; ++i) {
+                if (header[i] == '\\' && i + 1 < header.size()) ++i;
+                value.push_back(header[i]);
+            }
+            ++i;
         } else {
             size_t comma = header.find(',', i);
             value = header.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
@@ -333,6 +337,29 @@ INSTANTIATE_TEST_SUITE_P(Qop, DigestTest,
                          ::testing::Values(DigestCase{"Auth", "auth"}, DigestCase{"AuthIntAndAuth", "auth-int,auth"},
                                            DigestCase{"None", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AuthTest, DigestUriWithQuotesStaysOneParameter) {
+    // A control URL of the description with a quote and a backslash in it.
+    CameraScript camera;
+    const std::string control = "a=control:trackID=1";
+    camera.sdp.replace(camera.sdp.find(control), control.size(), "a=control:track\"1\\x");
+    std::vector<std::string> seen;
+    std::mutex seenLock;
+    Protect(camera, {"Digest realm=\"r\", nonce=\"n1\""}, [&](const Request &r) {
+        std::string header = r.Header("Authorization");
+        if (header.empty()) return false;
+        auto p = DigestParams(header);
+        std::string ha1 = Md5Hex(kUser + ":r:" + kPassword);
+        std::string expected = Md5Hex(ha1 + ":n1:" + Md5Hex(r.method + ":" + r.uri));
+        std::lock_guard<std::mutex> lock(seenLock);
+        seen.push_back(r.method + " " + p["uri"]);
+        return p.size() == 5 && p["uri"] == r.uri && p["response"] == expected;
+    });
+    ScriptedRtspServer server(camera.Handler());
+    ASSERT_EQ(StartWithCredentials(server), 0) << Ferrocast_GetLastErrorByTls();
+    std::lock_guard<std::mutex> lock(seenLock);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "SETUP " + server.Url() + "/track\"1\\x"), seen.end());
+}
 
 struct LoopCase {
     const char *name;
