@@ -261,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"UnknownRtpmap", DefaultSdp("", "JPEG/90000"), FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"WrongClock", DefaultSdp("", "H264/8000"), FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"NoRtpmap", "v=0\r\ns=x\r\nm=video 0 RTP/AVP 96\r\n", FERROCAST_ERR_UNKNOWN_MEDIA, 0},
+        // The m= line names no format, so no rtpmap can be its own.
+        HeaderCase{"RtpmapOfNoFormat", "v=0\r\ns=x\r\nm=video 0 RTP/AVP x\r\na=rtpmap:-1 H264/90000\r\n",
+                   FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"ShortHeaderFallsBack", DefaultSdp("a=x-stream-header:0102\r\n", "H264/90000"), FERROCAST_ERR_NONE,
                    VIDMO_SYSTEM_RTP_H264},
         HeaderCase{"NoMedia", "v=0\r\ns=x\r\nt=0 0\r\n", FERROCAST_ERR_BAD_SDP, 0}),
