@@ -83,6 +83,16 @@ bool SafeQuoted(const std::string &s) {
     return true;
 }
 
+// Text as the inside of a quoted string: quotes and backslashes escaped.
+std::string Quoted(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
 } // namespace
 
 bool Base64Decode(const std::string &text, std::string &out) {
@@ -208,13 +218,10 @@ std::string Authenticator::Authorization(const std::string &method, const std::s
     if (m_scheme != Scheme::kDigest) return {};
     std::string ha1 = Md5Hex(m_user + ":" + m_realm + ":" + m_password);
     std::string ha2 = Md5Hex(method + ":" + uri);
-    std::string quotedUser;
-    for (char c : m_user) {
-        if (c == '"' || c == '\\') quotedUser.push_back('\\');
-        quotedUser.push_back(c);
-    }
-    std::string out = "Digest username=\"" + quotedUser + "\", realm=\"" + m_realm + "\", nonce=\"" + m_nonce +
-                      "\", uri=\"" + uri + "\"";
+    // The user and the URI may hold quotes (a control URL of the description can); realm, nonce
+    // and opaque were taken only without them.
+    std::string out = "Digest username=\"" + Quoted(m_user) + "\", realm=\"" + m_realm + "\", nonce=\"" + m_nonce +
+                      "\", uri=\"" + Quoted(uri) + "\"";
     if (m_qopAuth) {
         char nc[9];
         snprintf(nc, sizeof nc, "%08x", ++m_nonceCount);

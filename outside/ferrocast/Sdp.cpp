@@ -80,7 +80,9 @@ bool ParseSdp(const std::string &text, SdpSession &out) {
             std::string map = value.substr(7);
             char *endp = nullptr;
             long pt = strtol(map.c_str(), &endp, 10);
-            if (endp == map.c_str() || pt != media->payloadType || *endp != ' ') continue;
+            // Only the map of the media's own format counts; a media without a readable format
+            // has none (its payload type -1 is no format a map could name).
+            if (media->payloadType < 0 || endp == map.c_str() || pt != media->payloadType || *endp != ' ') continue;
             std::string spec = endp + 1;
             size_t slash = spec.find('/');
             media->encoding = spec.substr(0, slash);

@@ -2,6 +2,7 @@
 
 #include "LastError.h"
 #include "Log.h"
+#include "Rtcp.h"
 #include "Transport.h"
 
 #include <arpa/inet.h>
@@ -168,20 +169,14 @@ int32_t Session::Dialogue(const StartParams &params) {
         Log(kLogError, "[%d] session description names no stream header and no known video format", m_id);
         return error;
     }
-    std::string base = m_url.requestUri;
-    if (const std::string *cb = reply.Header("Content-Base"))
-        base = *cb;
-    else if (const std::string *cl = reply.Header("Content-Location"))
-        base = *cl;
-    if (!IsSafeHeaderText(base) || strncasecmp(base.c_str(), "rtsp://", 7) != 0) base = m_url.requestUri;
+    std::string base = DescriptionBase(reply.Header("Content-Base"), reply.Header("Content-Location"), m_url.requestUri);
     Message(FERROCAST_MSG_DESCRIBE_DONE);
 
     size_t count = sdp.media.size() < kMaxMedia ? sdp.media.size() : kMaxMedia;
     for (size_t i = 0; i < count; ++i)
         if ((error = SetupMedia(i, sdp.media[i], base)) != FERROCAST_ERR_NONE) return error;
 
-    m_playUri = ResolveControl(base, sdp.control);
-    if (!IsSafeHeaderText(m_playUri)) m_playUri = base;
+    m_playUri = SessionControlUri(base, sdp.control);
     if ((error = Transact("PLAY", m_playUri, "Range: npt=0.000-\r\n", reply)) != FERROCAST_ERR_NONE) return error;
     Message(FERROCAST_MSG_PLAY_DONE);
 
@@ -234,8 +229,7 @@ int32_t Session::OpenTunnel(Clock::time_point deadline) {
 
 int32_t Session::SetupMedia(size_t index, const SdpMedia &sdpMedia, const std::string &base) {
     Media media;
-    media.controlUri = ResolveControl(base, sdpMedia.control);
-    if (!IsSafeHeaderText(media.controlUri)) return FERROCAST_ERR_BAD_SDP;
+    if (!MediaControlUri(base, sdpMedia.control, media.controlUri)) return FERROCAST_ERR_BAD_SDP;
     std::string transport;
     bool interleaved = m_kind == FERROCAST_TRANSPORT_TCP || m_kind == FERROCAST_TRANSPORT_TCP_FRAMED ||
                        m_kind == FERROCAST_TRANSPORT_HTTP;
@@ -483,18 +477,9 @@ void Session::DeliverRtp(size_t mediaIndex, uint8_t *packet, size_t length, bool
 }
 
 void Session::HandleRtcp(size_t mediaIndex, const uint8_t *packet, size_t length) {
-    // A compound packet: walk its parts and look for BYE (type 203).
-    size_t pos = 0;
-    while (pos + 4 <= length) {
-        if ((packet[pos] >> 6) != 2) return;
-        size_t partLength = (size_t(packet[pos + 2]) << 8 | packet[pos + 3]) * 4 + 4;
-        if (packet[pos + 1] == 203) {
-            Log(kLogInfo, "[%d] media %zu: RTCP BYE", m_id, mediaIndex);
-            Message(FERROCAST_MSG_STREAM_BYE, nullptr, int32_t(mediaIndex));
-            return;
-        }
-        pos += partLength;
-    }
+    if (FindRtcpBye(packet, length) < 0) return;
+    Log(kLogInfo, "[%d] media %zu: RTCP BYE", m_id, mediaIndex);
+    Message(FERROCAST_MSG_STREAM_BYE, nullptr, int32_t(mediaIndex));
 }
 
 // ---- running --------------------------------------------------------------------------------------

@@ -19,7 +19,8 @@ struct TransportReply {
 };
 
 // Parses the first transport entry (before any comma) of a Transport header value. False when it is
-// not RTP/AVP.
+// not RTP/AVP or an item is malformed: a port outside 1..65535 (a port given alone stands for it and
+// the next one, which must be within too), a channel outside 0..255, an ssrc with a sign.
 bool ParseTransport(const std::string &value, TransportReply &out);
 
 } // namespace ferrocast

@@ -67,4 +67,21 @@ std::string ResolveControl(const std::string &base, const std::string &control) 
     return base + "/" + control;
 }
 
+std::string DescriptionBase(const std::string *contentBase, const std::string *contentLocation,
+                            const std::string &requestUri) {
+    const std::string *named = contentBase ? contentBase : contentLocation;
+    if (!named || !IsSafeHeaderText(*named) || strncasecmp(named->c_str(), "rtsp://", 7) != 0) return requestUri;
+    return *named;
+}
+
+bool MediaControlUri(const std::string &base, const std::string &control, std::string &uri) {
+    uri = ResolveControl(base, control);
+    return IsSafeHeaderText(uri);
+}
+
+std::string SessionControlUri(const std::string &base, const std::string &control) {
+    std::string uri = ResolveControl(base, control);
+    return IsSafeHeaderText(uri) ? uri : base;
+}
+
 } // namespace ferrocast

@@ -94,6 +94,41 @@ TEST_F(DialogueTest, TcpDialogueDeliversHeaderPacketsAndTearsDown) {
     EXPECT_EQ(Events::Get().MessagesOf(FERROCAST_MSG_TEARDOWN_SENT).size(), 1u);
 }
 
+// The SSRC reported for a media: the SETUP reply's ssrc= when it is 1 to 8 hexadecimal digits,
+// else the one of the first RTP packet (the camera sends 0x11223344).
+struct SsrcCase {
+    const char *name;
+    std::string setupSsrc; // after "ssrc=" in the SETUP reply's Transport
+    uint32_t reported;
+};
+
+void PrintTo(const SsrcCase &c, std::ostream *os) { *os << c.name; }
+
+class SsrcSourceTest : public FerrocastTest, public ::testing::WithParamInterface<SsrcCase> {};
+
+TEST_P(SsrcSourceTest, ReportedOnce) {
+    CameraScript camera;
+    camera.ssrc = 0x11223344;
+    camera.setupSsrc = GetParam().setupSsrc;
+    ScriptedRtspServer server(camera.Handler());
+    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
+    ASSERT_TRUE(Events::Get().WaitPackets(3, 10000));
+    auto ssrcs = Events::Get().MessagesOf(FERROCAST_MSG_SSRC);
+    ASSERT_EQ(ssrcs.size(), 1u);
+    char expected[9];
+    snprintf(expected, sizeof expected, "%08X", GetParam().reported);
+    EXPECT_EQ(ssrcs[0].data, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setup, SsrcSourceTest,
+    ::testing::Values(SsrcCase{"FewerDigits", "1a2b", 0x00001A2B},
+                      SsrcCase{"NineDigits", "123456789", 0x11223344},
+                      SsrcCase{"NotHexadecimal", "0x12", 0x11223344},
+                      // An item whose name goes on past a NUL is not ssrc.
+                      SsrcCase{"NameWithNul", std::string("0A0B0C0D;ssrc\0x=01020304", 24), 0x0A0B0C0D}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DialogueTest, FramedKindRewritesHeadAndSsrc) {
     CameraScript camera; // no ssrc= in SETUP: the first packet gives it
     camera.ssrc = 0xCAFEF00D;
@@ -226,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"UnknownRtpmap", DefaultSdp("", "JPEG/90000"), FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"WrongClock", DefaultSdp("", "H264/8000"), FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"NoRtpmap", "v=0\r\ns=x\r\nm=video 0 RTP/AVP 96\r\n", FERROCAST_ERR_UNKNOWN_MEDIA, 0},
+        // The m= line names no format, so no rtpmap can be its own.
+        HeaderCase{"RtpmapOfNoFormat", "v=0\r\ns=x\r\nm=video 0 RTP/AVP x\r\na=rtpmap:-1 H264/90000\r\n",
+                   FERROCAST_ERR_UNKNOWN_MEDIA, 0},
         HeaderCase{"ShortHeaderFallsBack", DefaultSdp("a=x-stream-header:0102\r\n", "H264/90000"), FERROCAST_ERR_NONE,
                    VIDMO_SYSTEM_RTP_H264},
         HeaderCase{"NoMedia", "v=0\r\ns=x\r\nt=0 0\r\n", FERROCAST_ERR_BAD_SDP, 0}),

@@ -2,6 +2,7 @@
 // loops), with the log checked for credentials after each case.
 #include "FerrocastTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -10,12 +11,13 @@ namespace {
 
 constexpr const char *kAgent = "Ravplayer-1.00.00.081112";
 
-// ---- replies to DESCRIBE and the error they give ----------------------------------------------------
+// ---- replies to DESCRIBE or SETUP and the error they give ------------------------------------------
 
 struct ReplyCase {
     const char *name;
-    std::function<void(Connection &, const Request &)> describe; // answers DESCRIBE
+    std::function<void(Connection &, const Request &)> answer; // answers the request of `method`
     int32_t error;
+    const char *method = "DESCRIBE";
 };
 
 void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
@@ -26,8 +28,8 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
     setenv("FERROCAST_REPLY_TIMEOUT_MS", "700", 1);
     CameraScript camera;
     camera.override = [&](Connection &conn, const Request &req) {
-        if (req.method != "DESCRIBE") return false;
-        GetParam().describe(conn, req);
+        if (req.method != GetParam().method) return false;
+        GetParam().answer(conn, req);
         return true;
     };
     ScriptedRtspServer server(camera.Handler());
@@ -41,8 +43,15 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
 
 void Status(Connection &c, const Request &r, int status) { c.Send(Reply(r, status, "Status")); }
 
+// A SETUP reply of the given Transport header.
+std::function<void(Connection &, const Request &)> SetupAnswer(std::string transport) {
+    return [transport](Connection &c, const Request &r) {
+        c.Send(Reply(r, 200, "OK", "Session: 5A5A0001;timeout=60\r\nTransport: " + transport + "\r\n"));
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Describe, BadReplyTest,
+    Reply, BadReplyTest,
     ::testing::Values(
         ReplyCase{"Forbidden", [](Connection &c, const Request &r) { Status(c, r, 403); }, FERROCAST_ERR_FORBIDDEN},
         ReplyCase{"NotFound", [](Connection &c, const Request &r) { Status(c, r, 404); }, FERROCAST_ERR_NOT_FOUND},
@@ -91,7 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Silent", [](Connection &, const Request &) {}, FERROCAST_ERR_TIMEOUT},
         ReplyCase{"NotSdp",
                   [](Connection &c, const Request &r) { c.Send(Reply(r, 200, "OK", "", "hello world\r\n")); },
-                  FERROCAST_ERR_BAD_SDP}),
+                  FERROCAST_ERR_BAD_SDP},
+        ReplyCase{"NotRtpTransport", SetupAnswer("RAW/RAW/UDP;unicast"), FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"ChannelPastLast", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=255"), FERROCAST_ERR_BAD_TRANSPORT,
+                  "SETUP"},
+        // A port given alone names RTP; RTCP is the next one, and after 65535 there is none.
+        ReplyCase{"MulticastPortPastLast", SetupAnswer("RTP/AVP;multicast;destination=239.255.42.17;port=65535"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"ServerPortPastLast", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;server_port=65535"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"PortZero", SetupAnswer("RTP/AVP;multicast;destination=239.255.42.17;port=0-1"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        // An SSRC is 32 bits of hexadecimal digits; a sign would wrap it to another value.
+        ReplyCase{"NegativeSsrc", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=-1"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"},
+        ReplyCase{"SignedSsrc", SetupAnswer("RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=+1A2B3C4D"),
+                  FERROCAST_ERR_BAD_TRANSPORT, "SETUP"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- refused before any request ---------------------------------------------------------------------
@@ -188,7 +212,7 @@ TEST(FerrocastLibrary, CallsBeforeInitFail) {
 const std::string kUser = "operator";
 const std::string kPassword = "pa55:word"; // a colon inside the password stays part of it
 
-// Parameters of a Digest Authorization header.
+// Parameters of a Digest Authorization header (quoted values unescaped).
 std::map<std::string, std::string> DigestParams(const std::string &header) {
     std::map<std::string, std::string> out;
     EXPECT_EQ(header.rfind("Digest ", 0), 0u) << header;
@@ -201,9 +225,12 @@ std::map<std::string, std::string> DigestParams(const std::string &header) {
         std::string value;
         i = eq + 1;
         if (header[i] == '"') {
-            size_t close = header.find('"', i + 1);
-            value = header.substr(i + 1, close - i - 1);
-            i = close + 1;
+            // A quoted string: a backslash takes the next character as it is.
+            for (++i; i < header.size() && header[i] != '"'; ++i) {
+                if (header[i] == '\\' && i + 1 < header.size()) ++i;
+                value.push_back(header[i]);
+            }
+            ++i;
         } else {
             size_t comma = header.find(',', i);
             value = header.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
@@ -310,6 +337,29 @@ INSTANTIATE_TEST_SUITE_P(Qop, DigestTest,
                          ::testing::Values(DigestCase{"Auth", "auth"}, DigestCase{"AuthIntAndAuth", "auth-int,auth"},
                                            DigestCase{"None", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AuthTest, DigestUriWithQuotesStaysOneParameter) {
+    // A control URL of the description with a quote and a backslash in it.
+    CameraScript camera;
+    const std::string control = "a=control:trackID=1";
+    camera.sdp.replace(camera.sdp.find(control), control.size(), "a=control:track\"1\\x");
+    std::vector<std::string> seen;
+    std::mutex seenLock;
+    Protect(camera, {"Digest realm=\"r\", nonce=\"n1\""}, [&](const Request &r) {
+        std::string header = r.Header("Authorization");
+        if (header.empty()) return false;
+        auto p = DigestParams(header);
+        std::string ha1 = Md5Hex(kUser + ":r:" + kPassword);
+        std::string expected = Md5Hex(ha1 + ":n1:" + Md5Hex(r.method + ":" + r.uri));
+        std::lock_guard<std::mutex> lock(seenLock);
+        seen.push_back(r.method + " " + p["uri"]);
+        return p.size() == 5 && p["uri"] == r.uri && p["response"] == expected;
+    });
+    ScriptedRtspServer server(camera.Handler());
+    ASSERT_EQ(StartWithCredentials(server), 0) << Ferrocast_GetLastErrorByTls();
+    std::lock_guard<std::mutex> lock(seenLock);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "SETUP " + server.Url() + "/track\"1\\x"), seen.end());
+}
 
 struct LoopCase {
     const char *name;

@@ -174,6 +174,50 @@ TEST_F(LifecycleTest, RtcpByeIsReported) {
     EXPECT_TRUE(Events::Get().Packets().empty()); // RTCP is not media
 }
 
+// An RTCP packet on the RTCP channel, then one RTP packet: once the RTP packet arrives, the RTCP
+// one before it has been read, and a BYE in it reported.
+struct ByeCase {
+    const char *name;
+    std::vector<uint8_t> rtcp;
+    bool reported;
+};
+
+void PrintTo(const ByeCase &c, std::ostream *os) { *os << c.name; }
+
+class RtcpByeTest : public FerrocastTest, public ::testing::WithParamInterface<ByeCase> {};
+
+TEST_P(RtcpByeTest, OnlyAWholeByeIsReported) {
+    CameraScript camera;
+    const std::vector<uint8_t> rtp = MakeRtp(1, 9, 40);
+    camera.override = [&](Connection &conn, const Request &req) {
+        if (req.method != "PLAY") return false;
+        conn.Send(Reply(req, 200, "OK", "Session: 5A5A0001\r\n"));
+        const std::vector<uint8_t> &rtcp = GetParam().rtcp;
+        std::string frame = "$";
+        frame.push_back(1);
+        frame.push_back(0);
+        frame.push_back(char(rtcp.size()));
+        frame.append(rtcp.begin(), rtcp.end());
+        conn.Send(frame + Interleave(0, rtp));
+        return true;
+    };
+    ScriptedRtspServer server(camera.Handler());
+    ASSERT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
+    ASSERT_TRUE(Events::Get().WaitPackets(1, 10000));
+    EXPECT_EQ(Events::Get().Packets()[0], rtp);
+    EXPECT_EQ(Events::Get().MessagesOf(FERROCAST_MSG_STREAM_BYE).size(), GetParam().reported ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compound, RtcpByeTest,
+    ::testing::Values(ByeCase{"ByeAlone", {0x81, 203, 0, 1, 0, 0, 0, 9}, true},
+                      // A length of 5 words after the header: 24 bytes, of which the packet holds 8.
+                      ByeCase{"ByeLongerThanThePacket", {0x80, 201, 0, 1, 0, 0, 0, 9, 0x81, 203, 0, 5, 0, 0, 0, 9}, false},
+                      // The report claims 32 bytes, so what follows inside them is no part of its own.
+                      ByeCase{"ByeInsideTheReport", {0x80, 201, 0, 7, 0, 0, 0, 9, 0x81, 203, 0, 1, 0, 0, 0, 9}, false},
+                      ByeCase{"NotVersionTwo", {0x41, 203, 0, 1, 0, 0, 0, 9}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(LifecycleTest, ResetDataCallbackSwitchesDelivery) {
     CameraScript camera;
     camera.packetsAfterPlay = 0;
