@@ -211,6 +211,9 @@ int32_t ApplyElement(const Field &f, uint8_t *d, uint8_t *a, const uint8_t *devR
                     StoreHost(a + i * w, w, (d[byte] >> bit) & 1);
                 } else if (LoadHost(a + i * w, w) != 0) {
                     d[byte] = (uint8_t)(d[byte] | (1u << bit));
+                } else {
+                    // A field written again (an entry remap) replaces its bits.
+                    d[byte] = (uint8_t)(d[byte] & ~(1u << bit));
                 }
             }
             return 0;
