@@ -365,7 +365,9 @@ int32_t ConvertBatchList(const BatchListKind &list, uint32_t count, uint8_t *wir
         if (CfgLoadBE32(wire) != count) return kErrParameter;
         wireOffset = 4;
     }
-    if (wireOffset + n * kind.devSize > wireLen || n * kind.appSize > apiLen) return kErrParameter;
+    // A get's count may come from the device: more records than its list holds is the device's fault.
+    if (wireOffset + n * kind.devSize > wireLen) return get ? kErrDeviceSize : kErrParameter;
+    if (n * kind.appSize > apiLen) return get ? kErrDeviceSize : kErrParameter;
     if (get)
         memset(api, 0, n * kind.appSize);
     else
