@@ -229,7 +229,7 @@ TEST_F(ConfigExportTest, DeviceRepliesOfTheWrongLength) {
     Put(badSize, 0, "000001ED");
     const Case cases[] = {
         {"one byte short", Bytes(wire.begin(), wire.end() - 1), 6},
-        {"one byte long", longer, 6},
+        {"one byte long: more than the record buffer takes", longer, 43},
         {"empty", Bytes(), 6},
         {"size word wrong", badSize, 6},
     };

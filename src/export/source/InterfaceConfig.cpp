@@ -83,8 +83,7 @@ BOOL GetDvrConfig(LONG u, DWORD command, LONG channel, void *out, DWORD outSize,
         SDK_ERROR("dwOutBufferSize[%d]< sdk outbuffersize[%d]", (int)outSize, (int)apiSize);
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     }
-    // One byte more than the record, so that a longer reply shows as one.
-    Buffer wire = Allocate(wireSize + 1);
+    Buffer wire = Allocate(wireSize);
     Buffer api = Allocate(apiSize);
     if (!wire || !api) return ExportFailure(NET_VIG_ALLOC_RESOURCE_ERROR);
     p.struTempBuf.pBuf = wire.get();
@@ -96,7 +95,7 @@ BOOL GetDvrConfig(LONG u, DWORD command, LONG channel, void *out, DWORD outSize,
         requestLen = 4;
     }
     if (SimpleCommandToDvr(u, p.dwCommToDVR, requestLen ? request : nullptr, requestLen, 0, wire.get(),
-                           wireSize + 1, &p.dwDVRReturn) != 0) {
+                           wireSize, &p.dwDVRReturn) != 0) {
         SDK_ERROR("dwCommToDVR[%#x] SimpleCommandToDvr", p.dwCommToDVR);
         return FALSE;
     }
@@ -189,7 +188,7 @@ BOOL GetDeviceConfig(LONG u, DWORD command, DWORD count, void *cond, DWORD condS
     Buffer wire = Allocate(wireSize);
     Buffer api = Allocate(apiSize);
     Buffer send = Allocate(p.struSendProBuf.dwBufSize);
-    Buffer recv = Allocate(recvSize + 1);
+    Buffer recv = Allocate(recvSize);
     if (!wire || !api || !send || !recv) return ExportFailure(NET_VIG_ALLOC_RESOURCE_ERROR);
     p.struTempBuf.pBuf = wire.get();
     p.struSdkBuf.pBuf = api.get();
@@ -199,7 +198,7 @@ BOOL GetDeviceConfig(LONG u, DWORD command, DWORD count, void *cond, DWORD condS
         SDK_ERROR("ConvertCfgCondHostToNet Failed");
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     }
-    if (SimpleCommandToDvr(u, p.dwCommToDVR, send.get(), p.struSendProBuf.dwBufSize, 0, recv.get(), recvSize + 1,
+    if (SimpleCommandToDvr(u, p.dwCommToDVR, send.get(), p.struSendProBuf.dwBufSize, 0, recv.get(), recvSize,
                            &p.dwDVRReturn) != 0) {
         SDK_ERROR("dwCommToDVR[%#x] SimpleCommandToDvr", p.dwCommToDVR);
         return FALSE;
@@ -281,7 +280,7 @@ BOOL SetDeviceConfig(LONG u, DWORD command, DWORD count, void *cond, DWORD condS
     Buffer send = Allocate(sendSize);
     // The device's statuses are read (and their length checked) with or
     // without a caller's list.
-    Buffer statuses = Allocate(statusSize + 1);
+    Buffer statuses = Allocate(statusSize);
     if (!wire || !send || !statuses) return ExportFailure(NET_VIG_ALLOC_RESOURCE_ERROR);
     p.struTempBuf.pBuf = wire.get();
     p.struSendProBuf.pBuf = send.get();
@@ -294,7 +293,7 @@ BOOL SetDeviceConfig(LONG u, DWORD command, DWORD count, void *cond, DWORD condS
     memcpy(send.get() + 4 + condSize, wire.get(), wireSize);
     SDK_DEBUG("set dwCommToDVR[%#x] dwDVRReturn[%d]  dwoutBufSize[%d]", p.dwCommToDVR, (int)p.dwDVRReturn,
               (int)paramSize);
-    if (SimpleCommandToDvr(u, p.dwCommToDVR, send.get(), sendSize, 0, statuses.get(), statusSize + 1,
+    if (SimpleCommandToDvr(u, p.dwCommToDVR, send.get(), sendSize, 0, statuses.get(), statusSize,
                            &p.dwDVRReturn) != 0)
         return FALSE;
     if (p.dwDVRReturn != statusSize) {
