@@ -12,6 +12,7 @@
 
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertNetCfgOld.h"
 #include "module/config/LookupCfgCmd.h"
 
 namespace {
@@ -28,6 +29,7 @@ TEST(ConfigTables, Validate) {
     std::string why;
     EXPECT_TRUE(ValidateLookupTables(&why)) << why;
     EXPECT_TRUE(ValidateConverterTables(&why)) << why;
+    EXPECT_TRUE(ValidateRecordKind(kNetCfgOldToV30Kind, &why)) << why;
 }
 
 TEST(ConfigTables, BaseStepsClaimTheirCommands) {

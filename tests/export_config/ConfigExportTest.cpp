@@ -12,6 +12,7 @@
 #include "Brevant.h"
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
+#include "module/config/ConvertNetCfgOld.h"
 
 namespace {
 
@@ -303,6 +304,74 @@ TEST_F(ConfigExportTest, DeviceStatusWithoutConditionsIsASingleGet) {
     Bytes out(24, 0);
     ASSERT_EQ(NET_VIG_GetDeviceStatus(u, 120, 0, nullptr, 0, nullptr, out.data(), 24), TRUE) << LastError();
     EXPECT_EQ(out, Hex("18000000 0102 0403 000102030405060708090A0B0C0D0E0F"));
+}
+
+// The old network record as the newer one: the shared fields, the fixed
+// values the old record lacks, and the device's network-service record.
+TEST_F(ConfigExportTest, OldNetworkRecordAsTheNewerOne) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    m_store->AddRecord(0x20110, 0x20111, false);
+    m_store->AddRecord(0x20100, 0x20101, false);
+    m_store->Install(*m_sim);
+    Bytes service(680, 0);
+    Put(service, 0, "000002A8");
+    Put(service, 4, "0501A8C0");  // server 192.168.1.5
+    PutText(service, 216, "kept");
+    m_store->Store(0x20110, 0, service);
+
+    Bytes old(376, 0);
+    Put(old, 0, "78010000");
+    PutText(old, 4, "192.168.0.9"), PutText(old, 20, "255.255.255.0");
+    Put(old, 36, "03000000"), Put(old, 40, "6400"), Put(old, 42, "A1A2A3A4A5A6");
+    PutText(old, 92, "192.168.0.254"), Put(old, 108, "401F");
+    PutText(old, 110, "10.0.0.2"), PutText(old, 126, "10.0.0.3"), PutText(old, 142, "10.0.0.4");
+    Put(old, 304, "07000000"), PutText(old, 308, "text two");
+    Put(old, 340, "0102030405060708090A0B0C0D0E0F10"), PutText(old, 356, "224.0.0.6");
+    Put(old, 372, "5000");
+    Bytes v30(1956, 0xEE);
+    ASSERT_EQ(cfg::ConvertNetCfgOldToV30(old.data(), v30.data(), 1, u), 0) << LastError();
+    Bytes want(1956, 0);
+    Put(want, 0, "A4070000");
+    PutText(want, 4, "192.168.0.9"), PutText(want, 148, "255.255.255.0");
+    Put(want, 292, "03000000"), Put(want, 296, "6400"), Put(want, 298, "DC05"), Put(want, 300, "A1A2A3A4A5A6");
+    Put(want, 602, "DC05");  // interface 1: MTU 1500 too
+    PutText(want, 900, "192.168.0.254"), Put(want, 1048, "401F");
+    Put(want, 1050, "FF");
+    PutText(want, 1052, "192.168.1.5");
+    PutText(want, 1340, "10.0.0.2");
+    Put(want, 1404, "9E1B"), Put(want, 1406, "5000");
+    PutText(want, 1408, "10.0.0.3"), PutText(want, 1552, "10.0.0.4");
+    Put(want, 1696, "07000000"), PutText(want, 1700, "text two");
+    Put(want, 1732, "0102030405060708090A0B0C0D0E0F10"), PutText(want, 1748, "224.0.0.6");
+    EXPECT_EQ(v30, want);
+
+    // Back: the service record goes out with the fourth pair's address, and
+    // the old record's text field and fifth address come from the device.
+    Bytes netOld(264, 0);
+    Put(netOld, 0, "00000108");
+    Put(netOld, 72, "0900000A");
+    PutText(netOld, 76, "device text");
+    m_store->Store(0x20100, 0, netOld);
+    memset(v30.data() + 1052, 0, 16);
+    PutText(v30, 1052, "192.168.1.50");
+    Bytes back(376, 0xEE);
+    ASSERT_EQ(cfg::ConvertNetCfgOldToV30(back.data(), v30.data(), 0, u), 0) << LastError();
+    Bytes wantOld = old;
+    PutText(wantOld, 158, "10.0.0.9");
+    PutText(wantOld, 174, "device text");
+    EXPECT_EQ(back, wantOld);
+    Bytes sentService = service;
+    Put(sentService, 4, "3201A8C0");
+    EXPECT_EQ(m_store->Stored(0x20110, 0), sentService);
+
+    // The old record cannot be read: the set fails; a wrong size word: 17.
+    m_store->SetStatus(0x20100, 23);
+    EXPECT_EQ(cfg::ConvertNetCfgOldToV30(back.data(), v30.data(), 0, u), -1);
+    EXPECT_EQ(LastError(), 49);
+    Put(v30, 0, "A5070000");
+    EXPECT_EQ(cfg::ConvertNetCfgOldToV30(back.data(), v30.data(), 0, u), -1);
+    EXPECT_EQ(LastError(), 17);
 }
 
 // ---- batch forms -----------------------------------------------------------------------------------------
