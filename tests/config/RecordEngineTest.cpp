@@ -242,6 +242,21 @@ TEST(RecordEngine, ValidationKeepsFieldsInsideBothRecords) {
     constexpr static Field nestedBad[] = {F(Op::Nested, 0, 0, 2, 0, BOTH, &devShort, 48, 292)};
     constexpr static RecordKind outer = K("outer", 96, 584, nestedBad);
     EXPECT_FALSE(ValidateRecordKind(outer, &why)) << "a nested kind is validated too";
+
+    // Two fields writing one target byte are refused unless the later one is a rewrite.
+    constexpr static Field overlap[] = {F(Op::Swap32, 4, 4), F(Op::Copy, 7, 20, 1)};
+    constexpr static RecordKind overlapDev = K("overlap on the device side", 8, 24, overlap);
+    EXPECT_FALSE(ValidateRecordKind(overlapDev, &why));
+    EXPECT_NE(why.find("device byte 7"), std::string::npos) << why;
+    constexpr static Field getOnly[] = {F(Op::Swap32, 4, 4), F(Op::Copy, 7, 20, 1, 0, TO_APP)};
+    constexpr static RecordKind overlapOneWay = K("reads the same byte twice", 8, 24, getOnly);
+    EXPECT_TRUE(ValidateRecordKind(overlapOneWay, &why)) << why;
+    constexpr static Field sizeWord[] = {F(Op::Swap16, 2, 4)};
+    constexpr static RecordKind onSize = K("over the size word", 8, 8, sizeWord, SizeWord::U32BE, SizeWord::U32Host);
+    EXPECT_FALSE(ValidateRecordKind(onSize, &why));
+    constexpr static Field rewrite[] = {F(Op::Swap32, 4, 4), F(Op::Swap32, 4, 0, 1, 0, BOTH | REWRITE)};
+    constexpr static RecordKind rewritten = K("rewrite", 8, 8, rewrite);
+    EXPECT_TRUE(ValidateRecordKind(rewritten, &why)) << why;
 }
 
 }  // namespace

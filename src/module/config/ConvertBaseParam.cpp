@@ -44,7 +44,7 @@ constexpr Field kFlagEntryFields[] = {U32(0, 0), BitsBE32(4, 4, 4)};
 constexpr RecordKind kFlagEntry = Plain("value and four flags", 8, 8, kFlagEntryFields);
 // Sixteen entries, then application entries 5 and 6 pair again with device
 // entries 9 and 10 (a get reads them from there, a set writes them there).
-constexpr Field kCmd126Fields[] = {Sub(kFlagEntry, 4, 4, 16), Sub(kFlagEntry, 4 + 8 * 9, 4 + 8 * 5, 2)};
+constexpr Field kCmd126Fields[] = {Sub(kFlagEntry, 4, 4, 16), Rewrite(Sub(kFlagEntry, 4 + 8 * 9, 4 + 8 * 5, 2))};
 constexpr RecordKind kCmd126 = Sized("ConvertBaseCfgCmd126", 132, 132, kCmd126Fields);
 
 // Device entry 20 bytes (u32, 96 flags as bits, 4 bytes not transferred); application 100 bytes.
@@ -296,11 +296,18 @@ constexpr const RecordKind *kApiToApi[] = {&kNetCfgV30ToMultiKind};
 // Extra kinds that no row reaches but that later converters nest.
 constexpr const RecordKind *kEntryKinds[] = {&kIpcDevInfoKind, &kIpcChanInfoKind};
 
+// The tables are validated once, before their first use: a kind whose fields
+// left its records would convert nothing.
+bool TablesValid() {
+    static const bool valid = ValidateConverterTables(nullptr);
+    return valid;
+}
+
 // Converts with the row's converter: 0, or -1 with the last error set.
 int32_t RunRow(const ConverterRow &row, uint8_t *wire, uint32_t wireLen, uint8_t *api, uint32_t apiLen,
                int32_t direction, uint32_t devVersion) {
     if (row.minVersion && devVersion < row.minVersion) return -1;
-    if (!row.kind) {
+    if (!row.kind || !TablesValid()) {
         // Named but not built yet: the request fails as an unsupported command.
         SetConfigLastError(kErrParameter);
         return -1;
@@ -384,7 +391,7 @@ int32_t ConvertBatchCfgParam(uint32_t command, uint32_t itemCount, uint8_t *wire
                              uint32_t apiLen, int32_t direction) {
     const ConverterRow *row = FindConverter(ConvertStep::Batch, command);
     if (!row) return -1;
-    if (!row->batch) {
+    if (!row->batch || !TablesValid()) {
         SetConfigLastError(kErrParameter);
         return -1;
     }

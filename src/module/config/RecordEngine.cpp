@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "module/config/ConfigBaseFun.h"
 
 namespace cfg {
@@ -360,6 +362,58 @@ bool Fail(std::string *why, const RecordKind &kind, uint32_t field, const char *
     return false;
 }
 
+// The target offsets (relative to `base`) that field `f` writes in the
+// direction `want` (TO_APP: application bytes, TO_DEV: device bytes).
+void WrittenBytes(const Field &f, uint8_t want, uint64_t base, std::vector<uint32_t> *out) {
+    uint32_t devUnit = 0, appUnit = 0;
+    if (!ElementSize(f, &devUnit, &appUnit)) return;
+    const bool toApp = want == TO_APP;
+    const uint32_t unit = toApp ? appUnit : devUnit;
+    const uint32_t stride = toApp ? (f.appStride ? f.appStride : appUnit) : (f.devStride ? f.devStride : devUnit);
+    for (uint32_t r = 0; r < Repeats(f); ++r) {
+        const uint64_t at = base + (toApp ? f.app : f.dev) + (uint64_t)r * stride;
+        if (f.op == Op::Nested) {
+            const RecordKind &k = *static_cast<const RecordKind *>(f.ref);
+            for (uint32_t i = 0; i < k.fieldCount; ++i)
+                if (k.fields[i].dirs & want) WrittenBytes(k.fields[i], want, at, out);
+            continue;
+        }
+        for (uint32_t b = 0; b < unit; ++b) out->push_back((uint32_t)(at + b));
+    }
+}
+
+// No two fields write one target byte in the same direction, except a field marked REWRITE.
+bool CheckOverlaps(const RecordKind &kind, std::string *why) {
+    for (uint8_t want : {(uint8_t)TO_APP, (uint8_t)TO_DEV}) {
+        const uint32_t size = want == TO_APP ? kind.appSize : kind.devSize;
+        std::vector<int32_t> owner(size, -1);
+        // The size word is written by the interpreter itself.
+        const SizeWord word = want == TO_APP ? kind.appWord : kind.devWord;
+        if (word != SizeWord::None)
+            for (uint32_t b = 0; b < 4 && b < size; ++b) owner[b] = -2;
+        std::vector<uint32_t> bytes;
+        for (uint32_t i = 0; i < kind.fieldCount; ++i) {
+            const Field &f = kind.fields[i];
+            if (!(f.dirs & want)) continue;
+            bytes.clear();
+            WrittenBytes(f, want, 0, &bytes);
+            for (uint32_t b : bytes) {
+                if (b >= size) continue;  // reported as outside the record
+                if (owner[b] != -1 && owner[b] != (int32_t)i && !(f.dirs & REWRITE)) {
+                    return Fail(why, kind, i,
+                                (std::string("writes ") + (want == TO_APP ? "application" : "device") + " byte " +
+                                 std::to_string(b) + (owner[b] == -2 ? " of the size word"
+                                                                     : " that field " + std::to_string(owner[b]) +
+                                                                           " writes"))
+                                    .c_str());
+                }
+                owner[b] = (int32_t)i;
+            }
+        }
+    }
+    return true;
+}
+
 bool ValidateKind(const RecordKind &kind, std::string *why, int depth) {
     if (depth > 8) return Fail(why, kind, 0, "nesting too deep");
     if (!kind.name) return Fail(why, kind, 0, "no name");
@@ -403,7 +457,7 @@ bool ValidateKind(const RecordKind &kind, std::string *why, int depth) {
             }
         }
     }
-    return true;
+    return CheckOverlaps(kind, why);
 }
 
 }  // namespace

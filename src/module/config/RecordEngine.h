@@ -26,8 +26,10 @@ namespace cfg {
 constexpr int32_t kDirSet = 0;  // application to device
 constexpr int32_t kDirGet = 1;  // device to application
 
-// The directions a field or a kind applies to.
-enum : uint8_t { TO_APP = 1, TO_DEV = 2, BOTH = 3 };
+// The directions a field or a kind applies to. REWRITE marks a field that
+// writes target bytes an earlier field of the kind wrote (an entry remap);
+// without it the validation refuses fields whose targets overlap.
+enum : uint8_t { TO_APP = 1, TO_DEV = 2, BOTH = 3, REWRITE = 0x80 };
 
 // Error codes the interpreter returns (the library's error numbers).
 constexpr int32_t kErrDeviceSize = 6;
@@ -159,7 +161,9 @@ int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8
 
 // Checks that every field of `kind` (and of the kinds it nests) lies inside
 // both record sizes, that its parameters name existing maps, unions, kinds and
-// hooks, and that the size words fit. False with `*why` naming the field.
+// hooks, that the size words fit, and that no two fields write the same
+// target byte in one direction (unless the later one is marked REWRITE).
+// False with `*why` naming the field.
 bool ValidateRecordKind(const RecordKind &kind, std::string *why);
 
 // Byte extent of one field element and of the whole field on each side.

@@ -48,6 +48,12 @@ constexpr Field Sub(const RecordKind &kind, uint32_t dev, uint32_t app, uint32_t
     return {Op::Nested, dev, app, n, ds, as, 0, BOTH, &kind};
 }
 
+// The same field, marked as writing again what an earlier field wrote.
+constexpr Field Rewrite(Field f) {
+    f.dirs = (uint8_t)(f.dirs | REWRITE);
+    return f;
+}
+
 // A record kind with the usual policies: size words checked (6 for the
 // device side, 17 for the application side) and written, target zero-filled,
 // both directions.
