@@ -416,7 +416,18 @@ TEST_F(ConfigExportTest, BatchGetWithStatusList) {
     EXPECT_EQ(statuses[1], 23u);
     EXPECT_EQ(LastError(), 23) << "the last item's code";
     EXPECT_EQ(Sent(0x111924).back().content, Hex("00000002 00000007 00000009"));
+    // A record the converter refuses: FALSE with its error, and the statuses are filled all the same.
+    Bytes badRecord = WallWire(2);
+    badRecord[3] = 0x37;
+    reply.content = Cat({Hex("00000002"), WallWire(1), badRecord, Hex("0000000D 00000001")});
+    m_sim->SetReply(0x111924, reply);
+    statuses[0] = statuses[1] = 99;
+    EXPECT_EQ(NET_VIG_GetDeviceConfig(u, 9002, 2, (void *)conditions, 8, statuses, out.data(), 112), FALSE);
+    EXPECT_EQ(LastError(), 6);
+    EXPECT_EQ(statuses[0], 23u);
+    EXPECT_EQ(statuses[1], 0u);
     // One status word short: error 6.
+    reply.content = Cat({Hex("00000002"), WallWire(1), WallWire(2), Hex("00000001 0000000D")});
     reply.content.resize(reply.content.size() - 4);
     m_sim->SetReply(0x111924, reply);
     EXPECT_EQ(NET_VIG_GetDeviceConfig(u, 9002, 2, (void *)conditions, 8, statuses, out.data(), 112), FALSE);
