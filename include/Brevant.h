@@ -447,6 +447,31 @@ NET_VIG_API BOOL NET_VIG_PTZCruise_EX(LONG lRealHandle, DWORD dwPTZCruiseCmd, BY
 NET_VIG_API BOOL NET_VIG_PTZTrack_EX(LONG lRealHandle, DWORD dwPTZTrackCmd);
 NET_VIG_API BOOL NET_VIG_TransPTZ_EX(LONG lRealHandle, char *pPTZCodeBuf, DWORD dwBufSize);
 
+/* ---- Configuration -------------------------------------------------------- */
+
+/* Reads one configuration record of the SDK command `dwCommand` (for the
+ * channel where the command has one) into lpOutBuffer; *lpBytesReturned
+ * receives the record length. The buffer must hold the command's record. */
+NET_VIG_API BOOL NET_VIG_GetDVRConfig(LONG lUserID, DWORD dwCommand, LONG lChannel, LPVOID lpOutBuffer,
+                                      DWORD dwOutBufferSize, DWORD *lpBytesReturned);
+/* Writes one configuration record; the record begins with its own size. */
+NET_VIG_API BOOL NET_VIG_SetDVRConfig(LONG lUserID, DWORD dwCommand, LONG lChannel, LPVOID lpInBuffer,
+                                      DWORD dwInBufferSize);
+/* Batch forms: dwCount items named by the conditions in lpInBuffer (0 is taken
+ * as 1; 0xFFFFFFFF reads every item, and the output then begins with the
+ * device's item count). lpStatusList (may be null) receives one error code per
+ * item. */
+NET_VIG_API BOOL NET_VIG_GetDeviceConfig(LONG lUserID, DWORD dwCommand, DWORD dwCount, LPVOID lpInBuffer,
+                                         DWORD dwInBufferSize, LPVOID lpStatusList, LPVOID lpOutBuffer,
+                                         DWORD dwOutBufferSize);
+NET_VIG_API BOOL NET_VIG_SetDeviceConfig(LONG lUserID, DWORD dwCommand, DWORD dwCount, LPVOID lpInBuffer,
+                                         DWORD dwInBufferSize, LPVOID lpStatusList, LPVOID lpInParamBuffer,
+                                         DWORD dwInParamBufferSize);
+/* NET_VIG_GetDeviceConfig with a condition list, else NET_VIG_GetDVRConfig on channel 0. */
+NET_VIG_API BOOL NET_VIG_GetDeviceStatus(LONG lUserID, DWORD dwCommand, DWORD dwCount, LPVOID lpInBuffer,
+                                         DWORD dwInBufferSize, LPVOID lpStatusList, LPVOID lpOutBuffer,
+                                         DWORD dwOutBufferSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,47 @@
+// Literal record fixtures: bytes placed at offsets given as numbers.
+#ifndef CONFIG_TEST_UTIL_H
+#define CONFIG_TEST_UTIL_H
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace configtest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Hex(const std::string &text) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+// Writes the hex bytes at `offset`.
+inline void Put(Bytes &b, size_t offset, const std::string &hex) {
+    const Bytes v = Hex(hex);
+    memcpy(b.data() + offset, v.data(), v.size());
+}
+
+// Writes the text (without its terminating zero) at `offset`.
+inline void PutText(Bytes &b, size_t offset, const std::string &text) {
+    memcpy(b.data() + offset, text.data(), text.size());
+}
+
+// The first offset where the two differ, or -1.
+inline long FirstDifference(const Bytes &a, const Bytes &b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)std::min(a.size(), b.size());
+}
+
+}  // namespace configtest
+
+#endif  // CONFIG_TEST_UTIL_H
