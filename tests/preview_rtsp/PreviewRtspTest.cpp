@@ -392,9 +392,13 @@ TEST_F(PreviewRtspTest, LoginOfAnRtspDeviceMakesMode0RunOverRtsp) {
 
 // Stops the live view from inside its own data callback (on the transport
 // library's thread, inside the stream converter's output).
+// Stops the live view from the first data block that arrives once the start
+// has returned (blocks delivered while the start still runs are let through:
+// the slot has no user until the start returns).
 struct StopInside {
     std::mutex lock;
     std::condition_variable cond;
+    bool armed = false;
     bool stopped = false;
     int32_t result = -7;
     static void Fn(int32_t handle, uint32_t type, uint8_t *, uint32_t, void *user) {
@@ -402,7 +406,7 @@ struct StopInside {
         if (type != 2) return;
         {
             std::lock_guard<std::mutex> guard(self->lock);
-            if (self->stopped) return;
+            if (!self->armed || self->stopped) return;
             self->stopped = true;
         }
         const int32_t r = GetNetPreviewEngine()->PreviewStop(handle);
@@ -422,6 +426,7 @@ TEST_F(PreviewRtspTest, StopFromInsideTheDataCallback) {
     ASSERT_GE(h, 0) << LastError();
     {
         std::unique_lock<std::mutex> lock(inside.lock);
+        inside.armed = true;
         ASSERT_TRUE(inside.cond.wait_for(lock, std::chrono::seconds(10), [&] { return inside.result != -7; }));
         EXPECT_EQ(inside.result, 0);
     }
