@@ -10,6 +10,7 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
+#include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "base/usercontrol/UserLogon.h"
 #include "module/messcallback/MsgCallBack.h"
@@ -33,6 +34,7 @@ enum : uint32_t {
     kTickMs = 5000,
     kStartReplyBuffer = 512,
     kHeaderSize = 40,
+    kStatusSessionUnknown = 30,
 };
 
 // The live view whose receive callback runs on this thread, and whether it
@@ -93,6 +95,15 @@ uint32_t CNetPreviewSession::StartCommand() const {
 void CNetPreviewSession::PostException(uint32_t type) {
     CMsgCallBack *msg = GetMsgCallBackInstance();
     if (msg) msg->PostExceptionMessage(type, m_param.userId, m_handle);
+}
+
+bool CNetPreviewSession::RelogonForStart(uint32_t status, int32_t *relogons) {
+    // A device that forgets every renewed login would otherwise be linked to
+    // again and again: as for a command, a few relogins, then the start fails
+    // with the device's answer (session unknown: 47).
+    if (status != kStatusSessionUnknown || *relogons >= kCommandMaxRelogons) return false;
+    ++*relogons;
+    return ReLogonDevice(m_param.userId) == 0;
 }
 
 // ---- start ------------------------------------------------------------------------
@@ -310,6 +321,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
     SDK_LOG(SDK_LOG_DEBUG, "[%d][%s:%d]preview LinkToDvr", m_handle, addressText,
             (int32_t)QPR_GetAddrPort(&link.struDevAddr));
 
+    int32_t relogons = 0;
     for (;;) {
         m_rtsp = 0;
         link.nUserId = users->GetDevUserID(m_param.userId);
@@ -344,7 +356,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
         if (m_deviceInitiated) return 0;
 
         if (m_rtsp) {
-            const int32_t r = RtspStart(command);
+            const int32_t r = RtspStart(command, &relogons);
             if (r == 1) continue;  // logged in again: link again
             return r;
         }
@@ -373,7 +385,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
         }
         SDK_LOG(SDK_LOG_ERROR, "[%d]preview SendCommand failed with status[%u]2", m_handle, recv.nDvrStatus);
         DestroyLinks();
-        if (recv.nDvrStatus == 30 && ReLogonDevice(m_param.userId) == 0) {
+        if (RelogonForStart(recv.nDvrStatus, &relogons)) {
             SDK_LOG(SDK_LOG_ERROR, "[%d]preview ReLogonDevice success!", m_handle);
             if (Stopping()) return -1;
             continue;

@@ -94,6 +94,10 @@ private:
     int32_t WriteSaveFile(const uint8_t *buffer, uint32_t length);
     int32_t WriteSaveFileLocked(const uint8_t *buffer, uint32_t length);
     void RegisterWithProxy();
+    // After a refused start: true when the device had lost the login (status
+    // 30) and a relogin, one of at most kCommandMaxRelogons per link, renewed
+    // it, so the start is made again; false leaves the start's error in place.
+    bool RelogonForStart(uint32_t status, int32_t *relogons);
     uint32_t StartCommand() const;
     bool Stopping() const { return m_stop.load() != 0; }
     void PostException(uint32_t type);
@@ -113,8 +117,9 @@ private:
     void BuildRtspUrl(char *url, size_t size);
     void ParseRtspReply(const uint8_t *content, uint32_t length);
     // Sends the RTSP start on the main link: 0 started, -1 failed, 1 the
-    // device had lost the login and it was made again (link again).
-    int32_t RtspStart(uint32_t command);
+    // device had lost the login and it was made again (link again);
+    // `relogons` counts the relogins of this link (RelogonForStart).
+    int32_t RtspStart(uint32_t command, int32_t *relogons);
     void RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t length);
     // Feeds a block to the stream converter (under the converter lock).
     void ConvertBlock(const uint8_t *buffer, uint32_t length);

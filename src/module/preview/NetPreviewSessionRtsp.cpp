@@ -225,7 +225,7 @@ void CNetPreviewSession::StopRtspRecording() {
 
 // ---- start ---------------------------------------------------------------------------------
 
-int32_t CNetPreviewSession::RtspStart(uint32_t command) {
+int32_t CNetPreviewSession::RtspStart(uint32_t command, int32_t *relogons) {
     char url[320];
     BuildRtspUrl(url, sizeof(url));
     SDK_LOG(SDK_LOG_DEBUG, "[%d]rtsp [0x%x] url:%s", m_handle, m_mainLink, url);
@@ -255,7 +255,7 @@ int32_t CNetPreviewSession::RtspStart(uint32_t command) {
     GetGlobalCtrl()->GetLastError(&cause);
     DestroyLinks();
     SetSdkLastError(cause);
-    if (recv.nDvrStatus == 30 && ReLogonDevice(m_param.userId) == 0) {
+    if (RelogonForStart(recv.nDvrStatus, relogons)) {
         SDK_LOG(SDK_LOG_ERROR, "[%d]preview ReLogonDevice success!", m_handle);
         return Stopping() ? -1 : 1;
     }
