@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <new>
 
 #include "base/globalcontrol/GlobalCtrl.h"
@@ -51,11 +52,14 @@ uint32_t BigEndian32(const uint8_t *p) {
 INetPreviewSession *MakeSession(void *block) { return new (block) CNetPreviewSession(); }
 
 // Destroys links whose receive thread is the calling one: their threads end
-// once the callback returns, so another thread destroys them.
-void DestroyLinksLater(int32_t second, int32_t main) {
-    std::thread([second, main] {
+// once the callback returns, so another thread destroys them. `then` runs on
+// that thread once the links are gone, when their threads have left whatever
+// the callback was inside.
+void DestroyLinksLater(int32_t second, int32_t main, std::function<void()> then = nullptr) {
+    std::thread([second, main, then = std::move(then)] {
         if (second >= 0) DestroyCommandConnection(second);
         if (main >= 0) DestroyCommandConnection(main);
+        if (then) then();
     }).detach();
 }
 
@@ -767,10 +771,20 @@ int32_t CNetPreviewSession::Stop() {
         GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
         m_registered = 0;
     }
-    DestroyLinks();
+    if (inside) {
+        // This thread is still inside the stream converter (the callback came
+        // from its output): the converter and its library go only after the
+        // links, whose destruction waits for this thread to leave them.
+        const int32_t second = m_secLink;
+        const int32_t main = m_mainLink;
+        m_secLink = -1;
+        m_mainLink = -1;
+        DestroyLinksLater(second, main, TakeStreamConvert());
+    } else {
+        DestroyLinks();
+    }
     DetachPlayer();
-    if (inside) DeleteStreamConvertLater();
-    else DeleteStreamConvert();
+    if (!inside) DeleteStreamConvert();
     if (m_saveFile >= 0 || m_saveConvert) StopSaveRealData();
     if (m_linkCounted) {
         GetUserCtrl()->DecLinkNum(0, m_param.userId);

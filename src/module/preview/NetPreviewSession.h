@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -125,10 +126,11 @@ private:
     void ConvertBlock(const uint8_t *buffer, uint32_t length);
     int32_t CreateStreamConvert();
     void DeleteStreamConvert();
-    // Stopped from inside one of its own callbacks on this thread: the
-    // converter is stopped and destroyed on another thread once this one has
-    // left it.
-    void DeleteStreamConvertLater();
+    // Stopped from inside one of its own callbacks on this thread, which may
+    // be inside the converter: takes the converter out of the session and
+    // gives back what stops and destroys it (and lets its library go), to be
+    // run once this thread has left it; none without a converter.
+    std::function<void()> TakeStreamConvert();
     // True when the application stopped the live view from inside the
     // callback running on this thread (the session object is then gone).
     static bool StoppedInsideCallBack();

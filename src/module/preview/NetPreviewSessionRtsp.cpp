@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <new>
-#include <thread>
 
 #include "Convexo.h"
 #include "base/codec/StreamConvertStdToVey.h"
@@ -176,18 +176,18 @@ void CNetPreviewSession::DeleteStreamConvert() {
     CStreamConvert::UnloadConvertLib();
 }
 
-void CNetPreviewSession::DeleteStreamConvertLater() {
+std::function<void()> CNetPreviewSession::TakeStreamConvert() {
     // This thread may be inside the converter (holding the converter lock):
     // the converter is taken without the lock.
     CStreamConvert *convert = m_streamConvert;
     m_streamConvert = nullptr;
-    if (!convert) return;
+    if (!convert) return nullptr;
     SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
-    std::thread([convert] {
+    return [convert] {
         convert->CONVX_Stop();
         delete convert;
         CStreamConvert::UnloadConvertLib();
-    }).detach();
+    };
 }
 
 // ---- recording -----------------------------------------------------------------------------
