@@ -226,9 +226,10 @@ typedef struct {
 } NET_VIG_DEVICEINFO;
 
 /* Host text: a name or numeric IPv4/IPv6 address of at most 128 characters.
- * Returns the user id (0..2047), or -1. Devices that accept only credentials
- * in clear are refused with error 6 unless BREVANT_ALLOW_PLAIN_LOGIN=1 is set
- * in the environment. */
+ * Returns the user id (0..2047), or -1. Credentials in clear, which only the
+ * oldest devices accept, are not sent unless BREVANT_ALLOW_PLAIN_LOGIN=1 is set
+ * in the environment: such a login fails with the error of the device's last
+ * refusal (1 for a wrong user name or password, 6 for a version mismatch). */
 NET_VIG_API LONG NET_VIG_Login_V30(const char *sDVRIP, WORD wDVRPort, const char *sUserName, const char *sPassword,
                                    NET_VIG_DEVICE_INFO *lpDeviceInfo);
 NET_VIG_API LONG NET_VIG_Login(const char *sDVRIP, WORD wDVRPort, const char *sUserName, const char *sPassword,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -445,6 +446,77 @@ TEST_F(PreviewExportTest, VideoLevelsFromTheDevice) {
     m_sim->SetReply(0x30007, reply);
     EXPECT_EQ(NET_VIG_GetVideoEffect(u, 2, &b, &c, &s, &h), FALSE);
     EXPECT_EQ(LastError(), 6);
+}
+
+// Replies longer or shorter than a one-command request expects. The video
+// levels are read from a reply of exactly 4 bytes, any other length is error 6
+// (through the user id or through a live view's channel); the other requests
+// have no reply to read, so whatever content comes with the device's
+// acceptance is dropped and the request succeeds.
+TEST_F(PreviewExportTest, OneCommandRepliesOfTheWrongLength) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    NET_VIG_PREVIEW_CLIENT_INFO info = {2, 0, nullptr, nullptr};
+    const LONG view = NET_VIG_RealPlay_V30(u, &info, nullptr, nullptr, TRUE);
+    ASSERT_GE(view, 0) << LastError();
+    const std::string longContent(2 * 300, 'A');  // 300 bytes
+    struct Answer {
+        const char *name;
+        std::string content;  // hexadecimal digits of the reply content
+    };
+    const Answer none = {"no content", ""}, three = {"3 bytes", "646300"}, four = {"4 bytes", "64630000"},
+                five = {"5 bytes", "6463000001"}, eight = {"8 bytes", "6463000064630000"},
+                many = {"300 bytes", longContent};
+    struct Row {
+        const char *name;
+        uint32_t command;
+        std::function<BOOL(DWORD *)> call;  // the level read first, when there is one
+        std::vector<Answer> wrong;           // each fails with 6
+        std::vector<Answer> accepted;
+    };
+    const std::vector<Row> rows = {
+        {"device video levels", 0x30007,
+         [&](DWORD *level) { return NET_VIG_GetVideoEffect(u, 2, level, nullptr, nullptr, nullptr); },
+         {none, three, five, eight, many},
+         {four}},
+        {"live view's video levels", 0x30007,
+         [&](DWORD *level) {
+             DWORD other = 0;
+             return NET_VIG_ClientGetVideoEffect(view, level, &other, &other, &other);
+         },
+         {none, three, five, eight, many},
+         {four}},
+        {"key frame", 0x90100, [&](DWORD *) { return NET_VIG_MakeKeyFrame(u, 1); }, {}, {none, four, many}},
+        {"key frame, sub stream", 0x90101, [&](DWORD *) { return NET_VIG_MakeKeyFrameSub(u, 1); }, {},
+         {none, four, many}},
+        {"zero-channel key frame", 0x1110CA, [&](DWORD *) { return NET_VIG_ZeroMakeKeyFrame(u, 1); }, {},
+         {none, four, many}},
+        {"zero-channel page", 0x1110C6, [&](DWORD *) { return NET_VIG_ZeroTurnOver(u, 1, 2); }, {},
+         {none, four, many}},
+        {"set video levels", 0x30008, [&](DWORD *) { return NET_VIG_SetVideoEffect(u, 2, 5, 5, 5, 5); }, {},
+         {none, four, many}},
+    };
+    for (const Row &r : rows) {
+        for (bool accepted : {false, true}) {
+            for (const Answer &reply : accepted ? r.accepted : r.wrong) {
+                SCOPED_TRACE(std::string(r.name) + ", " + reply.name);
+                std::string error;
+                const std::string row = "cmd " + std::to_string(r.command) +
+                                        (reply.content.empty() ? "" : " content " + reply.content);
+                ASSERT_TRUE(devsim::LoadScript(*m_sim, row, &error)) << error;
+                NET_VIG_GetPTZProtocol(u, nullptr);  // error 17: a success must clear it
+                const size_t before = Sent(r.command).size();
+                DWORD level = 77;
+                EXPECT_EQ(r.call(&level), accepted ? TRUE : FALSE);
+                EXPECT_EQ(LastError(), accepted ? 0 : 6);
+                EXPECT_EQ(Sent(r.command).size(), before + 1) << "one request, no repeat";
+                if (r.command == 0x30007) {
+                    EXPECT_EQ(level, accepted ? 5u : 77u) << "byte 100 is level 5";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(NET_VIG_StopRealPlay(view));
 }
 
 }  // namespace

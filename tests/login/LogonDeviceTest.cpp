@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LoginTestUtil.h"
+#include "common/SdkLogCapture.h"
 #include "base/protocol/CommandFactory.h"
 #include "base/usercontrol/UserLogon.h"
 
@@ -172,8 +173,8 @@ TEST_F(LogonDeviceTest, ClientVersionLowering) {
     const Case cases[] = {
         {"old scrambling device", LoginKind::Scrambled, 0x010214CF, 0x01000000, false, {}, 0, 0,
          {0x04012E05, 0x010214CF}},
-        {"clear credentials refused by default", LoginKind::Plain, 0x01001284, 0x01000000, false, {}, -1, 6,
-         {0x04012E05, 0x010214CF}},
+        {"clear credentials refused by default: the device's status 3 stands", LoginKind::Plain, 0x01001284,
+         0x01000000, false, {}, -1, 1, {0x04012E05, 0x010214CF}},
         {"clear credentials when allowed", LoginKind::Plain, 0x01001284, 0x01000000, true, {}, 0, 0,
          {0x04012E05, 0x010214CF, 0x01001284}},
         {"a third 3 ends it", LoginKind::Scrambled, 0xFFFFFFFF, 0x01000000, true, {3, 3, 3}, -1, 1,
@@ -205,6 +206,50 @@ TEST_F(LogonDeviceTest, ClientVersionLowering) {
         if (!requests.empty() && requests.back().clientVersion == 0x01001284 && c.result == 0) {
             EXPECT_EQ(std::string((const char *)requests.back().content.data() + 32), "12345");
         }
+        m_sim->Stop();
+    }
+}
+
+// A wrong password on a device that takes only the oldest client version:
+// when the credentials may not go out in clear, the login ends with the error
+// of the device's last answer to the scrambled forms (status 3: error 1,
+// status 6: error 6) and says in the log why it went no further.
+TEST_F(LogonDeviceTest, DeclinedClearTextLoginEndsWithTheDevicesLastAnswer) {
+    struct Case {
+        const char *name;
+        uint32_t versionStatus;  // the device's answer to the newer client versions
+        bool plainAllowed;
+        SdkErrorCode error;
+        std::vector<uint32_t> clientVersions;
+    };
+    const Case cases[] = {
+        {"answered 3, clear text declined", 3, false, NET_VIG_PASSWORD_ERROR, {0x04012E05, 0x010214CF}},
+        {"answered 6, clear text declined", 6, false, NET_VIG_VERSIONNOMATCH, {0x04012E05, 0x010214CF}},
+        {"clear text allowed: the device checks it", 3, true, NET_VIG_PASSWORD_ERROR,
+         {0x04012E05, 0x010214CF, 0x01001284}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginConfig config;
+        config.kind = LoginKind::Plain;
+        config.maxClientVersion = 0x01001284;
+        config.versionStatus = c.versionStatus;
+        config.deviceVersion = 0x01000000;
+        SetLogonPlainCredentialsAllowed(c.plainAllowed);
+        StartDevice(config);
+        SdkLogCapture log;
+        const Outcome o = Logon("admin", "Wrong-Secret-9");
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.error, c.error);
+        std::vector<uint32_t> seen;
+        for (const Request &r : Requests()) seen.push_back(r.clientVersion);
+        EXPECT_EQ(seen, c.clientVersions);
+        bool declined = false;
+        for (const std::string &line : log.Lines()) {
+            declined = declined || line.find("clear-text login declined") != std::string::npos;
+            EXPECT_EQ(line.find("Wrong-Secret-9"), std::string::npos) << line;
+        }
+        EXPECT_EQ(declined, !c.plainAllowed);
         m_sim->Stop();
     }
 }

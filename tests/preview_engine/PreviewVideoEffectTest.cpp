@@ -50,17 +50,25 @@ TEST_F(PreviewVideoEffectTest, GetTurnsBytesIntoLevels) {
     EXPECT_EQ(engine->PreviewStop(h), 0);
 }
 
-TEST_F(PreviewVideoEffectTest, GetWithAShortReplyFailsWith6) {
-    devsim::Reply reply;
-    reply.content = {100, 101, 99};
-    device->Guard(*sim, 0x30007, reply);
+// Only a reply of exactly 4 bytes holds the levels: a shorter or longer one
+// (longer than the reply buffer too) is error 6, and the levels stay as they were.
+TEST_F(PreviewVideoEffectTest, GetWithAReplyNotOf4BytesFailsWith6) {
     const int32_t u = AddLogin();
     const int32_t h = StartView(u, 0);
-    uint32_t b = 0;
-    EXPECT_EQ(engine->GetVideoEffect(h, &b, nullptr, nullptr, nullptr), -1);
-    SdkErrorCode code = 0;
-    GetGlobalCtrl()->GetLastError(&code);
-    EXPECT_EQ(code, 6);
+    const std::vector<std::vector<uint8_t>> replies = {
+        {100, 101, 99}, {}, {100, 101, 99, 0, 7}, std::vector<uint8_t>(4096, 100)};
+    for (const std::vector<uint8_t> &content : replies) {
+        SCOPED_TRACE(content.size());
+        devsim::Reply reply;
+        reply.content = content;
+        device->Guard(*sim, 0x30007, reply);
+        uint32_t b = 77;
+        EXPECT_EQ(engine->GetVideoEffect(h, &b, nullptr, nullptr, nullptr), -1);
+        SdkErrorCode code = 0;
+        GetGlobalCtrl()->GetLastError(&code);
+        EXPECT_EQ(code, 6);
+        EXPECT_EQ(b, 77u);
+    }
     EXPECT_EQ(engine->PreviewStop(h), 0);
 }
 

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DevSim.h"
@@ -360,6 +362,59 @@ TEST_F(PreviewRtspTest, UrlPortComesFromThePortQuery) {
         EXPECT_EQ(Start(Param(c.callerMode)), -1) << c.what;
         const std::string url = std::string("url:rtsp://") + kDevice + c.port + "mpeg4/ch01/main/av_stream";
         EXPECT_TRUE(log.Contains(url)) << c.what << ": " << url;
+    }
+}
+
+// An RTSP live view of a device that answers status 30 (session unknown) to
+// everything it is asked over its private protocol while its keep-alive still
+// accepts the login: the start's port query gets three relogins, as every
+// command does, and the start goes on with the default port, where nothing
+// listens (the RTSP link's own refusals are never status 30). The start ends:
+// blocking with the link's error, non-blocking with one exception 0x8003.
+TEST_F(PreviewRtspTest, DeviceAnsweringStatus30EndsTheStartAfterThreeRelogins) {
+    SetLongPeriodDivisorForTest(1);  // the login's own keep-alive rounds stay out of the counts
+    StartDevice();
+    devsim::RtspPortReply forgotten;
+    forgotten.status = 30;
+    rtsp->InstallPortQuery(*sim, forgotten);
+    constexpr uint32_t kKeepAlive = 0x10200;
+    auto keepAlives = [&] {
+        size_t n = 0;
+        for (const devsim::Request &r : sim->Requests())
+            n += r.form != devsim::HeaderForm::Raw && r.command == kKeepAlive;
+        return n;
+    };
+    for (int32_t blocking : {1, 0}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        const size_t queries = rtsp->PortQueries();
+        const size_t relogins = keepAlives();
+        const uint64_t connections = sim->ConnectionCount();
+        const size_t failures = exceptions.Count(EXCEPTION_LIVE_VIEW);
+        PreviewStartParam p = Param(0);
+        p.blocking = blocking;
+        auto start = std::async(std::launch::async, [&] {
+            const int32_t h = Start(p);
+            return std::make_pair(h, LastError());
+        });
+        if (start.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            sim->Stop();  // ends a start that would retry for ever
+            start.wait();
+            FAIL() << "the start did not end";
+        }
+        const auto [h, error] = start.get();
+        if (blocking) {
+            EXPECT_EQ(h, -1);
+            EXPECT_EQ(error, 7) << "the RTSP link cannot connect";
+        } else {
+            ASSERT_GE(h, 0) << error;
+            ASSERT_TRUE(exceptions.WaitFor(EXCEPTION_LIVE_VIEW, failures + 1, 30000));
+            Stop(h);  // waits for the start's worker thread
+            EXPECT_EQ(exceptions.Count(EXCEPTION_LIVE_VIEW), failures + 1);
+        }
+        EXPECT_EQ(rtsp->PortQueries() - queries, 4u);
+        EXPECT_EQ(keepAlives() - relogins, 3u);
+        EXPECT_EQ(sim->ConnectionCount() - connections, 7u);
+        EXPECT_TRUE(rtsp->Requests().empty());
     }
 }
 

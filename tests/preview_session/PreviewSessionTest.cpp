@@ -12,11 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DevSim.h"
@@ -426,6 +428,61 @@ TEST_F(PreviewSessionTest, FailedStartsReportTheirError) {
     for (int32_t mode : {9, 6}) {
         EXPECT_EQ(Start(Param(mode)), -1) << mode;
         EXPECT_EQ(LastError(), 17) << mode;
+    }
+    int32_t count = -1;
+    GetUserCtrl()->GetModuleLinkNum(0, &count);
+    EXPECT_EQ(count, 0);
+}
+
+// A device that answers every start with status 30 (session unknown) while its
+// keep-alive still accepts the login: each relogin is one keep-alive that
+// succeeds, so the device never stops asking. A start makes at most three
+// relogins, as a command does, and then fails with 47 (status 30): a blocking
+// start returns the error, a non-blocking one posts exception 0x8003 once.
+TEST_F(PreviewSessionTest, StartRefusedWithStatus30GetsAtMostThreeRelogins) {
+    // The login's own keep-alive rounds stay out of the counts below.
+    SetLongPeriodDivisorForTest(1);
+    devsim::LiveFaultPlan plan;
+    plan.kind = devsim::LiveFault::Status30;
+    StartDevice(plan);
+    constexpr uint32_t kKeepAlive = 0x10200;
+    struct Case {
+        const char *name;
+        int32_t mode;
+        int32_t blocking;
+    } cases[] = {{"blocking TCP", 0, 1}, {"blocking UDP", 1, 1}, {"non-blocking TCP", 0, 0}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const size_t starts = live->StartCount();
+        const size_t keepAlives = RequestsOf(kKeepAlive).size();
+        const uint64_t connections = sim->ConnectionCount();
+        const size_t failures = exceptions.Count(0x8003);
+        PreviewStartParam p = Param(k.mode, 0, k.blocking);
+        auto start = std::async(std::launch::async, [&] {
+            const int32_t h = Start(p);
+            return std::make_pair(h, LastError());
+        });
+        if (start.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            sim->Stop();  // ends a start that would retry for ever
+            start.wait();
+            FAIL() << "the start did not end";
+        }
+        const auto [h, error] = start.get();
+        if (k.blocking) {
+            EXPECT_EQ(h, -1);
+            EXPECT_EQ(error, 47);
+        } else {
+            ASSERT_GE(h, 0) << error;
+            ASSERT_TRUE(exceptions.WaitFor(0x8003, failures + 1, 30000));
+            Stop(h);  // waits for the start's worker thread
+            EXPECT_EQ(exceptions.Count(0x8003), failures + 1);
+        }
+        // One start and three repeats, each on a connection of its own, and
+        // three relogins of one keep-alive exchange each.
+        EXPECT_EQ(live->StartCount() - starts, 4u);
+        EXPECT_EQ(RequestsOf(kKeepAlive).size() - keepAlives, 3u);
+        EXPECT_EQ(sim->ConnectionCount() - connections, 7u);
+        EXPECT_EQ(session->LoginCount(), 0u) << "the device still knew the login";
     }
     int32_t count = -1;
     GetUserCtrl()->GetModuleLinkNum(0, &count);

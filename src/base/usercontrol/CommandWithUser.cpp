@@ -196,6 +196,25 @@ int32_t SimpleCommandToDvr(int32_t u, uint32_t command, const void *sendBuf, uin
     return result;
 }
 
+int32_t SimpleCommandToDvrExact(int32_t u, uint32_t command, const void *sendBuf, uint32_t sendLen,
+                                uint32_t timeOutMs, void *reply, uint32_t replyLen) {
+    // With no buffer of the caller's, a content longer than expected is read
+    // too instead of failing as too large for the buffer.
+    void *content = nullptr;
+    uint32_t length = 0;
+    if (CommandWithUser(u, command, sendBuf, sendLen, timeOutMs, content, length) != 0) return -1;
+    // A reply without content hands back no buffer (its length counts the header).
+    const uint32_t received = content ? length : 0;
+    const bool expected = received == replyLen;
+    if (expected && received) memcpy(reply, content, received);
+    free(content);
+    if (!expected) {
+        SetSdkLastError(NET_VIG_VERSIONNOMATCH);
+        return -1;
+    }
+    return 0;
+}
+
 int32_t SendConfigFileWithUser(int32_t u, uint32_t command, const void *data, uint32_t length) {
     UserCtrl *users = GetUserCtrl();
     if (users->CheckUserIndex(u) != 0) return -1;

@@ -38,6 +38,15 @@ int32_t CommandWithUser(int32_t u, uint32_t command, const void *sendBuf, uint32
 int32_t SimpleCommandToDvr(int32_t u, uint32_t command, const void *sendBuf, uint32_t sendLen, uint32_t timeOutMs,
                            void *recvBuf = nullptr, uint32_t recvBufSize = 0, uint32_t *recvLen = nullptr);
 
+// A read whose reply content must be exactly `replyLen` bytes. The content is
+// received whole whatever its length (into a buffer of the link's, within the
+// link's limit for such buffers) and copied into `reply` only when it has that
+// length; a shorter or longer content, or none, fails with error 6 (a reply of
+// the wrong length) and leaves `reply` unchanged. Other failures are those of
+// SimpleCommandToDvr.
+int32_t SimpleCommandToDvrExact(int32_t u, uint32_t command, const void *sendBuf, uint32_t sendLen,
+                                uint32_t timeOutMs, void *reply, uint32_t replyLen);
+
 // Sends a configuration file: a request whose header content is the length
 // (or, for 0x1111ED, the first 16 bytes of `data`), then the file itself on
 // the same connection, and reads the device's 12-byte answer. 17 for null

@@ -250,8 +250,9 @@ bool DecodeChallenge(const uint8_t *content, uint32_t length, char challenge[LOG
 }
 
 // Lowers the client version after a version refusal. False when nothing may
-// be lowered (the last error of the refusal stays) or when the next version
-// would send the credentials in clear and that is not allowed.
+// be lowered or when the next version would send the credentials in clear and
+// that is not allowed; either way the last error stays the one of the
+// device's refusal (1 for status 3, 6 for status 6).
 bool LowerClientVersion(LogonState &s, uint32_t replyDeviceVersion) {
     if (s.lowerings >= kMaxLowerings) return false;
     if (IsRecentLogonVersion(s.param.nClientVersion) && IsRecentLogonVersion(replyDeviceVersion)) return false;
@@ -259,10 +260,9 @@ bool LowerClientVersion(LogonState &s, uint32_t replyDeviceVersion) {
                                                                                 : kLogonClientVersionPlain;
     if (next == kLogonClientVersionPlain && s.encoding == LOGON_ENCODING_BY_VERSION &&
         IsLogonPlainCredentialsAllowed() != 0) {
-        SDK_ERROR("[LogonDevice]login %s:%d refused: the device accepts only credentials in clear, which are not "
-                  "sent unless allowed (%s=1)",
+        SDK_ERROR("[LogonDevice]login %s:%d: clear-text login declined: the next client version would send the "
+                  "credentials in clear, which is not done unless allowed (%s=1); the device's last answer stands",
                   s.address.text, s.address.port, kPlainLogonVariable);
-        SetSdkLastError(NET_VIG_VERSIONNOMATCH);
         return false;
     }
     s.param.nClientVersion = next;

@@ -37,8 +37,9 @@ int32_t ReLogonDevice(int32_t u);
 
 // Credentials in clear (the oldest client version, asked for by devices that
 // refuse the scrambled forms) are sent only when this setting allows it. The
-// default refuses them: such a login fails with error 6. The environment
-// variable BREVANT_ALLOW_PLAIN_LOGIN=1 allows them too.
+// default refuses them: such a login fails with the error of the device's
+// last refusal (1 for status 3, 6 for status 6). The environment variable
+// BREVANT_ALLOW_PLAIN_LOGIN=1 allows them too.
 void SetLogonPlainCredentialsAllowed(int32_t allow);
 int32_t IsLogonPlainCredentialsAllowed();  // 0 yes, -1 no
 

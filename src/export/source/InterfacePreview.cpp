@@ -519,11 +519,8 @@ BOOL NET_VIG_GetVideoEffect(LONG lUserID, LONG lChannel, DWORD *pBrightValue, DW
     uint8_t body[4];
     PutBE32(body, (uint32_t)lChannel);
     uint8_t reply[4] = {0};
-    uint32_t received = 0;
-    if (SimpleCommandToDvr(lUserID, CMD_GET_VIDEO_EFFECT, body, sizeof(body), 0, reply, sizeof(reply), &received) !=
-        0)
+    if (SimpleCommandToDvrExact(lUserID, CMD_GET_VIDEO_EFFECT, body, sizeof(body), 0, reply, sizeof(reply)) != 0)
         return FALSE;
-    if (received != sizeof(reply)) return ExportFailure(NET_VIG_VERSIONNOMATCH);
     DWORD *levels[4] = {pBrightValue, pContrastValue, pSaturationValue, pHueValue};
     for (size_t i = 0; i < 4; ++i)
         if (levels[i]) *levels[i] = PreviewVideoByteToLevel(reply[i]);

@@ -13,7 +13,6 @@ const uint8_t kLevelBytes[10] = {0, 25, 50, 75, 100, 128, 160, 192, 224, 255};
 const uint32_t kCmdGetVideoEffect = 0x30007;
 const uint32_t kCmdSetVideoEffect = 0x30008;
 const int32_t kErrorSoundMode = 42;
-const int32_t kErrorVersion = NET_VIG_VERSIONNOMATCH;
 
 void PutBe32(uint8_t *p, uint32_t v) {
     p[0] = (uint8_t)(v >> 24);
@@ -157,14 +156,9 @@ int32_t CNetPreviewEngine::GetVideoEffect(int32_t handle, uint32_t *brightness, 
     uint8_t body[4];
     PutBe32(body, (uint32_t)session->GetChannel());
     uint8_t reply[4] = {};
-    uint32_t replyLen = 0;
-    if (SimpleCommandToDvr(session->GetUserID(), kCmdGetVideoEffect, body, sizeof(body), 0, reply, sizeof(reply),
-                           &replyLen) != 0)
+    if (SimpleCommandToDvrExact(session->GetUserID(), kCmdGetVideoEffect, body, sizeof(body), 0, reply,
+                                sizeof(reply)) != 0)
         return -1;
-    if (replyLen != sizeof(reply)) {
-        SetSdkLastError(kErrorVersion);
-        return -1;
-    }
     uint32_t *out[4] = {brightness, contrast, saturation, hue};
     for (int32_t i = 0; i < 4; ++i)
         if (out[i]) *out[i] = PreviewVideoByteToLevel(reply[i]);

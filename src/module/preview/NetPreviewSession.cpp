@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <new>
 
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
+#include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "base/usercontrol/UserLogon.h"
 #include "module/messcallback/MsgCallBack.h"
@@ -33,6 +35,7 @@ enum : uint32_t {
     kTickMs = 5000,
     kStartReplyBuffer = 512,
     kHeaderSize = 40,
+    kStatusSessionUnknown = 30,
 };
 
 // The live view whose receive callback runs on this thread, and whether it
@@ -49,11 +52,14 @@ uint32_t BigEndian32(const uint8_t *p) {
 INetPreviewSession *MakeSession(void *block) { return new (block) CNetPreviewSession(); }
 
 // Destroys links whose receive thread is the calling one: their threads end
-// once the callback returns, so another thread destroys them.
-void DestroyLinksLater(int32_t second, int32_t main) {
-    std::thread([second, main] {
+// once the callback returns, so another thread destroys them. `then` runs on
+// that thread once the links are gone, when their threads have left whatever
+// the callback was inside.
+void DestroyLinksLater(int32_t second, int32_t main, std::function<void()> then = nullptr) {
+    std::thread([second, main, then = std::move(then)] {
         if (second >= 0) DestroyCommandConnection(second);
         if (main >= 0) DestroyCommandConnection(main);
+        if (then) then();
     }).detach();
 }
 
@@ -93,6 +99,15 @@ uint32_t CNetPreviewSession::StartCommand() const {
 void CNetPreviewSession::PostException(uint32_t type) {
     CMsgCallBack *msg = GetMsgCallBackInstance();
     if (msg) msg->PostExceptionMessage(type, m_param.userId, m_handle);
+}
+
+bool CNetPreviewSession::RelogonForStart(uint32_t status, int32_t *relogons) {
+    // A device that forgets every renewed login would otherwise be linked to
+    // again and again: as for a command, a few relogins, then the start fails
+    // with the device's answer (session unknown: 47).
+    if (status != kStatusSessionUnknown || *relogons >= kCommandMaxRelogons) return false;
+    ++*relogons;
+    return ReLogonDevice(m_param.userId) == 0;
 }
 
 // ---- start ------------------------------------------------------------------------
@@ -310,6 +325,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
     SDK_LOG(SDK_LOG_DEBUG, "[%d][%s:%d]preview LinkToDvr", m_handle, addressText,
             (int32_t)QPR_GetAddrPort(&link.struDevAddr));
 
+    int32_t relogons = 0;
     for (;;) {
         m_rtsp = 0;
         link.nUserId = users->GetDevUserID(m_param.userId);
@@ -344,7 +360,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
         if (m_deviceInitiated) return 0;
 
         if (m_rtsp) {
-            const int32_t r = RtspStart(command);
+            const int32_t r = RtspStart(command, &relogons);
             if (r == 1) continue;  // logged in again: link again
             return r;
         }
@@ -373,7 +389,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
         }
         SDK_LOG(SDK_LOG_ERROR, "[%d]preview SendCommand failed with status[%u]2", m_handle, recv.nDvrStatus);
         DestroyLinks();
-        if (recv.nDvrStatus == 30 && ReLogonDevice(m_param.userId) == 0) {
+        if (RelogonForStart(recv.nDvrStatus, &relogons)) {
             SDK_LOG(SDK_LOG_ERROR, "[%d]preview ReLogonDevice success!", m_handle);
             if (Stopping()) return -1;
             continue;
@@ -755,10 +771,20 @@ int32_t CNetPreviewSession::Stop() {
         GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
         m_registered = 0;
     }
-    DestroyLinks();
+    if (inside) {
+        // This thread is still inside the stream converter (the callback came
+        // from its output): the converter and its library go only after the
+        // links, whose destruction waits for this thread to leave them.
+        const int32_t second = m_secLink;
+        const int32_t main = m_mainLink;
+        m_secLink = -1;
+        m_mainLink = -1;
+        DestroyLinksLater(second, main, TakeStreamConvert());
+    } else {
+        DestroyLinks();
+    }
     DetachPlayer();
-    if (inside) DeleteStreamConvertLater();
-    else DeleteStreamConvert();
+    if (!inside) DeleteStreamConvert();
     if (m_saveFile >= 0 || m_saveConvert) StopSaveRealData();
     if (m_linkCounted) {
         GetUserCtrl()->DecLinkNum(0, m_param.userId);

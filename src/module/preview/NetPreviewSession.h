@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -94,6 +95,10 @@ private:
     int32_t WriteSaveFile(const uint8_t *buffer, uint32_t length);
     int32_t WriteSaveFileLocked(const uint8_t *buffer, uint32_t length);
     void RegisterWithProxy();
+    // After a refused start: true when the device had lost the login (status
+    // 30) and a relogin, one of at most kCommandMaxRelogons per link, renewed
+    // it, so the start is made again; false leaves the start's error in place.
+    bool RelogonForStart(uint32_t status, int32_t *relogons);
     uint32_t StartCommand() const;
     bool Stopping() const { return m_stop.load() != 0; }
     void PostException(uint32_t type);
@@ -113,17 +118,19 @@ private:
     void BuildRtspUrl(char *url, size_t size);
     void ParseRtspReply(const uint8_t *content, uint32_t length);
     // Sends the RTSP start on the main link: 0 started, -1 failed, 1 the
-    // device had lost the login and it was made again (link again).
-    int32_t RtspStart(uint32_t command);
+    // device had lost the login and it was made again (link again);
+    // `relogons` counts the relogins of this link (RelogonForStart).
+    int32_t RtspStart(uint32_t command, int32_t *relogons);
     void RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t length);
     // Feeds a block to the stream converter (under the converter lock).
     void ConvertBlock(const uint8_t *buffer, uint32_t length);
     int32_t CreateStreamConvert();
     void DeleteStreamConvert();
-    // Stopped from inside one of its own callbacks on this thread: the
-    // converter is stopped and destroyed on another thread once this one has
-    // left it.
-    void DeleteStreamConvertLater();
+    // Stopped from inside one of its own callbacks on this thread, which may
+    // be inside the converter: takes the converter out of the session and
+    // gives back what stops and destroys it (and lets its library go), to be
+    // run once this thread has left it; none without a converter.
+    std::function<void()> TakeStreamConvert();
     // True when the application stopped the live view from inside the
     // callback running on this thread (the session object is then gone).
     static bool StoppedInsideCallBack();

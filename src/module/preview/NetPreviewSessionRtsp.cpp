@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <new>
-#include <thread>
 
 #include "Convexo.h"
 #include "base/codec/StreamConvertStdToVey.h"
@@ -176,18 +176,18 @@ void CNetPreviewSession::DeleteStreamConvert() {
     CStreamConvert::UnloadConvertLib();
 }
 
-void CNetPreviewSession::DeleteStreamConvertLater() {
+std::function<void()> CNetPreviewSession::TakeStreamConvert() {
     // This thread may be inside the converter (holding the converter lock):
     // the converter is taken without the lock.
     CStreamConvert *convert = m_streamConvert;
     m_streamConvert = nullptr;
-    if (!convert) return;
+    if (!convert) return nullptr;
     SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
-    std::thread([convert] {
+    return [convert] {
         convert->CONVX_Stop();
         delete convert;
         CStreamConvert::UnloadConvertLib();
-    }).detach();
+    };
 }
 
 // ---- recording -----------------------------------------------------------------------------
@@ -225,7 +225,7 @@ void CNetPreviewSession::StopRtspRecording() {
 
 // ---- start ---------------------------------------------------------------------------------
 
-int32_t CNetPreviewSession::RtspStart(uint32_t command) {
+int32_t CNetPreviewSession::RtspStart(uint32_t command, int32_t *relogons) {
     char url[320];
     BuildRtspUrl(url, sizeof(url));
     SDK_LOG(SDK_LOG_DEBUG, "[%d]rtsp [0x%x] url:%s", m_handle, m_mainLink, url);
@@ -255,7 +255,7 @@ int32_t CNetPreviewSession::RtspStart(uint32_t command) {
     GetGlobalCtrl()->GetLastError(&cause);
     DestroyLinks();
     SetSdkLastError(cause);
-    if (recv.nDvrStatus == 30 && ReLogonDevice(m_param.userId) == 0) {
+    if (RelogonForStart(recv.nDvrStatus, relogons)) {
         SDK_LOG(SDK_LOG_ERROR, "[%d]preview ReLogonDevice success!", m_handle);
         return Stopping() ? -1 : 1;
     }
