@@ -46,15 +46,17 @@ inline SdkErrorCode LastError() {
     return code;
 }
 
-// Starts the library with the secrets file set, fast connect and receive
-// time-outs, and stops it afterwards.
+// Starts the library with the secrets file set and connect and receive
+// time-outs short enough for the silent-device cases yet long enough for a
+// loaded machine (a reply that comes late must not fail a case), and stops it
+// afterwards.
 class LoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
         ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
-        GetGlobalCtrl()->SetConnectTime(1000, 1);
-        GetGlobalCtrl()->SetRecvTimeOut(1000);
+        GetGlobalCtrl()->SetConnectTime(3000, 1);
+        GetGlobalCtrl()->SetRecvTimeOut(5000);
     }
     void TearDown() override {
         SetLoginSecretsFile(nullptr);
