@@ -183,6 +183,7 @@ TEST_F(PtzExportTest, ProtocolListOfTheWrongLengthOrFirstFieldIsError6) {
     };
     const Case cases[] = {
         {"4000 bytes", 4000, "00000FA0"},
+        {"4012 bytes with first field 4008", 4012, "00000FA8"},
         {"4008 bytes with first field 4000", 4008, "00000FA0"},
         {"4008 bytes with first field little-endian", 4008, "A80F0000"},
     };

@@ -278,9 +278,10 @@ BOOL NET_VIG_GetPTZProtocol(LONG lUserID, NET_VIG_PTZ_PROTOCOL_LIST *pPtzcfg) {
     if (!pPtzcfg) return ExportFailure(NET_VIG_PARAMETER_ERROR);
     uint8_t *reply = static_cast<uint8_t *>(calloc(1, kProtocolReplyLength));
     if (!reply) return ExportFailure(NET_VIG_ALLOC_RESOURCE_ERROR);
-    uint32_t received = 0;
-    if (SimpleCommandToDvr(lUserID, CommandOf(PTZ_GET_PROTOCOL), nullptr, 0, 0, reply, kProtocolReplyLength,
-                           &received) != 0) {
+    // A reply of any length other than the list's is refused with 6 (not as
+    // too large for the buffer).
+    if (SimpleCommandToDvrExact(lUserID, CommandOf(PTZ_GET_PROTOCOL), nullptr, 0, 0, reply, kProtocolReplyLength) !=
+        0) {
         free(reply);
         SdkErrorCode error = 0;
         GetGlobalCtrl()->GetLastError(&error);
@@ -288,7 +289,7 @@ BOOL NET_VIG_GetPTZProtocol(LONG lUserID, NET_VIG_PTZ_PROTOCOL_LIST *pPtzcfg) {
         FillBuiltInProtocols(pPtzcfg);
         return ExportSuccess();
     }
-    if (received != kProtocolReplyLength || GetBE32(reply) != kProtocolReplyLength) {
+    if (GetBE32(reply) != kProtocolReplyLength) {
         free(reply);
         return ExportFailure(NET_VIG_VERSIONNOMATCH);
     }
