@@ -457,7 +457,15 @@ void CVeyVistrelDlg::ActivateFromOtherInstance()
     if (isMinimized())
         showNormal();
     raise();
-    activateWindow();
+    // An open modal dialog, the window's last active pop-up, comes to the front after it: it stays
+    // above the window and keeps the keyboard.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this) {
+        activateWindow();
+        return;
+    }
+    modal->raise();
+    modal->activateWindow();
 }
 
 void CVeyVistrelDlg::OnDropFiles(const QStringList &paths)
