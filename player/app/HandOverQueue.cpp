@@ -1,3 +1,6 @@
+/*
+ * Hand-overs from second starts: activation, then the files in order once no modal dialog is open.
+ */
 #include "app/HandOverQueue.h"
 
 #include "mainwnd/VeyVistrelDlg.h"

@@ -9,9 +9,7 @@
 #include "gdi/VvGdi.h"
 #include "VeyStrSrc.h"
 
-
 #include <string>
-
 
 /* The process's string source; its language is English (1033). */
 CVeyStrSrc &PlayerStrings();

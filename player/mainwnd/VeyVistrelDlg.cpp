@@ -678,8 +678,8 @@ bool CVeyVistrelDlg::event(QEvent *event)
             break;
         case WM_SLIDER_RELEASED:
             if (m->WParam() == static_cast<WPARAM>(IDC_SLIDER_PROGRESS)) {
-                // The message carries where the thumb was released; a play-timer tick since then
-                // has moved the thumb back to the played time, and the seek must not follow that.
+                // The message carries where the thumb was released; a play-timer tick since then may
+                // have moved the thumb back to the played time, and the seek must not follow that.
                 CBitmapSlider *progress = Slider(IDC_SLIDER_PROGRESS);
                 if (progress->isEnabled())
                     progress->SetPos(static_cast<int>(m->LParam()));
