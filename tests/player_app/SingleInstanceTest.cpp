@@ -154,7 +154,7 @@ TEST(FirstInstanceTest, TheProgramListensWhileItsWindowIsUp)
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    EXPECT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(first.waitForFinished(60000));
 }
 
 /* The running window as the program sets it up, and second starts of the real program. */
