@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -196,13 +197,26 @@ void CSingleInstance::OnConnection()
         path.resize(static_cast<qsizetype>(length));
         ok = ReceiveAll(fd, path.data(), length);
     }
-    if (ok && m_handler) {
-        // The handler may run a nested event loop (a message box); keep it alive meanwhile.
-        Handler handler = m_handler;
-        const DWORD answer = handler(path);
-        SendAll(fd, &answer, sizeof answer);
+    if (!ok || !m_handler) {
+        close(fd);
+        return;
     }
-    close(fd);
+    // The connection lives as long as a copy of its reply: the handler may answer later.
+    const std::shared_ptr<int> connection(new int(fd), [](int *p) {
+        if (*p >= 0)
+            close(*p);
+        delete p;
+    });
+    const Reply reply = [connection](DWORD answer) {
+        if (*connection < 0)
+            return;
+        SendAll(*connection, &answer, sizeof answer);
+        close(*connection);
+        *connection = -1;
+    };
+    // The handler may run a nested event loop (a message box); keep it alive meanwhile.
+    Handler handler = m_handler;
+    handler(path, reply);
 }
 
 bool CSingleInstance::HandOver(const std::string &path, DWORD *answer) const

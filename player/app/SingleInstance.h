@@ -14,7 +14,9 @@
  * connections from other users (peer credentials).
  *
  * Request: u32 length (host order, at most kMaxPathBytes) then the path bytes,
- * no terminator. Answer: a u32 result from the window's handler.
+ * no terminator. Answer: a u32 result from the window's handler, sent when the
+ * handler answers, which may be long after the request came (the second
+ * instance waits for it).
  */
 #ifndef VV_PLAYER_SINGLE_INSTANCE_H
 #define VV_PLAYER_SINGLE_INSTANCE_H
@@ -39,8 +41,14 @@ public:
         Unavailable,   /* no safe folder or lock file: run without the single-instance guard */
     };
 
-    /* Runs for every request on the listener's thread; returns the answer. */
-    using Handler = std::function<DWORD(const QByteArray &path)>;
+    /*
+     * Answers one request, at once or later; only the first call sends. When
+     * every copy is gone unanswered the connection closes and the second
+     * instance's HandOver fails.
+     */
+    using Reply = std::function<void(DWORD answer)>;
+    /* Runs for every request on the listener's thread; answers through reply. */
+    using Handler = std::function<void(const QByteArray &path, const Reply &reply)>;
 
     /* appName names the lock file and the socket (the program's file name). */
     CSingleInstance(std::string folder, std::string appName);

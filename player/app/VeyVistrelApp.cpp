@@ -3,6 +3,7 @@
  */
 #include "app/VeyVistrelApp.h"
 
+#include "app/HandOverQueue.h"
 #include "app/SingleInstance.h"
 #include "mainwnd/VeyVistrelDlg.h"
 #include "playlayer/DebugTrace.h"
@@ -91,12 +92,6 @@ void CVeyVistrelApp::ActiveExistsWnd()
     instance.HandOver(file, &answer);
 }
 
-DWORD CVeyVistrelApp::OnHandOver(CVeyVistrelDlg &dialog, const QByteArray &path)
-{
-    dialog.ActivateFromOtherInstance();
-    return path.isEmpty() ? 0 : static_cast<DWORD>(dialog.OnOpenFileMsg(path));
-}
-
 BOOL CVeyVistrelApp::InitInstance()
 {
     CSingleInstance instance(CSingleInstance::DefaultFolder(), m_appName);
@@ -117,8 +112,11 @@ BOOL CVeyVistrelApp::InitInstance()
     {
         CVeyVistrelDlg dialog;
         dialog.SetOpenFile(file);
+        CHandOverQueue handOvers(dialog);
         if (lock == CSingleInstance::LockResult::Acquired) {
-            instance.Listen([&dialog](const QByteArray &path) { return OnHandOver(dialog, path); });
+            instance.Listen([&handOvers](const QByteArray &path, const CSingleInstance::Reply &reply) {
+                handOvers.Push(path, reply);
+            });
         }
         dialog.DoModal();
         instance.StopListening();

@@ -9,11 +9,7 @@
 #include "gdi/VvGdi.h"
 #include "VeyStrSrc.h"
 
-#include <QByteArray>
-
 #include <string>
-
-class CVeyVistrelDlg;
 
 /* The process's string source; its language is English (1033). */
 CVeyStrSrc &PlayerStrings();
@@ -37,8 +33,6 @@ public:
     static std::string AppNameOf(const char *argv0);
     /* The file argument of a command line: the first argument not starting with '-' (empty when none). */
     static std::string ParseCommandLineFile(int argc, char **argv);
-    /* A second instance's request to the running window: activate it, then open the path (if any). */
-    static DWORD OnHandOver(CVeyVistrelDlg &dialog, const QByteArray &path);
     /* The base font of the main window: the system menu font with the face "Times New Roman". */
     static VvLogFont BaseMenuFont();
 

@@ -271,3 +271,25 @@ void CBitmapSlider::focusOutEvent(QFocusEvent *event)
     m_bFocus = false;
     update();
 }
+
+void CBitmapSlider::CancelDrag()
+{
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    update();
+}
+
+void CBitmapSlider::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A disabled control gets no mouse input, so the release of a held thumb would never come.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        CancelDrag();
+}
+
+void CBitmapSlider::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    CancelDrag();
+}

@@ -5,7 +5,8 @@
  * Posts WM_SLIDER_MOVING for every new thumb pixel of a drag and
  * WM_SLIDER_RELEASED at every release of the left button, to its parent (to
  * the thread's queue when it has none), with wParam its control id and
- * lParam the position.
+ * lParam the position. A drag that the control cannot finish (it is disabled
+ * or hidden while the thumb is held) ends without a release message.
  */
 #ifndef VV_CONTROLS_BITMAPSLIDER_H
 #define VV_CONTROLS_BITMAPSLIDER_H
@@ -47,6 +48,7 @@ public:
     /* Position for a thumb-centre x; the minimum when the range or the track is empty. */
     int PixelToPos(int x) const;
 
+    /* Whether the thumb is held (from a left-button press until its release; disabling or hiding ends it). */
     bool IsDragging() const { return m_bDragging; }
 
     /* Paints the control as it shows now into dc (client coordinates). */
@@ -59,9 +61,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void MoveTo(int x);
+    /* Lets go of the thumb without a release message (the control no longer gets the mouse). */
+    void CancelDrag();
     void PaintStretchChannel(VvDC &dc, const RECT &rect);
     static QImage MakeMask(QImage &image);
     void Post(UINT msg);

@@ -457,7 +457,15 @@ void CVeyVistrelDlg::ActivateFromOtherInstance()
     if (isMinimized())
         showNormal();
     raise();
-    activateWindow();
+    // An open modal dialog, the window's last active pop-up, comes to the front after it: it stays
+    // above the window and keeps the keyboard.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this) {
+        activateWindow();
+        return;
+    }
+    modal->raise();
+    modal->activateWindow();
 }
 
 void CVeyVistrelDlg::OnDropFiles(const QStringList &paths)
@@ -669,8 +677,14 @@ bool CVeyVistrelDlg::event(QEvent *event)
             OnSliderMoving(m->WParam(), m->LParam());
             break;
         case WM_SLIDER_RELEASED:
-            if (m->WParam() == static_cast<WPARAM>(IDC_SLIDER_PROGRESS))
+            if (m->WParam() == static_cast<WPARAM>(IDC_SLIDER_PROGRESS)) {
+                // The message carries where the thumb was released; a play-timer tick since then may
+                // have moved the thumb back to the played time, and the seek must not follow that.
+                CBitmapSlider *progress = Slider(IDC_SLIDER_PROGRESS);
+                if (progress->isEnabled())
+                    progress->SetPos(static_cast<int>(m->LParam()));
                 OnProgressScroll();
+            }
             break;
         default:
             break;

@@ -173,7 +173,8 @@ public:
     void OnOpenSource(UINT command);
     /* A file handed over by a second instance (bytes of the path, no terminator); 0 after StartPlay, 1 on failure. */
     LRESULT OnOpenFileMsg(const QByteArray &data);
-    /* Activation by a second instance: restore when minimised and bring to the front. */
+    /* Activation by a second instance: restore when minimised and bring to the front, with an open
+     * modal dialog above it. */
     void ActivateFromOtherInstance();
     /* A dropped file (only the first counts). */
     void OnDropFiles(const QStringList &paths);

@@ -185,8 +185,10 @@ void CVeyVistrelDlg::PaintPlayTime(VvDC &dc)
         m_strTotalTime = "00:00:00";
         played = 0;
     }
+    // While the user holds the thumb it stays under the mouse; the seek follows its release.
     CBitmapSlider *progress = Slider(IDC_SLIDER_PROGRESS);
-    progress->SetPos(static_cast<int>(std::min<DWORD>(played, 0x7FFFFFFF)));
+    if (!progress->IsDragging())
+        progress->SetPos(static_cast<int>(std::min<DWORD>(played, 0x7FFFFFFF)));
 
     m_strPlayTimeText = QString::fromStdString(FormatPlayTime(played) + " | " + m_strTotalTime);
     dc.SelectFont(MakePointFont(80, FW_NORMAL, m_bYaHei ? QStringLiteral("微软雅黑") : QStringLiteral("Times New Roman")));

@@ -2,16 +2,24 @@
 #include "app/SingleInstance.h"
 
 #include "AppTestSupport.h"
+#include "app/HandOverQueue.h"
 #include "app/VeyVistrelApp.h"
 #include "playlayer/FecViewController.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,10 +62,11 @@ TEST(SingleInstanceTest, HandOverCarriesThePathAndTheAnswer)
 
     QByteArray received;
     int requests = 0;
-    ASSERT_TRUE(first.Listen([&](const QByteArray &path) -> DWORD {
+    ASSERT_TRUE(first.Listen([&](const QByteArray &path, const CSingleInstance::Reply &reply) {
         received = path;
         ++requests;
-        return 7;
+        reply(7);
+        reply(8); // only the first answer is sent
     }));
     struct stat st{};
     ASSERT_EQ(stat(first.SocketPath().c_str(), &st), 0);
@@ -84,6 +93,50 @@ TEST(SingleInstanceTest, HandOverCarriesThePathAndTheAnswer)
     EXPECT_FALSE(second.HandOver(path, nullptr));
 }
 
+TEST(SingleInstanceTest, SecondInstanceWaitsForALaterAnswerAndFailsWhenTheRequestIsDropped)
+{
+    const std::string folder = Folder("later");
+    CSingleInstance first(folder, "veyvistrel");
+    ASSERT_EQ(first.TryLock(), CSingleInstance::LockResult::Acquired);
+    std::vector<CSingleInstance::Reply> replies;
+    ASSERT_TRUE(first.Listen(
+        [&](const QByteArray &, const CSingleInstance::Reply &reply) { replies.push_back(reply); }));
+
+    struct Client {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        DWORD answer = 0;
+        std::thread thread;
+    };
+    const CSingleInstance second(folder, "veyvistrel");
+    auto start = [&](Client &c) {
+        c.thread = std::thread([&second, &c] {
+            c.ok = second.HandOver("/media/clip.mp4", &c.answer);
+            c.done = true;
+        });
+    };
+    Client answered, dropped;
+    start(answered);
+    ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+    start(dropped);
+    ASSERT_TRUE(WaitFor([&] { return replies.size() == 2; }));
+    // Neither has an answer yet, so both still wait.
+    EXPECT_FALSE(answered.done);
+    EXPECT_FALSE(dropped.done);
+
+    replies[0](9);
+    EXPECT_TRUE(WaitFor([&] { return answered.done.load(); }));
+    answered.thread.join();
+    EXPECT_TRUE(answered.ok);
+    EXPECT_EQ(answered.answer, 9u);
+    EXPECT_FALSE(dropped.done);
+
+    replies.clear();
+    EXPECT_TRUE(WaitFor([&] { return dropped.done.load(); }));
+    dropped.thread.join();
+    EXPECT_FALSE(dropped.ok);
+}
+
 TEST(FirstInstanceTest, TheProgramListensWhileItsWindowIsUp)
 {
     QProcess first;
@@ -101,7 +154,7 @@ TEST(FirstInstanceTest, TheProgramListensWhileItsWindowIsUp)
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    EXPECT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(first.waitForFinished(60000));
 }
 
 /* The running window as the program sets it up, and second starts of the real program. */
@@ -112,32 +165,51 @@ protected:
         ASSERT_EQ(instance.TryLock(), CSingleInstance::LockResult::Acquired);
         dlg = MakeMainWindow();
         ASSERT_FALSE(dlg->IsEnded());
-        ASSERT_TRUE(instance.Listen([this](const QByteArray &path) {
+        handOvers = std::make_unique<CHandOverQueue>(*dlg);
+        ASSERT_TRUE(instance.Listen([this](const QByteArray &path, const CSingleInstance::Reply &reply) {
             ++requests;
-            return CVeyVistrelApp::OnHandOver(*dlg, path);
+            handOvers->Push(path, reply);
         }));
     }
-
-    /* Runs the program in `folder` with the arguments; its exit code, or -1. */
-    int SecondStart(const QStringList &arguments, const QString &folder = QString())
+    void TearDown() override
     {
-        QProcess process;
-        process.setProgram(QString::fromStdString(PlayerProgram()));
-        process.setArguments(arguments);
+        instance.StopListening();
+        handOvers.reset();
+    }
+
+    /* Starts the program in `folder` with the arguments. */
+    static std::unique_ptr<QProcess> StartSecond(const QStringList &arguments, const QString &folder = QString())
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(QString::fromStdString(PlayerProgram()));
+        process->setArguments(arguments);
         if (!folder.isEmpty())
-            process.setWorkingDirectory(folder);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return -1;
+            process->setWorkingDirectory(folder);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start();
+        if (!process->waitForStarted(10000))
+            ADD_FAILURE() << "the second start did not start";
+        return process;
+    }
+
+    /* Waits for a started program to end; its exit code, or -1. */
+    static int Finish(QProcess &process)
+    {
         // The running window answers from this event loop.
         if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000))
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    /* Runs the program in `folder` with the arguments; its exit code, or -1. */
+    static int SecondStart(const QStringList &arguments, const QString &folder = QString())
+    {
+        return Finish(*StartSecond(arguments, folder));
+    }
+
     CSingleInstance instance{CSingleInstance::DefaultFolder(), "veyvistrel"};
     std::unique_ptr<CVeyVistrelDlg> dlg;
+    std::unique_ptr<CHandOverQueue> handOvers;
     int requests = 0;
     ModalCatcher modals;
 };
@@ -171,6 +243,62 @@ TEST_F(SecondStartTest, StartWithoutFileRestoresTheWindow)
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(dlg->isMinimized());
     EXPECT_TRUE(modals.texts.isEmpty());
+}
+
+TEST_F(SecondStartTest, FilesWaitBehindAnOpenMessageBoxThatStaysOnTop)
+{
+    const std::string media = SampleMedia("ceiling_512.mp4");
+    // The window's own message box stays up until this test presses its button.
+    modals.ignore = [](QDialog *d) {
+        auto *box = qobject_cast<QMessageBox *>(d);
+        return box != nullptr && box->text() == Text(82);
+    };
+    std::unique_ptr<QProcess> refused, opened;
+    bool ranInBox = false;
+    // Runs in the message box's own event loop, once the box shows.
+    QTimer::singleShot(0, dlg.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ADD_FAILURE() << "no message box is open";
+            return;
+        }
+        ranInBox = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        const QPoint boxCentre = box->mapToGlobal(box->rect().center());
+        EXPECT_EQ(QApplication::topLevelAt(boxCentre), box);
+
+        // Two second starts, one after the other: a file of the wrong type, then a good one.
+        // Their requests come and wait, and so do the second instances for their answers.
+        refused = StartSecond({QStringLiteral("/tmp/clip.avi")});
+        EXPECT_TRUE(WaitFor([&] { return handOvers->Pending() == 1; }, 60000));
+        opened = StartSecond({QString::fromStdString(media)});
+        EXPECT_TRUE(WaitFor([&] { return handOvers->Pending() == 2; }, 60000));
+        EXPECT_EQ(requests, 2);
+        // The window came to the front with the box above it, and the box has the keyboard.
+        EXPECT_EQ(QApplication::topLevelAt(boxCentre), box);
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == box; }));
+        EXPECT_TRUE(dlg->GetCurFilePath().empty());
+        EXPECT_EQ(dlg->GetViewController(), nullptr);
+        EXPECT_TRUE(modals.texts.isEmpty());
+        EXPECT_EQ(refused->state(), QProcess::Running);
+        EXPECT_EQ(opened->state(), QProcess::Running);
+
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    dlg->ShowMessageText(82); // returns once the box is dismissed
+    ASSERT_TRUE(ranInBox);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_NE(opened, nullptr);
+
+    // Now the requests are served in order: the wrong type is refused with its message, which
+    // holds the good file back until it is closed; then that file opens. Both second starts end.
+    EXPECT_EQ(Finish(*refused), 0);
+    EXPECT_EQ(Finish(*opened), 0);
+    EXPECT_EQ(handOvers->Pending(), 0u);
+    EXPECT_EQ(modals.texts, QStringList{Text(56)});
+    EXPECT_EQ(dlg->GetCurFilePath(), media);
+    ASSERT_NE(dlg->GetViewController(), nullptr);
+    EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
 }
 
 } // namespace

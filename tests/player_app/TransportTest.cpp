@@ -6,9 +6,11 @@
 #include "controls/ButtonST.h"
 #include "controls/StaticTitle.h"
 #include "playlayer/FecViewController.h"
+#include "playlayer/VidmoctlProxy.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,24 @@ protected:
     }
     int State() const { return dlg->GetViewController()->GetPlayState(); }
     void Press(int id) { dlg->Button(id)->click(); }
+    DWORD Played() const { return dlg->GetViewController()->GetPlayProxy()->GetPlayedTimeEx(); }
+    CBitmapSlider *Progress() const { return dlg->Slider(IDC_SLIDER_PROGRESS); }
+
+    /* Pauses playback, so that the played time moves only when the window seeks. */
+    void Pause()
+    {
+        Press(IDC_BTN_PLAY);
+        ASSERT_EQ(State(), CFecViewController::kPlayPaused);
+    }
+
+    /* Waits until the play layer shows the frame of `ms`: the last frame at or before it. */
+    bool WaitPlayedAt(DWORD ms)
+    {
+        return WaitFor([&] { return Played() <= ms && ms - Played() <= kFrameMs; }, 30000);
+    }
+
+    /* The sample recordings run at 25 frames per second. */
+    static constexpr DWORD kFrameMs = 40;
 
     ModalCatcher modals;
     std::unique_ptr<CVeyVistrelDlg> dlg;
@@ -117,6 +137,57 @@ TEST_F(TransportTest, OpenButtonOpensTheChosenFileAndCancelKeepsTheSource)
     EXPECT_EQ(modals.texts, QStringList{Text(56)});
     EXPECT_EQ(dlg->GetCurFilePath(), other);
     EXPECT_EQ(State(), CFecViewController::kPlayPlaying);
+}
+
+TEST_F(TransportTest, ProgressSliderSeeksToItsPositionWhilePaused)
+{
+    Pause();
+    ASSERT_EQ(dlg->GetTotalTime(), 3000u);
+    // Back and forth, and the very end; each target lies frames away from the one before.
+    for (const DWORD target : {2000u, 500u, 3000u, 1230u}) {
+        Progress()->SetPos(static_cast<int>(target));
+        dlg->OnProgressScroll();
+        EXPECT_TRUE(WaitPlayedAt(target)) << "target " << target << ", played " << Played();
+        EXPECT_EQ(State(), CFecViewController::kPlayPaused);
+    }
+    EXPECT_TRUE(modals.texts.isEmpty());
+}
+
+TEST_F(TransportTest, DraggingTheProgressThumbSeeksToWhereItIsReleased)
+{
+    Pause();
+    CBitmapSlider *progress = Progress();
+    dlg->DrawPlayTime(); // a tick of the play timer: the thumb shows the played time
+    const int start = progress->GetPos();
+    const int y = progress->height() / 2;
+    const int left = progress->PosToPixel(progress->m_nMin);
+    const int right = progress->PosToPixel(progress->m_nMax);
+    ASSERT_GT(right - left, 100);
+    // Take the thumb at its centre and drag it to three quarters of the track, far from where it was.
+    const int grab = progress->PosToPixel(start);
+    const int release = left + (right - left) * 3 / 4;
+    QTest::mousePress(progress, Qt::LeftButton, Qt::NoModifier, QPoint(grab, y));
+    QTest::mouseMove(progress, QPoint((grab + release) / 2, y));
+    QTest::mouseMove(progress, QPoint(release, y));
+    const int held = progress->GetPos();
+    const double msPerPixel = static_cast<double>(progress->m_nMax - progress->m_nMin) / (right - left);
+    EXPECT_NEAR(held, (release - left) * msPerPixel, msPerPixel + 1);
+    ASSERT_GT(held - start, 20 * static_cast<int>(kFrameMs));
+
+    // The play timer ticks while the thumb is held: the thumb stays under the mouse.
+    dlg->DrawPlayTime();
+    EXPECT_EQ(progress->GetPos(), held);
+    EXPECT_TRUE(progress->IsDragging());
+
+    QTest::mouseRelease(progress, Qt::LeftButton, Qt::NoModifier, QPoint(release, y));
+    // A tick between the release and its handling by the window does not change where it seeks.
+    dlg->DrawPlayTime();
+    EXPECT_TRUE(WaitPlayedAt(static_cast<DWORD>(held))) << "released at " << held << ", played " << Played();
+    EXPECT_EQ(State(), CFecViewController::kPlayPaused);
+    // From now on the timer shows the new played time again.
+    dlg->DrawPlayTime();
+    EXPECT_EQ(progress->GetPos(), static_cast<int>(Played()));
+    EXPECT_TRUE(modals.texts.isEmpty());
 }
 
 TEST(FormatPlayTimeTest, HoursMinutesSeconds)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr COLORREF kKey = RGB(0, 0, 255);
@@ -125,6 +127,34 @@ TEST_F(SliderTest, DraggingPastTheEndsStopsAtMinimumAndMaximum)
     EXPECT_EQ(slider.GetPos(), 0);
     Mouse(QEvent::MouseButtonRelease, -40);
     EXPECT_EQ(Moves(), (std::vector<LPARAM>{55, 100, 0}));
+}
+
+TEST_F(SliderTest, DisablingOrHidingLetsGoOfAHeldThumbWithoutARelease)
+{
+    const struct {
+        const char *name;
+        std::function<void(CBitmapSlider &)> takeAway;
+        std::function<void(CBitmapSlider &)> giveBack;
+    } cases[] = {
+        {"disabled", [](CBitmapSlider &s) { s.setEnabled(false); }, [](CBitmapSlider &s) { s.setEnabled(true); }},
+        {"hidden", [](CBitmapSlider &s) { s.hide(); }, [](CBitmapSlider &s) { s.show(); }},
+    };
+    owner.show();
+    for (const auto &c : cases) {
+        slider.SetPos(0);
+        owner.received.clear();
+        Mouse(QEvent::MouseButtonPress, 60);
+        ASSERT_TRUE(slider.IsDragging()) << c.name;
+        c.takeAway(slider);
+        EXPECT_FALSE(slider.IsDragging()) << c.name;
+        c.giveBack(slider);
+        /* The control missed the release: a later move without a press does not drag. */
+        Mouse(QEvent::MouseMove, 90);
+        EXPECT_EQ(slider.GetPos(), 55) << c.name;
+        EXPECT_EQ(Moves(), std::vector<LPARAM>{55}) << c.name;
+        for (const auto &m : owner.received)
+            EXPECT_NE(m.msg, WM_SLIDER_RELEASED) << c.name;
+    }
 }
 
 TEST_F(SliderTest, EveryNewPixelPostsEvenWhenThePositionRepeats)
