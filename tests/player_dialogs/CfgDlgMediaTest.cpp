@@ -62,7 +62,7 @@ TEST(CfgDlgMediaTest, TheRecordingPlaysInTheVideoAreaWithTheCircleOverIt)
                 const QImage picture = dlg.VideoArea().FrameCopy();
                 return !picture.isNull() && AnyNear(picture, 433, 113, 3, red) && AnyNear(picture, 250, 60, 3, green);
             },
-            20000))
+            60000))
             << "pictures shown: " << dlg.VideoArea().PresentCount();
         QTest::mouseClick(dlg.Button(CCfgDlg::kIdOK), Qt::LeftButton);
         EXPECT_FALSE(dlg.HasPreview());

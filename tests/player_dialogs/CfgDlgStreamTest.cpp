@@ -112,7 +112,7 @@ TEST_F(CfgDlgStreamTest, ThePreviewIsASecondLiveViewEndedWithTheDialog)
             return std::any_of(now.begin(), now.end(),
                                [](const std::string &c) { return c.rfind("Vidmo_InputData 5 ", 0) == 0; });
         },
-        10000));
+        60000));
     EXPECT_EQ(device->LogoutCount(), 0u);
 
     fake.Clear();

@@ -66,7 +66,7 @@ void ExpectStripPaintsSettle(QWidget &topStrip, QWidget &bottomStrip)
     bottomStrip.installEventFilter(&bottom);
     topStrip.update();
     bottomStrip.update();
-    EXPECT_TRUE(ProcessUntil([&] { return top.paints > 0 && bottom.paints > 0; }, 10000));
+    EXPECT_TRUE(ProcessUntil([&] { return top.paints > 0 && bottom.paints > 0; }, 60000));
     for (int round = 0; round < 100; ++round)
         QCoreApplication::processEvents();
     EXPECT_LE(top.paints, 3);

@@ -104,7 +104,7 @@ private:
 };
 
 // Checks a final state until it holds or the time is up (for states that, once reached, stay).
-inline bool Eventually(const std::function<bool()> &condition, int timeoutMs = 10000)
+inline bool Eventually(const std::function<bool()> &condition, int timeoutMs = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

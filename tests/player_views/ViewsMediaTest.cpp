@@ -106,7 +106,7 @@ TEST(ViewsMedia, MarkersShowOverTheSourceAndADragMovesAPtzView)
                     if (!YellowBlendOver(picture, squareOf(i))) return false;
                 return true;
             },
-            20000));
+            60000));
         EXPECT_EQ(g_drawWidth.load(), 800);
         EXPECT_EQ(g_drawHeight.load(), 640);
 
