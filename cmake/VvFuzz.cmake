@@ -2,7 +2,8 @@
 #                    [LIBS targets...] [STANDALONE parser sources...] [INCLUDES dirs...] [CLANG_LIBS -lx...])
 # One fuzz target over one parser family; its committed corpus is tests/data/fuzz/<name>/.
 # - test_fuzz_<name>: a GoogleTest binary of the normal build that replays the corpus and mutations of it
-#   through ENTRY (linked with LIBS), so every CI run checks the target's rules.
+#   through ENTRY (linked with LIBS), so every CI run checks the target's rules; its cases are named
+#   fuzz_<name>.FuzzCorpus.*.
 # - fuzz_<name>: the libFuzzer binary, built with clang (ASan + UBSan) from SOURCES and STANDALONE only,
 #   when a clang compiler is at hand; not part of `all` (target fuzz_all builds every one).
 #   Run: build/fuzz-bin/fuzz_<name> -max_total_time=300 <scratch dir> tests/data/fuzz/<name>
@@ -17,7 +18,8 @@ function(vv_add_fuzz_target)
   set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${F_NAME})
   set(includes ${VV_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${F_INCLUDES})
 
-  vv_add_test(NAME test_fuzz_${F_NAME} SOURCES ${VV_FUZZ_DIR}/CorpusReplayTest.cpp ${F_SOURCES} LIBS ${F_LIBS})
+  vv_add_test(NAME test_fuzz_${F_NAME} SOURCES ${VV_FUZZ_DIR}/CorpusReplayTest.cpp ${F_SOURCES} LIBS ${F_LIBS}
+              TEST_PREFIX fuzz_${F_NAME}.)
   target_include_directories(test_fuzz_${F_NAME} PRIVATE ${includes})
   target_compile_definitions(test_fuzz_${F_NAME} PRIVATE VV_FUZZ_ENTRY=${F_ENTRY} VV_FUZZ_CORPUS="${corpus}")
 

@@ -18,15 +18,17 @@ function(vv_add_child_subdirs)
   endforeach()
 endfunction()
 
-# vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [XVFB] [ENVIRONMENT VAR=value ...])
+# vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [XVFB] [ENVIRONMENT VAR=value ...]
+#             [TEST_PREFIX prefix])
 # One GoogleTest binary per area; each test case becomes one CTest test so that
 # `ctest -j` runs cases in parallel and every case gets a fresh process.
 # XVFB: the binary (its test listing too) runs against a private virtual X
 # server of its own (scripts/with-xvfb.sh), for tests that need real windows.
+# TEST_PREFIX: put before every case name, for binaries that share case names.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(vv_add_test)
-  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -45,5 +47,9 @@ function(vv_add_test)
   if(T_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  set(prefix)
+  if(T_TEST_PREFIX)
+    set(prefix TEST_PREFIX ${T_TEST_PREFIX})
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${prefix} PROPERTIES ${properties})
 endfunction()
