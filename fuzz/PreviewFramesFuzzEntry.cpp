@@ -1,0 +1,116 @@
+// One input for the frame reassembly of device-initiated TCP standard
+// streams: the input is cut into blocks as a connection might deliver them
+// and pushed block by block. The frames handed on must be exactly those a
+// reading of the whole stream at once finds, byte for byte and in order, and
+// what stays buffered is the unread tail of that reading.
+//
+// Input: byte 0 chooses the block sizes and whether the stream is the rest of
+// the input repeated to more than the 512 KB buffer; bytes 1-4 seed the block
+// sizes; the rest is the stream.
+#include "FuzzCheck.h"
+
+#include <string.h>
+
+#include <memory>
+#include <vector>
+
+#include "module/preview/NetPreviewSessionTcpFrames.h"
+
+namespace {
+
+constexpr size_t kHead = 16;
+
+struct Frame {
+    const uint8_t *payload;
+    uint32_t length;
+};
+
+// A frame head as the stream defines it: 3, 0, a little-endian length that
+// holds the head itself, and the marker bytes at 12-15.
+bool IsFrameHead(const uint8_t *p) {
+    const uint32_t length = p[2] | (uint32_t)p[3] << 8;
+    return p[0] == 3 && p[1] == 0 && p[12] == 0x55 && p[13] == 0x66 && p[14] == 0x77 && p[15] == 0x88 &&
+           length >= kHead;
+}
+
+// Reads the whole stream at once: frames at valid heads, anything else
+// skipped up to the next valid head; returns the count of unread bytes (an
+// incomplete frame, or the last 15 bytes when no head follows).
+size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<std::vector<uint8_t>> *frames) {
+    const size_t n = s.size();
+    size_t pos = 0;
+    while (n - pos >= kHead) {
+        if (IsFrameHead(&s[pos])) {
+            const size_t length = s[pos + 2] | (size_t)s[pos + 3] << 8;
+            if (length > n - pos) break;
+            frames->emplace_back(s.begin() + (long)pos + 4, s.begin() + (long)(pos + length));
+            pos += length;
+            continue;
+        }
+        size_t q = pos + 1;
+        while (q + kHead <= n && !IsFrameHead(&s[q])) ++q;
+        if (q + kHead > n) return kHead - 1;
+        pos = q;
+    }
+    return n - pos;
+}
+
+struct Sink {
+    std::vector<std::vector<uint8_t>> frames;
+    uint64_t bytes = 0;
+};
+
+void OnFrame(void *user, uint8_t *payload, uint32_t length) {
+    Sink *sink = static_cast<Sink *>(user);
+    FUZZ_CHECK(length >= kHead - 4 && length <= 0xFFFF - 4);
+    sink->frames.emplace_back(payload, payload + length);
+    sink->bytes += length;
+}
+
+}  // namespace
+
+int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
+    if (size < 5) return 0;
+    const uint8_t mode = data[0];
+    uint32_t seed = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
+    std::vector<uint8_t> stream(data + 5, data + size);
+    if ((mode & 0x80) && !stream.empty()) {
+        // More than the buffer holds, in one block or in large ones.
+        const size_t target = CNetPreviewTcpFrames::kBufferSize + 70000;
+        const std::vector<uint8_t> piece = stream;
+        while (stream.size() < target) stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+
+    CNetPreviewTcpFrames frames;
+    FUZZ_CHECK(frames.Init());
+    Sink sink;
+    // Block sizes: 1 up to a limit the mode chooses (a single block for 0);
+    // a repeated stream goes in blocks of up to 64 KB at least.
+    uint32_t limitBits = mode & 0x1F;
+    if (limitBits > 20) limitBits = 20;
+    if ((mode & 0x80) && limitBits != 0 && limitBits < 16) limitBits = 16;
+    const size_t limit = limitBits == 0 ? stream.size() : ((size_t)1 << limitBits);
+    size_t offset = 0;
+    while (offset < stream.size()) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        size_t block = limit ? 1 + seed % limit : stream.size();
+        if (block > stream.size() - offset) block = stream.size() - offset;
+        // Each block in a buffer of its own size, so that a read past it shows.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[block]);
+        memcpy(exact.get(), stream.data() + offset, block);
+        frames.Push(exact.get(), (uint32_t)block, &OnFrame, &sink);
+        offset += block;
+        FUZZ_CHECK(frames.Buffered() <= offset);
+        FUZZ_CHECK(frames.Buffered() < CNetPreviewTcpFrames::kBufferSize);
+        FUZZ_CHECK(sink.bytes + frames.Buffered() <= offset);
+    }
+
+    std::vector<std::vector<uint8_t>> expected;
+    const size_t unread = ReadWhole(stream, &expected);
+    FUZZ_CHECK(sink.frames.size() == expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) FUZZ_CHECK(sink.frames[i] == expected[i]);
+    FUZZ_CHECK(frames.Buffered() == unread);
+    return 0;
+}
