@@ -4,9 +4,9 @@
 // reading of the whole stream at once finds, byte for byte and in order, and
 // what stays buffered is the unread tail of that reading.
 //
-// Input: byte 0 chooses the block sizes and whether the stream is the rest of
-// the input repeated to more than the 512 KB buffer; bytes 1-4 seed the block
-// sizes; the rest is the stream.
+// Input: byte 0 chooses the block sizes (low 5 bits) and, with its 5 high
+// bits set, a stream that is the rest of the input repeated to more than the
+// 512 KB buffer; bytes 1-4 seed the block sizes; the rest is the stream.
 #include "FuzzCheck.h"
 
 #include <string.h>
@@ -20,14 +20,15 @@ namespace {
 
 constexpr size_t kHead = 16;
 
+// A frame's payload as a place in the stream.
 struct Frame {
-    const uint8_t *payload;
-    uint32_t length;
+    size_t offset;
+    size_t length;
 };
 
 // A frame head as the stream defines it: 3, 0, a little-endian length that
 // holds the head itself, and the marker bytes at 12-15.
-bool IsFrameHead(const uint8_t *p) {
+FUZZ_REFERENCE bool IsFrameHead(const uint8_t *p) {
     const uint32_t length = p[2] | (uint32_t)p[3] << 8;
     return p[0] == 3 && p[1] == 0 && p[12] == 0x55 && p[13] == 0x66 && p[14] == 0x77 && p[15] == 0x88 &&
            length >= kHead;
@@ -36,14 +37,14 @@ bool IsFrameHead(const uint8_t *p) {
 // Reads the whole stream at once: frames at valid heads, anything else
 // skipped up to the next valid head; returns the count of unread bytes (an
 // incomplete frame, or the last 15 bytes when no head follows).
-size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<std::vector<uint8_t>> *frames) {
+FUZZ_REFERENCE size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<Frame> *frames) {
     const size_t n = s.size();
     size_t pos = 0;
     while (n - pos >= kHead) {
         if (IsFrameHead(&s[pos])) {
             const size_t length = s[pos + 2] | (size_t)s[pos + 3] << 8;
             if (length > n - pos) break;
-            frames->emplace_back(s.begin() + (long)pos + 4, s.begin() + (long)(pos + length));
+            frames->push_back({pos + 4, length - 4});
             pos += length;
             continue;
         }
@@ -55,15 +56,20 @@ size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<std::vector<uint8_t>
     return n - pos;
 }
 
+// Compares every frame handed on with the next one the whole reading found.
 struct Sink {
-    std::vector<std::vector<uint8_t>> frames;
+    const std::vector<uint8_t> *stream;
+    const std::vector<Frame> *expected;
+    size_t next = 0;
     uint64_t bytes = 0;
 };
 
 void OnFrame(void *user, uint8_t *payload, uint32_t length) {
     Sink *sink = static_cast<Sink *>(user);
     FUZZ_CHECK(length >= kHead - 4 && length <= 0xFFFF - 4);
-    sink->frames.emplace_back(payload, payload + length);
+    FUZZ_CHECK(sink->next < sink->expected->size());
+    const Frame &want = (*sink->expected)[sink->next++];
+    FUZZ_CHECK(length == want.length && memcmp(payload, sink->stream->data() + want.offset, length) == 0);
     sink->bytes += length;
 }
 
@@ -73,22 +79,34 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     if (size < 5) return 0;
     const uint8_t mode = data[0];
     uint32_t seed = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
-    std::vector<uint8_t> stream(data + 5, data + size);
-    if ((mode & 0x80) && !stream.empty()) {
+    // Kept from input to input: its room is used again.
+    static std::vector<uint8_t> stream;
+    stream.assign(data + 5, data + size);
+    const bool repeated = (mode & 0xF8) == 0xF8;
+    if (repeated && !stream.empty()) {
         // More than the buffer holds, in one block or in large ones.
-        const size_t target = CNetPreviewTcpFrames::kBufferSize + 70000;
-        const std::vector<uint8_t> piece = stream;
-        while (stream.size() < target) stream.insert(stream.end(), piece.begin(), piece.end());
+        const size_t target = CNetPreviewTcpFrames::kBufferSize + 4096;
+        const size_t piece = stream.size();
+        stream.resize(target + piece);
+        for (size_t have = piece; have < stream.size(); have *= 2)
+            memcpy(stream.data() + have, stream.data(), have < stream.size() - have ? have : stream.size() - have);
+        stream.resize(target);
     }
 
-    CNetPreviewTcpFrames frames;
+    std::vector<Frame> expected;
+    const size_t unread = ReadWhole(stream, &expected);
+
+    // One buffer for every input (Init empties it), as a session keeps its own.
+    static CNetPreviewTcpFrames frames;
     FUZZ_CHECK(frames.Init());
     Sink sink;
+    sink.stream = &stream;
+    sink.expected = &expected;
     // Block sizes: 1 up to a limit the mode chooses (a single block for 0);
-    // a repeated stream goes in blocks of up to 64 KB at least.
+    // a repeated stream goes in one block or in blocks of up to 64 KB at least.
     uint32_t limitBits = mode & 0x1F;
     if (limitBits > 20) limitBits = 20;
-    if ((mode & 0x80) && limitBits != 0 && limitBits < 16) limitBits = 16;
+    if (repeated) limitBits = (mode & 7) == 0 ? 0 : 16 + (mode & 3);
     const size_t limit = limitBits == 0 ? stream.size() : ((size_t)1 << limitBits);
     size_t offset = 0;
     while (offset < stream.size()) {
@@ -107,10 +125,7 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
         FUZZ_CHECK(sink.bytes + frames.Buffered() <= offset);
     }
 
-    std::vector<std::vector<uint8_t>> expected;
-    const size_t unread = ReadWhole(stream, &expected);
-    FUZZ_CHECK(sink.frames.size() == expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) FUZZ_CHECK(sink.frames[i] == expected[i]);
+    FUZZ_CHECK(sink.next == expected.size());
     FUZZ_CHECK(frames.Buffered() == unread);
     return 0;
 }
