@@ -19,12 +19,9 @@
 
 // Marks the entries' own reference readings, which need no coverage guidance
 // and would only slow the fuzzer down.
-#if defined(__has_attribute)
-#if __has_attribute(no_sanitize_coverage)
-#define FUZZ_REFERENCE __attribute__((no_sanitize_coverage))
-#endif
-#endif
-#ifndef FUZZ_REFERENCE
+#if defined(__clang__)
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#else
 #define FUZZ_REFERENCE
 #endif
 

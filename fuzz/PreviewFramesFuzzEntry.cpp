@@ -37,19 +37,18 @@ FUZZ_REFERENCE bool IsFrameHead(const uint8_t *p) {
 // Reads the whole stream at once: frames at valid heads, anything else
 // skipped up to the next valid head; returns the count of unread bytes (an
 // incomplete frame, or the last 15 bytes when no head follows).
-FUZZ_REFERENCE size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<Frame> *frames) {
-    const size_t n = s.size();
+FUZZ_REFERENCE size_t ReadWhole(const uint8_t *d, size_t n, std::vector<Frame> *frames) {
     size_t pos = 0;
     while (n - pos >= kHead) {
-        if (IsFrameHead(&s[pos])) {
-            const size_t length = s[pos + 2] | (size_t)s[pos + 3] << 8;
+        if (IsFrameHead(d + pos)) {
+            const size_t length = d[pos + 2] | (size_t)d[pos + 3] << 8;
             if (length > n - pos) break;
             frames->push_back({pos + 4, length - 4});
             pos += length;
             continue;
         }
         size_t q = pos + 1;
-        while (q + kHead <= n && !IsFrameHead(&s[q])) ++q;
+        while (q + kHead <= n && !IsFrameHead(d + q)) ++q;
         if (q + kHead > n) return kHead - 1;
         pos = q;
     }
@@ -58,7 +57,7 @@ FUZZ_REFERENCE size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<Frame
 
 // Compares every frame handed on with the next one the whole reading found.
 struct Sink {
-    const std::vector<uint8_t> *stream;
+    const uint8_t *stream;
     const std::vector<Frame> *expected;
     size_t next = 0;
     uint64_t bytes = 0;
@@ -69,7 +68,7 @@ void OnFrame(void *user, uint8_t *payload, uint32_t length) {
     FUZZ_CHECK(length >= kHead - 4 && length <= 0xFFFF - 4);
     FUZZ_CHECK(sink->next < sink->expected->size());
     const Frame &want = (*sink->expected)[sink->next++];
-    FUZZ_CHECK(length == want.length && memcmp(payload, sink->stream->data() + want.offset, length) == 0);
+    FUZZ_CHECK(length == want.length && memcmp(payload, sink->stream + want.offset, length) == 0);
     sink->bytes += length;
 }
 
@@ -79,45 +78,43 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     if (size < 5) return 0;
     const uint8_t mode = data[0];
     uint32_t seed = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
+    const bool repeated = (mode & 0xF8) == 0xF8 && size > 5;
+    // More than the buffer holds when repeated, in one block or in large ones.
+    const size_t streamSize = repeated ? CNetPreviewTcpFrames::kBufferSize + 4096 : size - 5;
     // Kept from input to input: its room is used again.
-    static std::vector<uint8_t> stream;
-    stream.assign(data + 5, data + size);
-    const bool repeated = (mode & 0xF8) == 0xF8;
-    if (repeated && !stream.empty()) {
-        // More than the buffer holds, in one block or in large ones.
-        const size_t target = CNetPreviewTcpFrames::kBufferSize + 4096;
-        const size_t piece = stream.size();
-        stream.resize(target + piece);
-        for (size_t have = piece; have < stream.size(); have *= 2)
-            memcpy(stream.data() + have, stream.data(), have < stream.size() - have ? have : stream.size() - have);
-        stream.resize(target);
-    }
+    static std::vector<uint8_t> area;
+    if (area.size() < streamSize + 1) area.resize(streamSize + 1);
+    uint8_t *stream = area.data();
+    const size_t piece = size - 5;
+    memcpy(stream, data + 5, piece < streamSize ? piece : streamSize);
+    for (size_t have = piece; have < streamSize; have *= 2)
+        memcpy(stream + have, stream, have < streamSize - have ? have : streamSize - have);
 
     std::vector<Frame> expected;
-    const size_t unread = ReadWhole(stream, &expected);
+    const size_t unread = ReadWhole(stream, streamSize, &expected);
 
     // One buffer for every input (Init empties it), as a session keeps its own.
     static CNetPreviewTcpFrames frames;
     FUZZ_CHECK(frames.Init());
     Sink sink;
-    sink.stream = &stream;
+    sink.stream = stream;
     sink.expected = &expected;
     // Block sizes: 1 up to a limit the mode chooses (a single block for 0);
     // a repeated stream goes in one block or in blocks of up to 64 KB at least.
     uint32_t limitBits = mode & 0x1F;
     if (limitBits > 20) limitBits = 20;
     if (repeated) limitBits = (mode & 7) == 0 ? 0 : 16 + (mode & 3);
-    const size_t limit = limitBits == 0 ? stream.size() : ((size_t)1 << limitBits);
+    const size_t limit = limitBits == 0 ? streamSize : ((size_t)1 << limitBits);
     size_t offset = 0;
-    while (offset < stream.size()) {
+    while (offset < streamSize) {
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
-        size_t block = limit ? 1 + seed % limit : stream.size();
-        if (block > stream.size() - offset) block = stream.size() - offset;
+        size_t block = limit ? 1 + seed % limit : streamSize;
+        if (block > streamSize - offset) block = streamSize - offset;
         // Each block in a buffer of its own size, so that a read past it shows.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[block]);
-        memcpy(exact.get(), stream.data() + offset, block);
+        memcpy(exact.get(), stream + offset, block);
         frames.Push(exact.get(), (uint32_t)block, &OnFrame, &sink);
         offset += block;
         FUZZ_CHECK(frames.Buffered() <= offset);

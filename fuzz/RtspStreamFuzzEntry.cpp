@@ -98,19 +98,18 @@ struct Frame {
 
 // The whole stream read at once: the frames, and the count of unread bytes
 // at the end (an incomplete frame, or the last 15 bytes when no head follows).
-FUZZ_REFERENCE size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<Frame> *frames) {
-    const size_t n = s.size();
+FUZZ_REFERENCE size_t ReadWhole(const uint8_t *d, size_t n, std::vector<Frame> *frames) {
     size_t pos = 0;
     while (n - pos >= kHead) {
-        if (IsFrameHead(&s[pos])) {
-            const size_t length = s[pos + 2] | (size_t)s[pos + 3] << 8;
+        if (IsFrameHead(d + pos)) {
+            const size_t length = d[pos + 2] | (size_t)d[pos + 3] << 8;
             if (length > n - pos) break;
             if (frames) frames->push_back({pos + 4, length - 4});
             pos += length;
             continue;
         }
         size_t q = pos + 1;
-        while (q + kHead <= n && !IsFrameHead(&s[q])) ++q;
+        while (q + kHead <= n && !IsFrameHead(d + q)) ++q;
         if (q + kHead > n) return kHead - 1;
         pos = q;
     }
@@ -120,7 +119,7 @@ FUZZ_REFERENCE size_t ReadWhole(const std::vector<uint8_t> &s, std::vector<Frame
 // Compares every frame handed on with the next one the whole reading found.
 struct Sink {
     const CRtspFrameAssembler *assembler;
-    const std::vector<uint8_t> *stream;
+    const uint8_t *stream;
     const std::vector<Frame> *expected;
     size_t next = 0;
     uint64_t bytes = 0;
@@ -131,7 +130,7 @@ void OnFrame(void *user, uint8_t *data, uint32_t length) {
     FUZZ_CHECK(length >= kHead - 4 && length <= 0xFFFF - 4);
     FUZZ_CHECK(sink->next < sink->expected->size());
     const Frame &want = (*sink->expected)[sink->next++];
-    FUZZ_CHECK(length == want.length && memcmp(data, sink->stream->data() + want.offset, length) == 0);
+    FUZZ_CHECK(length == want.length && memcmp(data, sink->stream + want.offset, length) == 0);
     sink->bytes += length;
 }
 
@@ -158,30 +157,42 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
     const size_t largeAt = large ? seed % (size + 1) : size;
     const size_t largeSize = CRtspFrameAssembler::kBufferSize - seed % 70000;
 
-    // The stream of the packets taken, known beforehand.
-    std::vector<uint8_t> stream(body, body + largeAt);
+    // The large packet: the body repeated, in a buffer of its own size.
+    std::unique_ptr<uint8_t[]> largePacket;
+    if (large) {
+        largePacket.reset(new uint8_t[largeSize]);
+        memcpy(largePacket.get(), body, size < largeSize ? size : largeSize);
+        for (size_t have = size; have < largeSize; have *= 2)
+            memcpy(largePacket.get() + have, largePacket.get(), have < largeSize - have ? have : largeSize - have);
+    }
+
+    // The stream of the packets taken, known beforehand (in an area kept from
+    // input to input).
+    static std::vector<uint8_t> area;
+    if (area.size() < size + largeSize + 1) area.resize(size + largeSize + 1);
+    uint8_t *stream = area.data();
+    memcpy(stream, body, largeAt);
+    size_t streamSize = largeAt;
     bool largeTaken = false;
     if (large) {
-        const size_t before = ReadWhole(stream, nullptr);
+        const size_t before = ReadWhole(stream, streamSize, nullptr);
         largeTaken = largeSize < CRtspFrameAssembler::kBufferSize - before;
         if (largeTaken) {
-            stream.resize(largeAt + largeSize);
-            uint8_t *large = stream.data() + largeAt;
-            memcpy(large, body, size < largeSize ? size : largeSize);
-            for (size_t have = size; have < largeSize; have *= 2)
-                memcpy(large + have, large, have < largeSize - have ? have : largeSize - have);
+            memcpy(stream + streamSize, largePacket.get(), largeSize);
+            streamSize += largeSize;
         }
     }
-    stream.insert(stream.end(), body + largeAt, body + size);
+    memcpy(stream + streamSize, body + largeAt, size - largeAt);
+    streamSize += size - largeAt;
     std::vector<Frame> expected;
-    const size_t unread = ReadWhole(stream, &expected);
+    const size_t unread = ReadWhole(stream, streamSize, &expected);
 
     // One buffer for every input (Init empties it), as a link keeps its own.
     static CRtspFrameAssembler assembler;
     FUZZ_CHECK(assembler.Init());
     Sink sink;
     sink.assembler = &assembler;
-    sink.stream = &stream;
+    sink.stream = stream;
     sink.expected = &expected;
     bool largeSent = false;
     size_t offset = 0;
@@ -193,10 +204,7 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
         const bool isLarge = large && !largeSent && offset == largeAt;
         if (isLarge) {
             n = largeSize;
-            packet.reset(new uint8_t[n]);
-            memcpy(packet.get(), body, size < n ? size : n);
-            for (size_t have = size; have < n; have *= 2)
-                memcpy(packet.get() + have, packet.get(), have < n - have ? have : n - have);
+            packet = std::move(largePacket);
             largeSent = true;
         } else {
             seed ^= seed << 13;
