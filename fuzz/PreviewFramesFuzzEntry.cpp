@@ -5,8 +5,8 @@
 // what stays buffered is the unread tail of that reading.
 //
 // Input: byte 0 chooses the block sizes (low 5 bits) and, with its 5 high
-// bits set, a stream that is the rest of the input repeated to more than the
-// 512 KB buffer; bytes 1-4 seed the block sizes; the rest is the stream.
+// bits set, a stream longer than the 512 KB buffer (the rest of the input
+// around a filler); bytes 1-4 seed the block sizes; the rest is the stream.
 #include "FuzzCheck.h"
 
 #include <string.h>
@@ -78,20 +78,32 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     if (size < 5) return 0;
     const uint8_t mode = data[0];
     uint32_t seed = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
-    const bool repeated = (mode & 0xF8) == 0xF8 && size > 5;
-    // More than the buffer holds when repeated, in one block or in large ones.
-    const size_t streamSize = repeated ? CNetPreviewTcpFrames::kBufferSize + 4096 : size - 5;
+    const bool repeated = (mode & 0xF8) == 0xF8;
+    const size_t piece = size - 5;
+    // A long stream: the rest of the input, then more than the buffer holds
+    // of filler, then the rest of the input again. The filler is frames of
+    // the largest length (zero payload), or zero bytes without any head when
+    // the low 3 bits are all set.
+    const bool garbage = (mode & 7) == 7;
+    const size_t filler = repeated ? 9 * 65535 : 0;
+    const size_t streamSize = 2 * piece + filler;
     // Kept from input to input: its room is used again.
     static std::vector<uint8_t> area;
     if (area.size() < streamSize + 1) area.resize(streamSize + 1);
     uint8_t *stream = area.data();
-    const size_t piece = size - 5;
-    memcpy(stream, data + 5, piece < streamSize ? piece : streamSize);
-    for (size_t have = piece; have < streamSize; have *= 2)
-        memcpy(stream + have, stream, have < streamSize - have ? have : streamSize - have);
+    if (piece) memcpy(stream, data + 5, piece);
+    if (repeated) {
+        memset(stream + piece, 0, filler);
+        for (size_t at = piece; !garbage && at < piece + filler; at += 65535) {
+            static const uint8_t kHeadOfLargest[16] = {3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
+            memcpy(stream + at, kHeadOfLargest, sizeof(kHeadOfLargest));
+        }
+        if (piece) memcpy(stream + piece + filler, data + 5, piece);
+    }
+    const size_t total = repeated ? streamSize : piece;
 
     std::vector<Frame> expected;
-    const size_t unread = ReadWhole(stream, streamSize, &expected);
+    const size_t unread = ReadWhole(stream, total, &expected);
 
     // One buffer for every input (Init empties it), as a session keeps its own.
     static CNetPreviewTcpFrames frames;
@@ -100,18 +112,18 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     sink.stream = stream;
     sink.expected = &expected;
     // Block sizes: 1 up to a limit the mode chooses (a single block for 0);
-    // a repeated stream goes in one block or in blocks of up to 64 KB at least.
+    // a long stream goes in one block or in blocks of 32 KB up to 1 MB.
     uint32_t limitBits = mode & 0x1F;
     if (limitBits > 20) limitBits = 20;
-    if (repeated) limitBits = (mode & 7) == 0 ? 0 : 16 + (mode & 3);
-    const size_t limit = limitBits == 0 ? streamSize : ((size_t)1 << limitBits);
+    if (repeated) limitBits = (mode & 3) == 0 ? 0 : 14 + 2 * (mode & 3);
+    const size_t limit = limitBits == 0 ? total : ((size_t)1 << limitBits);
     size_t offset = 0;
-    while (offset < streamSize) {
+    while (offset < total) {
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
-        size_t block = limit ? 1 + seed % limit : streamSize;
-        if (block > streamSize - offset) block = streamSize - offset;
+        size_t block = limit ? 1 + seed % limit : total;
+        if (block > total - offset) block = total - offset;
         // Each block in a buffer of its own size, so that a read past it shows.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[block]);
         memcpy(exact.get(), stream + offset, block);

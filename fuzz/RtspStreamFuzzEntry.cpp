@@ -3,8 +3,9 @@
 // filter of multicast sessions, and the reassembly of interleaved frames.
 //
 // Input: byte 0 chooses the packet sizes (low 4 bits) and, with its 4 high
-// bits set, a packet about the size of the 512 KiB buffer among them; bytes
-// 1-4 seed the packet sizes and place the large packet;
+// bits set, a packet about the size of the 512 KiB buffer among them (the
+// body and a filler); bytes 1-4 seed the packet sizes and place the large
+// packet;
 // the rest (the body) is the description text, the filter's script and the
 // interleaved stream, all three.
 #include "FuzzCheck.h"
@@ -157,13 +158,19 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
     const size_t largeAt = large ? seed % (size + 1) : size;
     const size_t largeSize = CRtspFrameAssembler::kBufferSize - seed % 70000;
 
-    // The large packet: the body repeated, in a buffer of its own size.
+    // The large packet, in a buffer of its own size: the body, then frames of
+    // the largest length (zero payload), or zero bytes without any head when
+    // the seed's top bit is set.
     std::unique_ptr<uint8_t[]> largePacket;
     if (large) {
         largePacket.reset(new uint8_t[largeSize]);
-        memcpy(largePacket.get(), body, size < largeSize ? size : largeSize);
-        for (size_t have = size; have < largeSize; have *= 2)
-            memcpy(largePacket.get() + have, largePacket.get(), have < largeSize - have ? have : largeSize - have);
+        uint8_t *p = largePacket.get();
+        memset(p, 0, largeSize);
+        for (size_t at = size; !(seed & 0x80000000u) && at + kHead <= largeSize; at += 65535) {
+            static const uint8_t kHeadOfLargest[16] = {3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
+            memcpy(p + at, kHeadOfLargest, sizeof(kHeadOfLargest));
+        }
+        memcpy(p, body, size < largeSize ? size : largeSize);
     }
 
     // The stream of the packets taken, known beforehand (in an area kept from
