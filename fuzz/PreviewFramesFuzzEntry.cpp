@@ -72,6 +72,20 @@ void OnFrame(void *user, uint8_t *payload, uint32_t length) {
     sink->bytes += length;
 }
 
+// Copies `n` bytes to the end of an area kept from call to call: the copy
+// ends where the allocation ends, so that a read past it shows.
+const uint8_t *AtAreaEnd(const uint8_t *bytes, size_t n) {
+    static std::unique_ptr<uint8_t[]> area;
+    static size_t capacity = 0;
+    if (n > capacity) {
+        area.reset(new uint8_t[n]);
+        capacity = n;
+    }
+    uint8_t *at = area.get() + (capacity - n);
+    if (n) memcpy(at, bytes, n);
+    return at;
+}
+
 }  // namespace
 
 int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
@@ -124,10 +138,7 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
         seed ^= seed << 5;
         size_t block = limit ? 1 + seed % limit : total;
         if (block > total - offset) block = total - offset;
-        // Each block in a buffer of its own size, so that a read past it shows.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[block]);
-        memcpy(exact.get(), stream + offset, block);
-        frames.Push(exact.get(), (uint32_t)block, &OnFrame, &sink);
+        frames.Push(AtAreaEnd(stream + offset, block), (uint32_t)block, &OnFrame, &sink);
         offset += block;
         FUZZ_CHECK(frames.Buffered() <= offset);
         FUZZ_CHECK(frames.Buffered() < CNetPreviewTcpFrames::kBufferSize);

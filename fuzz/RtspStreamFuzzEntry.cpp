@@ -146,6 +146,20 @@ void OnEvent(void *user, CRtspFrameAssembler::Event event, uint32_t position, ui
     }
 }
 
+// Copies `n` bytes to the end of an area kept from call to call: the copy
+// ends where the allocation ends, so that a read past it shows.
+const uint8_t *AtAreaEnd(const uint8_t *bytes, size_t n) {
+    static std::unique_ptr<uint8_t[]> area;
+    static size_t capacity = 0;
+    if (n > capacity) {
+        area.reset(new uint8_t[n]);
+        capacity = n;
+    }
+    uint8_t *at = area.get() + (capacity - n);
+    if (n) memcpy(at, bytes, n);
+    return at;
+}
+
 // The body as packets of sizes the seed draws (at most 32 KiB, so that they
 // always fit beside an incomplete frame), with, when the mode asks for it, one
 // packet about the size of the buffer among them: taken when it fits beside
@@ -220,14 +234,12 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
             n = 1 + seed % limit;
             const size_t end = large && !largeSent ? largeAt : size;
             if (n > end - offset) n = end - offset;
-            // Each packet in a buffer of its own size, so that a read past it shows.
-            packet.reset(new uint8_t[n]);
-            memcpy(packet.get(), from, n);
             offset += n;
         }
         const uint32_t before = assembler.Buffered();
         const size_t framesBefore = sink.next;
-        const bool taken = assembler.Push(packet.get(), (uint32_t)n, &OnFrame, &OnEvent, &sink);
+        const uint8_t *bytes = isLarge ? packet.get() : AtAreaEnd(from, n);
+        const bool taken = assembler.Push(bytes, (uint32_t)n, &OnFrame, &OnEvent, &sink);
         FUZZ_CHECK(taken == (n < CRtspFrameAssembler::kBufferSize - before));
         if (isLarge) FUZZ_CHECK(taken == largeTaken);
         if (!taken) {
