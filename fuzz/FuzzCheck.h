@@ -17,6 +17,14 @@
         }                                                                           \
     } while (0)
 
+// Marks the entries' own reference readings, which need no coverage guidance
+// and would only slow the fuzzer down.
+#if defined(__clang__)
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_REFERENCE
+#endif
+
 // True when none of the first `length` bytes is a control character (below
 // 0x20 or 0x7F): what goes into a request line or header must pass this.
 inline bool FuzzNoControlChars(const char *text, size_t length) {

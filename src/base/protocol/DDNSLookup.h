@@ -26,6 +26,13 @@ uint32_t BuildDdnsRequest(const char *hostText, const char *nickName, uint16_t n
 // cannot be used.
 int32_t ParseDdnsReply(const char *reply, uint32_t length, char addressText[DDNS_ADDRESS_TEXT], uint32_t *port);
 
+// The same without side effects, for callers that set the error themselves:
+// EncodeDdnsRequest returns the length or 0 (error 17); DecodeDdnsReply returns
+// NET_VIG_NOERROR, 17 for a missing argument, 96 or 97 as above.
+uint32_t EncodeDdnsRequest(const char *hostText, const char *nickName, uint16_t nickNameLen, const char *serial,
+                           uint16_t serialLen, char *out, uint32_t capacity);
+int32_t DecodeDdnsReply(const char *reply, uint32_t length, char addressText[DDNS_ADDRESS_TEXT], uint32_t *port);
+
 // One lookup at the DDNS service at `svrAddrText` (dotted IPv4) and `port`.
 // 0 with the address text and port filled, or -1 with the error.
 int32_t QueryResolveSvrHttp(const char *svrAddrText, uint16_t port, const char *nickName, uint16_t nickNameLen,

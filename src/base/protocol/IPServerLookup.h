@@ -66,6 +66,13 @@ uint32_t BuildResolveSvrRequest(const RESOLVE_SVR_QUERY *query, uint8_t *out, ui
 // query type, or error 11 when the reply is too short for what it says.
 int32_t ParseResolveSvrReply(uint32_t queryType, const uint8_t *content, uint32_t length, RESOLVE_SVR_RESULT *result);
 
+// The same without side effects, for callers that set the error themselves:
+// EncodeResolveSvrRequest returns the length or 0 (error 17);
+// DecodeResolveSvrReply returns NET_VIG_NOERROR, 17 for a missing argument,
+// 11 or 96 as above.
+uint32_t EncodeResolveSvrRequest(const RESOLVE_SVR_QUERY *query, uint8_t *out, uint32_t capacity);
+int32_t DecodeResolveSvrReply(uint32_t queryType, const uint8_t *content, uint32_t length, RESOLVE_SVR_RESULT *result);
+
 // One lookup at the IP server of the query. 0 with the result filled (the
 // caller checks the reply kind), or -1 with the error of the request, the
 // link or the reply.

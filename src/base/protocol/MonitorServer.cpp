@@ -14,28 +14,11 @@
 #include "base/common/MemoryPool.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandProtocol.h"
+#include "base/protocol/MonitorMessage.h"
 #include "base/sdklog/SdkLog.h"
 
 namespace {
 
-// Messages up to this size are read into the worker's own area.
-constexpr uint32_t kWorkerAreaSize = 102400;
-// Content of a push packet, and the total of a length-prefixed message.
-constexpr uint32_t kPushContentMin = 4;
-constexpr uint32_t kPushContentMax = 3145728;
-constexpr uint32_t kMessageMin = 4;
-constexpr uint32_t kMessageMax = 6291456;
-// Byte 4 / byte 6 of a length-prefixed message: 0xFF with 2 is skipped; 30
-// lends the socket to the callback.
-constexpr uint8_t kSkipByte4 = 0xFF;
-constexpr uint8_t kSkipByte6 = 2;
-constexpr uint8_t kLendSocketByte4 = 30;
-
-// The UDP address query and its reply.
-constexpr uint32_t kDatagramMax = 1024;
-constexpr uint32_t kAddressQueryCommand = 0x111420;
-constexpr uint32_t kAddressQueryMin = 20;  // the reply echoes the first 20 bytes
-constexpr uint32_t kAddressReplyLen = 48;
 constexpr int kUdpWaitMs = 5000;
 
 constexpr uint32_t kServerThreadStack = 256 * 1024;
@@ -184,6 +167,21 @@ int32_t RecvExact(QPR_SOCK_T sock, void *buffer, uint32_t count, int32_t timeout
     return errno == ECONNRESET ? 73 : NET_VIG_NETWORK_RECV_ERROR;
 }
 
+// The reading's view of one accepted connection.
+struct ConnectionIo {
+    QPR_SOCK_T sock;
+    int32_t timeoutMs;
+    HeapBuffer *heap;
+
+    static int32_t Recv(void *context, uint8_t *buffer, uint32_t count) {
+        const ConnectionIo *c = static_cast<const ConnectionIo *>(context);
+        return RecvExact(c->sock, buffer, count, c->timeoutMs);
+    }
+    static uint8_t *Large(void *context, uint32_t size) {
+        return static_cast<ConnectionIo *>(context)->heap->Get(size);
+    }
+};
+
 void Deliver(MonitorServer *server, const QPR_ADDR_T *peer, void *data, uint32_t length, int32_t status,
              QPR_SOCK_T sock) {
     if (server->callback) server->callback(peer, server->user, data, length, status, sock);
@@ -200,81 +198,61 @@ void TCPServerMessProc(void *arg) {
     ItemPool().Free(item, sizeof(WorkItem));
 
     QPR_LingerOn(sock, 0);
-    uint8_t area[kWorkerAreaSize];
+    uint8_t area[MONITOR_AREA_SIZE];
     HeapBuffer heap;
-    const int32_t timeoutMs = (int32_t)GetGlobalCtrl()->GetRecvTimeOut();
+    ConnectionIo connection{sock, (int32_t)GetGlobalCtrl()->GetRecvTimeOut(), &heap};
+    const MONITOR_CONNECTION_IO io{&ConnectionIo::Recv, &ConnectionIo::Large, &connection};
     int32_t recvError = 0;
     SdkErrorCode error = 0;
 
     while (!server->stop.load()) {
-        if ((recvError = RecvExact(sock, area, 4, timeoutMs)) != 0) break;
-
-        if (memcmp(area, kPushMagic, sizeof(kPushMagic)) == 0) {
-            if ((recvError = RecvExact(sock, area + 4, kPushHeadPrefixLen - 4, timeoutMs)) != 0) break;
-            uint32_t headLength = 0;
-            if (ParsePushHeadPrefix(area, &headLength) != 0) {
-                error = NET_VIG_VERSIONNOMATCH;
-                break;
-            }
-            if ((recvError = RecvExact(sock, area + kPushHeadPrefixLen, headLength - kPushHeadPrefixLen,
-                                       timeoutMs)) != 0)
-                break;
-            const uint32_t content = LoadBE32(area + headLength - 4);
-            if (content < kPushContentMin || content > kPushContentMax) {
-                SDK_ERROR("518-TCPServerMessProc fatal head data error[%d]", (int)content);
-                error = NET_VIG_NETWORK_RECV_ERROR;
-                break;
-            }
-            const uint32_t total = content + kPushHeadLen;
-            uint8_t *packet = area;
-            if (total > kWorkerAreaSize) {
-                packet = heap.Get(total);
-                if (!packet) {
-                    SDK_ERROR("518-TCPServerMessProc alloc memory[%d] failed[syserr: %d]", (int)total, errno);
-                    error = NET_VIG_ALLOC_RESOURCE_ERROR;
-                    break;
-                }
-                memcpy(packet, area, 16);
-            }
-            // Handed on as a 20-byte header whatever its length on the wire.
-            StoreBE32(packet + 16, content);
-            if ((recvError = RecvExact(sock, packet + kPushHeadLen, content, timeoutMs)) != 0) break;
-            const QPR_SOCK_T handed = sock;
-            sock = QPR_INVALID_SOCKET;  // it now belongs to the callback's side
-            Deliver(server, &peer, packet, total, 0, handed);
+        MONITOR_MESSAGE message;
+        const MonitorReadResult read = ReadMonitorMessage(io, server->lengthBigEndian, area, &message);
+        switch (read) {
+        case MONITOR_READ_PUSH:
+        case MONITOR_READ_LENGTH_PREFIXED:
             break;
-        }
-
-        const uint32_t length = server->lengthBigEndian ? LoadBE32(area) : LoadLE32(area);
-        if (length < kMessageMin || length > kMessageMax) {
-            SDK_ERROR("TCPServerMessProc fatal head data error[%d]", (int)length);
+        case MONITOR_READ_RECV_FAILED:
+            recvError = (int32_t)message.detail;
+            break;
+        case MONITOR_READ_BAD_PUSH_HEAD:
+            error = NET_VIG_VERSIONNOMATCH;
+            break;
+        case MONITOR_READ_BAD_PUSH_CONTENT:
+            SDK_ERROR("518-TCPServerMessProc fatal head data error[%d]", (int)message.detail);
             error = NET_VIG_NETWORK_RECV_ERROR;
             break;
+        case MONITOR_READ_BAD_LENGTH:
+            SDK_ERROR("TCPServerMessProc fatal head data error[%d]", (int)message.detail);
+            error = NET_VIG_NETWORK_RECV_ERROR;
+            break;
+        case MONITOR_READ_NO_PUSH_BUFFER:
+            SDK_ERROR("518-TCPServerMessProc alloc memory[%d] failed[syserr: %d]", (int)message.detail, errno);
+            error = NET_VIG_ALLOC_RESOURCE_ERROR;
+            break;
+        case MONITOR_READ_NO_BUFFER:
+            SDK_ERROR("TCPServerMessProc alloc memory[%d] failed[syserr: %d]", (int)message.detail, errno);
+            error = NET_VIG_ALLOC_RESOURCE_ERROR;
+            break;
         }
-        uint8_t *message = area;
-        if (length > kWorkerAreaSize) {
-            message = heap.Get(length);
-            if (!message) {
-                SDK_ERROR("TCPServerMessProc alloc memory[%d] failed[syserr: %d]", (int)length, errno);
-                error = NET_VIG_ALLOC_RESOURCE_ERROR;
-                break;
-            }
-            memcpy(message, area, 4);
+        if (read != MONITOR_READ_PUSH && read != MONITOR_READ_LENGTH_PREFIXED) break;
+        if (read == MONITOR_READ_PUSH) {
+            const QPR_SOCK_T handed = sock;
+            sock = QPR_INVALID_SOCKET;  // it now belongs to the callback's side
+            Deliver(server, &peer, message.data, message.length, 0, handed);
+            break;
         }
-        if ((recvError = RecvExact(sock, message + 4, length - 4, timeoutMs)) != 0) break;
-        // Bytes 4 and 6 count only when the message holds them.
-        const int32_t byte4 = length > 4 ? message[4] : -1;
-        const int32_t byte6 = length > 6 ? message[6] : -1;
-        if (byte4 == kSkipByte4 && byte6 == kSkipByte6) continue;
-        if (byte4 == kLendSocketByte4) {
-            Deliver(server, &peer, message, length, 0, sock);
+        const MonitorMessageUse use = ClassifyMonitorMessage(message.data, message.length);
+        if (use == MONITOR_USE_SKIP) continue;
+        if (use == MONITOR_USE_LEND_SOCKET) {
+            Deliver(server, &peer, message.data, message.length, 0, sock);
             QPR_CloseSocket(sock, 0);
             sock = QPR_INVALID_SOCKET;
             break;
         }
         QPR_CloseSocket(sock, 0);
         sock = QPR_INVALID_SOCKET;
-        Deliver(server, &peer, message, length, 0, QPR_INVALID_SOCKET);
+        Deliver(server, &peer, message.data, message.length, 0, QPR_INVALID_SOCKET);
         break;
     }
 
@@ -351,23 +329,16 @@ uint32_t ListenProc(void *arg) {
 // came from.
 uint32_t UDPServerMessProc(void *arg) {
     MonitorServer *server = static_cast<MonitorServer *>(arg);
-    uint8_t datagram[kDatagramMax];
+    uint8_t datagram[MONITOR_DATAGRAM_MAX];
     while (!server->stop.load()) {
         pollfd pfd{server->sock, POLLIN, 0};
         int ready = poll(&pfd, 1, kUdpWaitMs);
         if (ready <= 0 || server->stop.load()) continue;
         QPR_ADDR_T sender{};
         int32_t n = QPR_RecvFrom(server->sock, datagram, (int32_t)sizeof(datagram), &sender);
-        if (n < (int32_t)kAddressQueryMin) continue;
-        if (memcmp(datagram, kPushMagic, sizeof(kPushMagic)) != 0 || LoadBE32(datagram + 8) != kAddressQueryCommand)
-            continue;
-        uint8_t reply[kAddressReplyLen] = {};
-        memcpy(reply, datagram, 20);
-        if (sender.family == QPR_AF_INET)
-            memcpy(reply + 20, &sender.addr4, 4);
-        else
-            memcpy(reply + 24, sender.addr6, 16);
-        memcpy(reply + 44, &sender.port, 2);  // network order is big-endian
+        if (n < 0) continue;
+        uint8_t reply[MONITOR_ADDRESS_REPLY_LEN];
+        if (!BuildAddressQueryReply(datagram, (uint32_t)n, sender, reply)) continue;
         QPR_SendTo(server->sock, reply, (int32_t)sizeof(reply), &sender);
     }
     return 0;

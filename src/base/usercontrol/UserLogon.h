@@ -67,6 +67,12 @@ int32_t EncodeLogonCredentials(int32_t encoding, uint32_t clientVersion, const c
 void ParseLogonReply(const uint8_t *content, uint32_t length, uint8_t deviceInfo[LOGON_DEVICE_INFO_LEN],
                      uint32_t *devUserId, uint32_t *devProtocol);
 
+// Decodes the base64 challenge of a login reply (`length` content bytes, read
+// up to the first zero byte; CR and LF between groups are skipped) into
+// `challenge` (64 bytes, zeroed first; at most 63 decoded bytes and a zero
+// byte). False for a missing, empty, malformed or too long challenge.
+bool DecodeLogonChallenge(const uint8_t *content, uint32_t length, char challenge[LOGON_CHALLENGE_LEN]);
+
 // A client or device version word counts as recent: at least 0x02011A0E, or
 // at least 0x01061A0E and below 0x0200191B.
 bool IsRecentLogonVersion(uint32_t version);

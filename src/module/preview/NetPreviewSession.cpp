@@ -17,6 +17,7 @@
 #include "module/messcallback/MsgCallBack.h"
 #include "module/preview/ExchangeProxy.h"
 #include "module/preview/NetPreviewEngine.h"
+#include "module/preview/PreviewStartReply.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ enum : uint32_t {
 // once the stop returns).
 thread_local CNetPreviewSession *t_inCallBack = nullptr;
 thread_local bool t_stoppedInside = false;
-
-uint32_t BigEndian32(const uint8_t *p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 INetPreviewSession *MakeSession(void *block) { return new (block) CNetPreviewSession(); }
 
@@ -402,17 +398,18 @@ int32_t CNetPreviewSession::LinkToDvr() {
 int32_t CNetPreviewSession::ParseStartReply(const uint8_t *content, uint32_t length) {
     // The reply must hold the length word and a whole 40-byte header; the
     // port offset is read only when it was received.
-    if (length < 4 + kHeaderSize) {
+    PREVIEW_START_REPLY reply;
+    if (ParsePreviewStartReply(content, length, &reply) != NET_VIG_NOERROR) {
         SDK_LOG(SDK_LOG_ERROR, "[%d] m_nHeadLen %d", m_handle, (int32_t)length);
         SetSdkLastError(kErrLength);
         return -1;
     }
-    const uint32_t announced = BigEndian32(content);
+    const uint32_t announced = reply.announcedLength;
     if (announced != kHeaderSize) SDK_LOG(SDK_LOG_ERROR, "[%d] m_nHeadLen %d", m_handle, (int32_t)announced);
     memset(m_header, 0, sizeof(m_header));
-    memcpy(m_header, content + 4, kHeaderSize);
+    memcpy(m_header, reply.header, kHeaderSize);
     m_headerLen = kHeaderSize;
-    m_portOffset = length >= 8 + kHeaderSize ? BigEndian32(content + 4 + kHeaderSize) : 0;
+    m_portOffset = reply.portOffset;
     SDK_LOG(SDK_LOG_DEBUG, "[%d] Head[%x%x%x%x]", m_handle, (int32_t)(int8_t)content[0], (int32_t)(int8_t)content[1],
             (int32_t)(int8_t)content[2], (int32_t)(int8_t)content[3]);
     return 0;

@@ -2,7 +2,6 @@
 // the start reply, dispatch of RTP packets to the standard-data callback and
 // through the stream converter to the data callbacks, and recording through
 // the RTSP save converter.
-#include <arpa/inet.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,6 +18,7 @@
 #include "base/usercontrol/UserCtrl.h"
 #include "base/usercontrol/UserLogon.h"
 #include "module/preview/NetPreviewSession.h"
+#include "module/preview/PreviewStartReply.h"
 
 namespace {
 
@@ -30,8 +30,6 @@ constexpr uint16_t kDefaultRtspPort = 554;
 constexpr uint16_t kDefaultHttpPort = 80;
 // Conversion target of the data callbacks' stream.
 constexpr uint32_t kConvertTarget = 2;
-
-uint16_t BigEndian16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
 // Creation of converters is serialised library-wide.
 std::mutex g_convertCreateLock;
@@ -53,24 +51,11 @@ uint16_t CNetPreviewSession::QueryRtspPort() {
     uint32_t got = 0;
     if (SimpleCommandToDvr(m_param.userId, kCmdGetRtspPort, request, sizeof(request), 0, reply, sizeof(reply), &got) != 0)
         return http ? kDefaultHttpPort : kDefaultRtspPort;
-    const uint16_t rtspPort = BigEndian16(reply + 4);
-    const uint16_t rtspPortOther = BigEndian16(reply + 6);
-    const uint16_t httpPortOther = BigEndian16(reply + 32);
-    const uint16_t httpPort = BigEndian16(reply + 34);
-    static const uint8_t kNone[20] = {0};
-    if (memcmp(reply + 8, kNone, 20) == 0) return http ? kDefaultHttpPort : rtspPort;
-    // Is the device reached at an address it knows as its own?
-    char ipv4[16];
-    snprintf(ipv4, sizeof(ipv4), "%u.%u.%u.%u", reply[11], reply[10], reply[9], reply[8]);
-    char ipv6[INET6_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET6, reply + 12, ipv6, sizeof(ipv6));
     QPR_ADDR_T device;
     GetUserCtrl()->GetUserAddress(m_param.userId, &device);
     char login[128] = {0};
     QPR_GetAddrStringEx(&device, login, sizeof(login));
-    const bool own = strcmp(ipv4, login) == 0 || strcmp(ipv6, login) == 0;
-    if (own) return http ? (httpPort ? httpPort : kDefaultHttpPort) : rtspPort;
-    return http ? (httpPortOther ? httpPortOther : kDefaultHttpPort) : rtspPortOther;
+    return ChoosePreviewRtspPort(reply, login, http);
 }
 
 void CNetPreviewSession::BuildRtspUrl(char *url, size_t size) {

@@ -46,7 +46,6 @@ enum : SdkErrorCode {
 
 constexpr uint32_t kHeaderSize = 40;
 constexpr uint32_t kCredentialsMax = 256;
-constexpr uint32_t kFrameHeadSize = 16;
 constexpr auto kPauseLimit = std::chrono::seconds(5);
 
 uint32_t ThisId(const void *p) { return (uint32_t)(uintptr_t)p; }
@@ -60,13 +59,6 @@ constexpr KindRow kKindRows[] = {
     {4, FERROCAST_TRANSPORT_TCP_FRAMED}, {5, FERROCAST_TRANSPORT_UDP}, {6, FERROCAST_TRANSPORT_MULTICAST},
     {7, FERROCAST_TRANSPORT_TCP},        {8, FERROCAST_TRANSPORT_HTTP},
 };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
 
 class IRtspProtocolInstance;
 
@@ -85,7 +77,7 @@ IRtspProtocolInstance *FindLink(int32_t session) {
 class IRtspProtocolInstance final : public ICommandInterface {
 public:
     IRtspProtocolInstance() { memset(&m_param, 0, sizeof(m_param)); }
-    ~IRtspProtocolInstance() override { free(m_tcpBuffer); }
+    ~IRtspProtocolInstance() override = default;
     IRtspProtocolInstance(const IRtspProtocolInstance &) = delete;
     IRtspProtocolInstance &operator=(const IRtspProtocolInstance &) = delete;
 
@@ -132,6 +124,8 @@ private:
     void ProcPacket(uint8_t *packet, uint32_t length);
     void ProcTcpData(uint8_t *packet, uint32_t length);
     void Deliver(uint8_t *data, uint32_t length);
+    static void OnFrame(void *user, uint8_t *data, uint32_t length);
+    static void OnFrameEvent(void *user, CRtspFrameAssembler::Event event, uint32_t position, uint32_t buffered);
     // Pause handshake of a delivery: acknowledges a pending pause and waits
     // while it stands (at most 5 seconds). Counts the delivery in progress.
     void EnterDelivery();
@@ -165,12 +159,10 @@ private:
     int32_t m_inDelivery = 0;
 
     // Transport kind 1: reassembly of interleaved frames.
-    uint8_t *m_tcpBuffer = nullptr;
-    uint32_t m_tcpFill = 0;
+    CRtspFrameAssembler m_frames;
 
     // SSRC filter (transport kind 3).
-    bool m_ssrcFilter = false;
-    uint32_t m_ssrc[2] = {0, 0};
+    CRtspSsrcFilter m_ssrc;
 };
 
 void IRtspProtocolInstance::AddrText(char *text, size_t size, uint32_t *port) const {
@@ -198,14 +190,12 @@ int32_t IRtspProtocolInstance::OpenConnection(const COMMAND_LINK_PARAM *pParam) 
     }
     m_param = *pParam;
     m_transport = RtspTransportKind(m_param.nLinkMode);
-    if (m_transport == FERROCAST_TRANSPORT_TCP_FRAMED && !m_tcpBuffer) {
-        m_tcpBuffer = static_cast<uint8_t *>(malloc(kRtspTcpBufferSize));
-        if (!m_tcpBuffer) {
+    if (m_transport == FERROCAST_TRANSPORT_TCP_FRAMED && !m_frames.HasBuffer()) {
+        if (!m_frames.Init()) {
             SDK_LOG(SDK_LOG_ERROR, "Alloc tcp buffer memory[%d] failed[syserr: %d]", (int32_t)kRtspTcpBufferSize, errno);
             SetSdkLastError(kErrAlloc);
             return -1;
         }
-        m_tcpFill = 0;
     }
     CTransUnitMgr *mgr = GetTransUnitMgr();
     if (!mgr->LoadTransUnitLib()) return -1;
@@ -414,14 +404,8 @@ int32_t IRtspProtocolInstance::OnMessage(int32_t session, int32_t code, void *da
 
 void IRtspProtocolInstance::ProcSsrc(const char *text) {
     if (!text) return;
-    const uint32_t ssrc = (uint32_t)strtoul(text, nullptr, 16);
     std::lock_guard<std::mutex> guard(m_headerLock);
-    if (!m_ssrcFilter) {
-        m_ssrc[0] = ssrc;
-        m_ssrcFilter = true;
-    } else {
-        m_ssrc[1] = ssrc;
-    }
+    m_ssrc.Announce(text);
 }
 
 void IRtspProtocolInstance::ProcHeartbeatTimeout() {
@@ -457,11 +441,7 @@ int32_t IRtspProtocolInstance::OnData(int32_t session, int32_t, int32_t, uint8_t
 void IRtspProtocolInstance::ProcPacket(uint8_t *packet, uint32_t length) {
     std::lock_guard<std::mutex> guard(m_headerLock);
     if (m_session < 0 || !packet) return;
-    if (m_ssrcFilter && m_transport == FERROCAST_TRANSPORT_MULTICAST) {
-        if (length < 12) return;
-        const uint32_t ssrc = (uint32_t)packet[8] << 24 | (uint32_t)packet[9] << 16 | (uint32_t)packet[10] << 8 | packet[11];
-        if (ssrc != m_ssrc[0] && ssrc != m_ssrc[1]) return;
-    }
+    if (!m_ssrc.Accepts(m_transport == FERROCAST_TRANSPORT_MULTICAST, packet, length)) return;
     if (m_transport == FERROCAST_TRANSPORT_TCP_FRAMED) ProcTcpData(packet, length);
     else Deliver(packet, length);
 }
@@ -471,62 +451,31 @@ void IRtspProtocolInstance::Deliver(uint8_t *data, uint32_t length) {
     if (m_enabled && m_callBack && !m_stopped) m_callBack(m_user, data, length, COMMAND_RECV_DATA);
 }
 
-namespace frames {
-
-// A frame head: 0x03 0x00, a total length that can hold the head, and the
-// marker bytes where the RTP packet's SSRC was.
-bool IsHead(const uint8_t *p) {
-    const uint32_t total = p[2] | (uint32_t)p[3] << 8;
-    return p[0] == 0x03 && p[1] == 0x00 && p[12] == 0x55 && p[13] == 0x66 && p[14] == 0x77 && p[15] == 0x88 &&
-           total >= kFrameHeadSize;
-}
-
-}  // namespace frames
-
 // Called with the header lock held.
 void IRtspProtocolInstance::ProcTcpData(uint8_t *packet, uint32_t length) {
-    if (!m_tcpBuffer) return;
-    if (length >= kRtspTcpBufferSize - m_tcpFill) {
+    if (!m_frames.HasBuffer()) return;
+    if (!m_frames.Push(packet, length, &IRtspProtocolInstance::OnFrame, &IRtspProtocolInstance::OnFrameEvent, this)) {
         SDK_LOG(SDK_LOG_ERROR, "[%d] ProcTcpData buffer[size: %u B] overflow, it should not happen!!!", m_session,
                 kRtspTcpBufferSize);
-        return;
     }
-    memcpy(m_tcpBuffer + m_tcpFill, packet, length);
-    m_tcpFill += length;
-    uint32_t pos = 0;
-    while (m_tcpFill - pos >= kFrameHeadSize) {
-        uint8_t *p = m_tcpBuffer + pos;
-        if (!frames::IsHead(p)) {
-            uint32_t found = 0;
-            for (uint32_t q = pos + 1; q + kFrameHeadSize <= m_tcpFill; ++q) {
-                if (frames::IsHead(m_tcpBuffer + q)) {
-                    found = q;
-                    break;
-                }
-            }
-            if (!found) {
-                SDK_LOG(SDK_LOG_DEBUG,
-                        "[%d] ProcTcpData didn't find correct head till end at[%#08x] hpos[%u], wpos[%u] with buf[%#08x] "
-                        "len[%u]",
-                        m_session, ThisId(p), pos, m_tcpFill, ThisId(m_tcpBuffer), m_tcpFill - pos);
-                memmove(m_tcpBuffer, m_tcpBuffer + m_tcpFill - (kFrameHeadSize - 1), kFrameHeadSize - 1);
-                m_tcpFill = kFrameHeadSize - 1;
-                QPR_Sleep(1);
-                return;
-            }
-            pos = found;
-            QPR_Sleep(1);
-            continue;
-        }
-        const uint32_t total = p[2] | (uint32_t)p[3] << 8;
-        if (total > m_tcpFill - pos) break;  // incomplete
-        Deliver(p + 4, total - 4);
-        pos += total;
+}
+
+void IRtspProtocolInstance::OnFrame(void *user, uint8_t *data, uint32_t length) {
+    static_cast<IRtspProtocolInstance *>(user)->Deliver(data, length);
+}
+
+// Skipped bytes pause the reading for 1 ms.
+void IRtspProtocolInstance::OnFrameEvent(void *user, CRtspFrameAssembler::Event event, uint32_t position,
+                                         uint32_t buffered) {
+    const IRtspProtocolInstance *self = static_cast<const IRtspProtocolInstance *>(user);
+    if (event == CRtspFrameAssembler::EVENT_NO_HEAD) {
+        const uint8_t *buffer = self->m_frames.Buffer();
+        SDK_LOG(SDK_LOG_DEBUG,
+                "[%d] ProcTcpData didn't find correct head till end at[%#08x] hpos[%u], wpos[%u] with buf[%#08x] "
+                "len[%u]",
+                self->m_session, ThisId(buffer + position), position, buffered, ThisId(buffer), buffered - position);
     }
-    if (pos > 0) {
-        memmove(m_tcpBuffer, m_tcpBuffer + pos, m_tcpFill - pos);
-        m_tcpFill -= pos;
-    }
+    QPR_Sleep(1);
 }
 
 CMemoryPool &InstancePool() {
@@ -543,17 +492,6 @@ int32_t RtspTransportKind(uint32_t linkMode) {
     for (const KindRow &row : kKindRows)
         if (row.mode == linkMode) return row.kind;
     return FERROCAST_TRANSPORT_UDP;
-}
-
-bool ConvertStrToStreamHeader(const char *text, uint8_t header[40]) {
-    memset(header, 0, kHeaderSize);
-    if (!text || !text[0]) return false;
-    const size_t digits = strnlen(text, 2 * kHeaderSize);
-    for (size_t i = 0; i < digits; ++i) {
-        const int value = HexDigit(text[i]);
-        header[i / 2] = (uint8_t)(header[i / 2] | (i % 2 == 0 ? value << 4 : value));
-    }
-    return true;
 }
 
 ICommandInterface *CreateRtspProtocolInstance() {

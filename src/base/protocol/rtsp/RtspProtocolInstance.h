@@ -23,19 +23,15 @@
 #include <stdint.h>
 
 #include "base/protocol/ICommandInterface.h"
+#include "base/protocol/rtsp/RtspStreamInput.h"
 
 // Sessions a process may hold (the session table and the link pool).
 constexpr int32_t kRtspMaxSessions = 512;
 // Reassembly buffer of interleaved-frame links (transport kind 1).
-constexpr uint32_t kRtspTcpBufferSize = 524288;
+constexpr uint32_t kRtspTcpBufferSize = CRtspFrameAssembler::kBufferSize;
 
 // Transport kind of the stream-transport library for a link mode.
 int32_t RtspTransportKind(uint32_t linkMode);
-// Reads the stream header from the hexadecimal text of a session
-// description: two digits per byte, upper- or lower-case; any other character
-// counts as 0; a text shorter than 80 digits leaves the rest 0. False for a
-// missing or empty text.
-bool ConvertStrToStreamHeader(const char *text, uint8_t header[40]);
 
 // The kind's three registry functions (CommandFactory.h).
 ICommandInterface *CreateRtspProtocolInstance();
