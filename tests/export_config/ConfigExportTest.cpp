@@ -15,6 +15,8 @@
 #include "LoginTestUtil.h"
 #include "module/config/ConvertNetCfgOld.h"
 
+extern "C" void ConfigFillNetworkRecordC(NET_VIG_NETCFG_V30 *record);
+
 namespace {
 
 using devsim::LoginConfig;
@@ -166,6 +168,21 @@ TEST_F(ConfigExportTest, NetworkRecordGetSetAndGetAgain) {
     memset(&again, 0x5A, sizeof again);
     ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1000, 0, &again, sizeof again, &returned), TRUE) << LastError();
     EXPECT_EQ(BytesOf(again), BytesOf(changed));
+}
+
+// A record filled by C code goes to the device like one filled in C++.
+TEST_F(ConfigExportTest, NetworkRecordFilledInC) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    NET_VIG_NETCFG_V30 record;
+    memset(&record, 0x5A, sizeof record);
+    ConfigFillNetworkRecordC(&record);
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1001, 0, &record, sizeof record), TRUE) << LastError();
+    Bytes want(492, 0);
+    Put(want, 0, "000001EC");
+    Put(want, 122, "0578");  // interface 1 MTU 1400
+    Put(want, 334, "1F40");  // value 6: 8000
+    EXPECT_EQ(m_store->Stored(0x110000, 0), want);
 }
 
 TEST_F(ConfigExportTest, ChannelPrefixGoesInFrontOfTheRecord) {
