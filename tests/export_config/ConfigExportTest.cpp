@@ -95,11 +95,20 @@ void NetworkRecord(Bytes *wire, Bytes *api) {
 // The channel record of 1104/1105 (288 bytes both ways, channel prefix).
 void ChannelRecord(Bytes *wire, Bytes *api) {
     *wire = Bytes(288, 0);
-    *api = Bytes(288, 0);
-    Put(*wire, 0, "00000120"), Put(*api, 0, "20010000");
-    Put(*wire, 4, "01 02 0304"), Put(*api, 4, "01 02 0403");
-    PutText(*wire, 8, "channel name"), PutText(*api, 8, "channel name");
-    Put(*wire, 260, "DEADBEEF"), Put(*api, 260, "DEADBEEF");
+    Put(*wire, 0, "00000120");
+    Put(*wire, 4, "01 02 0304");
+    PutText(*wire, 8, "channel name");
+    Put(*wire, 260, "DEADBEEF");
+    NET_VIG_CFG_RECORD_1044 r;
+    memset(&r, 0, sizeof r);
+    r.dwSize = 288;
+    r.byValue1 = 1;
+    r.byValue2 = 2;
+    r.wValue = 0x0304;
+    memcpy(r.byBlock, "channel name", 12);
+    const BYTE tail[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    memcpy(r.byBlock + 252, tail, sizeof tail);
+    *api = BytesOf(r);
 }
 
 class ConfigExportTest : public logintest::LoginTest {
@@ -220,6 +229,12 @@ TEST_F(ConfigExportTest, SmallRecordWithoutPrefix) {
     DWORD returned = 0;
     ASSERT_EQ(NET_VIG_GetDVRConfig(u, 120, 5, out.data(), 24, &returned), TRUE) << LastError();
     EXPECT_EQ(out, api);
+    const NET_VIG_CFG_RECORD_120 got = RecordOf<NET_VIG_CFG_RECORD_120>(out);
+    EXPECT_EQ(got.dwSize, 24u);
+    EXPECT_EQ(got.byValue1, 1);
+    EXPECT_EQ(got.byValue2, 2);
+    EXPECT_EQ(got.wValue, 0x0304);
+    EXPECT_EQ(got.byBlock[15], 0x0F);
     EXPECT_TRUE(Sent(0x20600).back().content.empty()) << "the channel is not sent";
     ASSERT_EQ(NET_VIG_SetDVRConfig(u, 121, 5, out.data(), 24), TRUE) << LastError();
     EXPECT_EQ(Sent(0x20601).back().content, wire);
