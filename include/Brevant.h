@@ -448,6 +448,271 @@ NET_VIG_API BOOL NET_VIG_PTZCruise_EX(LONG lRealHandle, DWORD dwPTZCruiseCmd, BY
 NET_VIG_API BOOL NET_VIG_PTZTrack_EX(LONG lRealHandle, DWORD dwPTZTrackCmd);
 NET_VIG_API BOOL NET_VIG_TransPTZ_EX(LONG lRealHandle, char *pPTZCodeBuf, DWORD dwBufSize);
 
+/* ---- Configuration records ------------------------------------------------ */
+
+/* The records an application passes to NET_VIG_GetDVRConfig and
+ * NET_VIG_SetDVRConfig. A record with a dwSize field must carry its own size
+ * there on a set; a get writes it. Sizes and offsets are fixed (the comments
+ * give the byte offset of each field); the library converts every named field
+ * to and from the device's big-endian form. Fields called byRes are not
+ * transferred and read back as 0. The values the device gives no fixed
+ * meaning (value 1, value 2, ...) are named by their position. */
+
+/* Address pair (144 bytes): dotted IPv4 text and IPv6 text. */
+typedef struct {
+    char sIpV4[16];         /* +0 */
+    char sIpV6[128];        /* +16 */
+} NET_VIG_IPADDR_PAIR;
+
+/* Interface entry of the network record (304 bytes). */
+typedef struct {
+    NET_VIG_IPADDR_PAIR struAddr;      /* +0 interface address */
+    NET_VIG_IPADDR_PAIR struAddr2;     /* +144 second address pair */
+    DWORD dwValue;                     /* +288 interface value */
+    WORD wValue2;                      /* +292 interface value 2 */
+    WORD wMTU;                         /* +294 */
+    BYTE byMACAddr[6];                 /* +296 */
+    BYTE byRes[2];                     /* +302 */
+} NET_VIG_NETIF_V30;
+
+/* Network record (1956 bytes), SDK commands 1000 / 1001. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 1956 */
+    NET_VIG_NETIF_V30 struInterface[2]; /* +4 */
+    NET_VIG_IPADDR_PAIR struAddr1[3];  /* +612 address pairs 1-3 */
+    WORD wValue1[3];                   /* +1044 values 1-3 */
+    BYTE byValue4;                     /* +1050 */
+    BYTE byRes1;                       /* +1051 */
+    NET_VIG_IPADDR_PAIR struAddr4;     /* +1052 address pair 4 */
+    NET_VIG_IPADDR_PAIR struAddr5;     /* +1196 address pair 5 */
+    BYTE sText[64];                    /* +1340 text field */
+    WORD wValue5;                      /* +1404 not carried by this record */
+    WORD wValue6;                      /* +1406 */
+    NET_VIG_IPADDR_PAIR struAddr6;     /* +1408 address pair 6 */
+    NET_VIG_IPADDR_PAIR struAddr7;     /* +1552 address pair 7 */
+    DWORD dwValue7;                    /* +1696 */
+    BYTE sText2[32];                   /* +1700 text field 2 */
+    BYTE byOpaque[16];                 /* +1732 passed in the device's byte order */
+    NET_VIG_IPADDR_PAIR struAddr8;     /* +1748 address pair 8 */
+    BYTE byRes[64];                    /* +1892 */
+} NET_VIG_NETCFG_V30;
+
+/* Interface entry of the multi-interface record (740 bytes). The third
+ * address pair is carried for interfaces 0 and 1 only. */
+typedef struct {
+    NET_VIG_IPADDR_PAIR struAddr;      /* +0 interface address */
+    NET_VIG_IPADDR_PAIR struAddr2;     /* +144 second address pair */
+    DWORD dwValue;                     /* +288 interface value */
+    BYTE byRes1[2];                    /* +292 */
+    WORD wMTU;                         /* +294 */
+    BYTE byMACAddr[6];                 /* +296 */
+    BYTE byRes2[2];                    /* +302 */
+    BYTE byValue;                      /* +304 interface byte */
+    BYTE byRes3[3];                    /* +305 */
+    NET_VIG_IPADDR_PAIR struAddr3;     /* +308 third address pair */
+    NET_VIG_IPADDR_PAIR struAddr4;     /* +452 fourth address pair */
+    NET_VIG_IPADDR_PAIR struAddr5;     /* +596 fifth address pair */
+} NET_VIG_NETIF_MULTI;
+
+/* Multi-interface network record (3848 bytes), SDK commands 1161 / 1162. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 3848 */
+    BYTE byMode1;                      /* +4 mode byte 1 */
+    BYTE byMode2;                      /* +5 mode byte 2 */
+    BYTE byRes1[2];                    /* +6 */
+    NET_VIG_NETIF_MULTI struInterface[4]; /* +8 */
+    NET_VIG_IPADDR_PAIR struAddr1[3];  /* +2968 address pairs 1-3 */
+    WORD wValue1[3];                   /* +3400 values 1-3 */
+    BYTE sText[64];                    /* +3406 text field */
+    WORD wValue5;                      /* +3470 */
+    WORD wValue8;                      /* +3472 */
+    WORD wValue6;                      /* +3474 */
+    BYTE byRes2[6];                    /* +3476 */
+    NET_VIG_IPADDR_PAIR struAddr6;     /* +3482 address pair 6 */
+    BYTE byRes3[2];                    /* +3626 */
+    DWORD dwValue7;                    /* +3628 */
+    BYTE sText2[32];                   /* +3632 text field 2 */
+    BYTE byOpaque[16];                 /* +3664 passed in the device's byte order */
+    NET_VIG_IPADDR_PAIR struAddr8;     /* +3680 address pair 8 */
+    BYTE byRes[24];                    /* +3824 */
+} NET_VIG_NETCFG_MULTI;
+
+/* Interface entry of the old network record (44 bytes). */
+typedef struct {
+    char sIpV4[16];                    /* +0 interface address */
+    char sIpV4Second[16];              /* +16 second address */
+    DWORD dwValue;                     /* +32 */
+    WORD wValue2;                      /* +36 */
+    BYTE byMACAddr[6];                 /* +38 */
+} NET_VIG_NETIF;
+
+/* Old network record (376 bytes), SDK commands 102 / 103. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 376 */
+    NET_VIG_NETIF struInterface[2];    /* +4 */
+    char sIpV4Text1[16];               /* +92 IPv4 text 1 */
+    WORD wValue3;                      /* +108 */
+    char sIpV4Text2[4][16];            /* +110 IPv4 texts 2-5 */
+    BYTE sText[128];                   /* +174 text field */
+    BYTE byRes1[2];                    /* +302 */
+    DWORD dwValue7;                    /* +304 */
+    BYTE sText2[32];                   /* +308 text field 2 */
+    BYTE byOpaque[16];                 /* +340 passed in the device's byte order */
+    char sIpV4Text6[16];               /* +356 IPv4 text 6 */
+    WORD wValue6;                      /* +372 */
+    BYTE byRes[2];                     /* +374 */
+} NET_VIG_NETCFG;
+
+/* Time-server record (80 bytes, no size field), SDK commands 224 / 225. A
+ * port of 0 from the device reads as 123. Inside the network-service record
+ * byRes1 and byRes2 are carried unchanged. */
+typedef struct {
+    BYTE sServer[64];                  /* +0 server text */
+    WORD wInterval;                    /* +64 interval value */
+    BYTE byValue[3];                   /* +66 */
+    BYTE byRes1;                       /* +69 */
+    WORD wPort;                        /* +70 time-server port */
+    BYTE byRes2[8];                    /* +72 */
+} NET_VIG_NTPCFG;
+
+/* Network-service record (692 bytes), SDK commands 222 / 223. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 692 */
+    char sServerIpV4[16];              /* +4 server address */
+    NET_VIG_NTPCFG struNtp;            /* +20 time-server block */
+    BYTE byBlock2[128];                /* +100 passed unchanged */
+    BYTE byBlock3[464];                /* +228 passed unchanged */
+} NET_VIG_NETSERVICECFG;
+
+/* Two-address record (68 bytes), SDK commands 244 / 245. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 68 */
+    char sIpV4[16];                    /* +4 */
+    char sIpV4Second[16];              /* +20 */
+    BYTE byBlock[32];                  /* +36 passed unchanged */
+} NET_VIG_CFG_RECORD_244;
+
+/* Small channel record (24 bytes), SDK commands 120 / 121 and 142 / 143. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 24 */
+    BYTE byValue1;                     /* +4 */
+    BYTE byValue2;                     /* +5 */
+    WORD wValue;                       /* +6 */
+    BYTE byBlock[16];                  /* +8 passed unchanged */
+} NET_VIG_CFG_RECORD_120;
+
+/* Channel record (288 bytes), SDK commands 1044-1047, 1104 / 1105 and
+ * 1284 / 1285. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 288 */
+    BYTE byValue1;                     /* +4 */
+    BYTE byValue2;                     /* +5 */
+    WORD wValue;                       /* +6 */
+    BYTE byBlock[256];                 /* +8 passed unchanged */
+    BYTE byRes[24];                    /* +264 */
+} NET_VIG_CFG_RECORD_1044;
+
+/* The 10-byte block of the records 122 and 1028. */
+typedef struct {
+    BYTE byValue1;                     /* +0 */
+    BYTE byValue2;                     /* +1 */
+    WORD wValue[3];                    /* +2 */
+    BYTE byValue3;                     /* +8 */
+    BYTE byValue4;                     /* +9 */
+} NET_VIG_CFG_BLOCK10;
+
+/* Record of SDK commands 122 / 123 (36 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 36 */
+    NET_VIG_CFG_BLOCK10 struBlock[2];  /* +4 */
+    WORD wValue1[2];                   /* +24 */
+    DWORD dwValue;                     /* +28 */
+    WORD wValue2[2];                   /* +32 */
+} NET_VIG_CFG_RECORD_122;
+
+/* 8-byte entry of the record 1028. */
+typedef struct {
+    WORD wValue[2];                    /* +0 */
+    DWORD dwValue;                     /* +4 */
+} NET_VIG_CFG_ENTRY8;
+
+/* 80-byte entry of the record 1028. */
+typedef struct {
+    WORD wValue[32];                   /* +0 */
+    WORD wValue2;                      /* +64 */
+    BYTE byBlock[12];                  /* +66 passed unchanged */
+    BYTE byValue3[2];                  /* +78 a u16 in the device's byte order */
+} NET_VIG_CFG_ENTRY80;
+
+/* Record of SDK commands 1028 / 1029 (1372 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 1372 */
+    NET_VIG_CFG_BLOCK10 struBlock[4];  /* +4 */
+    NET_VIG_CFG_ENTRY8 struEntry8[4];  /* +44 */
+    NET_VIG_CFG_ENTRY80 struEntry80[16]; /* +76 */
+    BYTE byRes[16];                    /* +1356 */
+} NET_VIG_CFG_RECORD_1028;
+
+/* Entry of the record 126: a value and four flags (0 or 1). */
+typedef struct {
+    DWORD dwValue;                     /* +0 */
+    BYTE byFlag[4];                    /* +4 */
+} NET_VIG_CFG_FLAG_ENTRY;
+
+/* Record of SDK commands 126 / 127 (132 bytes). The device keeps entries 5
+ * and 6 in the places of entries 9 and 10: a get returns the device's entries
+ * 9 and 10 in both places, a set sends entries 5 and 6 in both. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 132 */
+    NET_VIG_CFG_FLAG_ENTRY struEntry[16]; /* +4 */
+} NET_VIG_CFG_RECORD_126;
+
+/* Entry of the record 1034: a value and 96 flags (0 or 1). */
+typedef struct {
+    DWORD dwValue;                     /* +0 */
+    BYTE byFlag[96];                   /* +4 */
+} NET_VIG_CFG_FLAG96_ENTRY;
+
+/* Record of SDK commands 1034 / 1035 (3204 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 3204 */
+    NET_VIG_CFG_FLAG96_ENTRY struEntry[32]; /* +4 */
+} NET_VIG_CFG_RECORD_1034;
+
+/* Record of SDK commands 128 / 129 (68 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 68 */
+    BYTE byBlock[12];                  /* +4 passed unchanged */
+    BYTE byRes[4];                     /* +16 */
+    DWORD dwValue;                     /* +20 */
+    BYTE byValue1;                     /* +24 */
+    BYTE byValue2[2];                  /* +25 passed unchanged */
+    BYTE byValue3;                     /* +27 */
+    DWORD dwValue2[10];                /* +28 */
+} NET_VIG_CFG_RECORD_128;
+
+/* Record of SDK command 294 (12 bytes, no size field). */
+typedef struct {
+    WORD wValue[6];                    /* +0 */
+} NET_VIG_CFG_RECORD_294;
+
+/* One IP-device entry of the IP-camera records (296 bytes). */
+typedef struct {
+    BYTE byValue[4];                   /* +0 */
+    BYTE sText[32];                    /* +4 */
+    BYTE byBlock[16];                  /* +36 four u32 in the device's byte order */
+    BYTE byBlock2[64];                 /* +52 passed unchanged */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +116 device address */
+    WORD wValue;                       /* +260 */
+    BYTE byBlock3[34];                 /* +262 passed unchanged */
+} NET_VIG_IPC_DEVINFO;
+
+/* One IP-channel entry of the IP-camera records (36 bytes, passed unchanged). */
+typedef struct {
+    BYTE byValue[4];                   /* +0 */
+    BYTE byBlock[32];                  /* +4 */
+} NET_VIG_IPC_CHANINFO;
+
 /* ---- Configuration -------------------------------------------------------- */
 
 /* Reads one configuration record of the SDK command `dwCommand` (for the

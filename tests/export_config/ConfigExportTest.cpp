@@ -4,6 +4,7 @@
 // prefix, version- and ability-gated commands, reply lengths, caller
 // buffers, user checks and the batch forms with their status lists.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -13,6 +14,8 @@
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
 #include "module/config/ConvertNetCfgOld.h"
+
+extern "C" void ConfigFillNetworkRecordC(NET_VIG_NETCFG_V30 *record);
 
 namespace {
 
@@ -28,35 +31,84 @@ void Put(Bytes &b, size_t offset, const std::string &hex) {
 }
 void PutText(Bytes &b, size_t offset, const std::string &text) { memcpy(b.data() + offset, text.data(), text.size()); }
 
-// The network record: device form (492 bytes) and application form (1956
-// bytes), with one interface, the DNS-like pairs 1 and 2 and a text field.
+template <typename Record>
+Bytes BytesOf(const Record &r) {
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&r);
+    return Bytes(p, p + sizeof r);
+}
+template <typename Record>
+Record RecordOf(const Bytes &b) {
+    Record r;
+    EXPECT_GE(b.size(), sizeof r);
+    memcpy(&r, b.data(), sizeof r);
+    return r;
+}
+void SetPair(NET_VIG_IPADDR_PAIR &pair, const char *ipv4, const char *ipv6) {
+    memset(&pair, 0, sizeof pair);
+    snprintf(pair.sIpV4, sizeof pair.sIpV4, "%s", ipv4);
+    snprintf(pair.sIpV6, sizeof pair.sIpV6, "%s", ipv6);
+}
+
+// The network record with one interface, the address pairs 1 and 2 and a
+// text field: the device form (492 bytes, literal) and the application record.
+Bytes NetworkWire() {
+    Bytes wire(492, 0);
+    Put(wire, 0, "000001EC");
+    Put(wire, 4, "4001A8C0");      // interface 0 address 192.168.1.64, octets reversed
+    Put(wire, 52, "00000002");     // interface 0 value
+    Put(wire, 58, "05DC");         // interface 0 MTU 1500
+    Put(wire, 60, "0A0B0C0D0E0F"); // interface 0 MAC address
+    Put(wire, 132, "0101A8C0");    // pair 1: 192.168.1.1
+    Put(wire, 156, "08080808");    // pair 2: 8.8.8.8
+    PutText(wire, 268, "camera-7");
+    Put(wire, 334, "0050");        // value 6
+    return wire;
+}
+NET_VIG_NETCFG_V30 NetworkApi() {
+    NET_VIG_NETCFG_V30 r;
+    memset(&r, 0, sizeof r);
+    r.dwSize = 1956;
+    // Every address pair reads back; the empty ones as 0.0.0.0 and "::".
+    for (NET_VIG_NETIF_V30 &i : r.struInterface) {
+        SetPair(i.struAddr, "0.0.0.0", "::");
+        SetPair(i.struAddr2, "0.0.0.0", "::");
+    }
+    for (NET_VIG_IPADDR_PAIR &p : r.struAddr1) SetPair(p, "0.0.0.0", "::");
+    for (NET_VIG_IPADDR_PAIR *p : {&r.struAddr4, &r.struAddr5, &r.struAddr6, &r.struAddr7, &r.struAddr8})
+        SetPair(*p, "0.0.0.0", "::");
+    SetPair(r.struInterface[0].struAddr, "192.168.1.64", "::");
+    r.struInterface[0].dwValue = 2;
+    r.struInterface[0].wMTU = 1500;
+    const BYTE mac[6] = {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+    memcpy(r.struInterface[0].byMACAddr, mac, sizeof mac);
+    SetPair(r.struAddr1[0], "192.168.1.1", "::");
+    SetPair(r.struAddr1[1], "8.8.8.8", "::");
+    memcpy(r.sText, "camera-7", 8);
+    r.wValue6 = 0x50;
+    return r;
+}
 void NetworkRecord(Bytes *wire, Bytes *api) {
-    *wire = Bytes(492, 0);
-    *api = Bytes(1956, 0);
-    Put(*wire, 0, "000001EC"), Put(*api, 0, "A4070000");
-    Put(*wire, 4, "4001A8C0"), PutText(*api, 4, "192.168.1.64");
-    Put(*wire, 52, "00000002"), Put(*api, 292, "02000000");
-    Put(*wire, 58, "05DC"), Put(*api, 298, "DC05");
-    Put(*wire, 60, "0A0B0C0D0E0F"), Put(*api, 300, "0A0B0C0D0E0F");
-    Put(*wire, 132, "0101A8C0"), PutText(*api, 612, "192.168.1.1");
-    Put(*wire, 156, "08080808"), PutText(*api, 756, "8.8.8.8");
-    PutText(*wire, 268, "camera-7"), PutText(*api, 1340, "camera-7");
-    Put(*wire, 334, "0050"), Put(*api, 1406, "5000");
-    // The other pairs read back as 0.0.0.0 and "::".
-    const size_t zeroPairs[] = {148, 308, 452, 900, 1052, 1196, 1408, 1552, 1748};
-    for (size_t a : zeroPairs) PutText(*api, a, "0.0.0.0");
-    const size_t pairs[] = {4, 148, 308, 452, 612, 756, 900, 1052, 1196, 1408, 1552, 1748};
-    for (size_t a : pairs) PutText(*api, a + 16, "::");
+    *wire = NetworkWire();
+    *api = BytesOf(NetworkApi());
 }
 
 // The channel record of 1104/1105 (288 bytes both ways, channel prefix).
 void ChannelRecord(Bytes *wire, Bytes *api) {
     *wire = Bytes(288, 0);
-    *api = Bytes(288, 0);
-    Put(*wire, 0, "00000120"), Put(*api, 0, "20010000");
-    Put(*wire, 4, "01 02 0304"), Put(*api, 4, "01 02 0403");
-    PutText(*wire, 8, "channel name"), PutText(*api, 8, "channel name");
-    Put(*wire, 260, "DEADBEEF"), Put(*api, 260, "DEADBEEF");
+    Put(*wire, 0, "00000120");
+    Put(*wire, 4, "01 02 0304");
+    PutText(*wire, 8, "channel name");
+    Put(*wire, 260, "DEADBEEF");
+    NET_VIG_CFG_RECORD_1044 r;
+    memset(&r, 0, sizeof r);
+    r.dwSize = 288;
+    r.byValue1 = 1;
+    r.byValue2 = 2;
+    r.wValue = 0x0304;
+    memcpy(r.byBlock, "channel name", 12);
+    const BYTE tail[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    memcpy(r.byBlock + 252, tail, sizeof tail);
+    *api = BytesOf(r);
 }
 
 class ConfigExportTest : public logintest::LoginTest {
@@ -94,31 +146,52 @@ protected:
 TEST_F(ConfigExportTest, NetworkRecordGetSetAndGetAgain) {
     const LONG u = LoginTo();
     ASSERT_GE(u, 0);
-    Bytes wire, api;
-    NetworkRecord(&wire, &api);
+    const Bytes wire = NetworkWire();
+    const NET_VIG_NETCFG_V30 api = NetworkApi();
     m_store->Store(0x110000, 0, wire);
     Bytes out(2000, 0xEE);
     DWORD returned = 0;
     ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1000, 0, out.data(), (DWORD)out.size(), &returned), TRUE) << LastError();
     EXPECT_EQ(LastError(), 0);
     EXPECT_EQ(returned, 1956u);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 1956), api);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 1956), BytesOf(api));
     EXPECT_EQ(out[1956], 0xEE) << "nothing written behind the record";
     ASSERT_EQ(Sent(0x110000).size(), 1u);
     EXPECT_TRUE(Sent(0x110000)[0].content.empty()) << "no channel prefix: the get has no content";
+    const NET_VIG_NETCFG_V30 got = RecordOf<NET_VIG_NETCFG_V30>(out);
+    EXPECT_STREQ(got.struInterface[0].struAddr.sIpV4, "192.168.1.64");
+    EXPECT_EQ(got.struInterface[0].wMTU, 1500);
+    EXPECT_STREQ(got.struAddr1[1].sIpV4, "8.8.8.8");
+    EXPECT_EQ(got.wValue6, 0x50);
 
     // Change two fields and write the record back.
-    memset(api.data() + 4, 0, 16);
-    PutText(api, 4, "10.1.2.3");
-    Put(api, 1406, "901F");
-    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1001, 0, api.data(), (DWORD)api.size()), TRUE) << LastError();
+    NET_VIG_NETCFG_V30 changed = got;
+    SetPair(changed.struInterface[0].struAddr, "10.1.2.3", "::");
+    changed.wValue6 = 8080;
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1001, 0, &changed, sizeof changed), TRUE) << LastError();
     Bytes want = wire;
     Put(want, 4, "0302010A");
     Put(want, 334, "1F90");
     EXPECT_EQ(m_store->Stored(0x110000, 0), want);
-    Bytes again(1956, 0);
-    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1000, 0, again.data(), 1956, &returned), TRUE) << LastError();
-    EXPECT_EQ(again, api);
+    NET_VIG_NETCFG_V30 again;
+    memset(&again, 0x5A, sizeof again);
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1000, 0, &again, sizeof again, &returned), TRUE) << LastError();
+    EXPECT_EQ(BytesOf(again), BytesOf(changed));
+}
+
+// A record filled by C code goes to the device like one filled in C++.
+TEST_F(ConfigExportTest, NetworkRecordFilledInC) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    NET_VIG_NETCFG_V30 record;
+    memset(&record, 0x5A, sizeof record);
+    ConfigFillNetworkRecordC(&record);
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1001, 0, &record, sizeof record), TRUE) << LastError();
+    Bytes want(492, 0);
+    Put(want, 0, "000001EC");
+    Put(want, 122, "0578");  // interface 1 MTU 1400
+    Put(want, 334, "1F40");  // value 6: 8000
+    EXPECT_EQ(m_store->Stored(0x110000, 0), want);
 }
 
 TEST_F(ConfigExportTest, ChannelPrefixGoesInFrontOfTheRecord) {
@@ -156,6 +229,12 @@ TEST_F(ConfigExportTest, SmallRecordWithoutPrefix) {
     DWORD returned = 0;
     ASSERT_EQ(NET_VIG_GetDVRConfig(u, 120, 5, out.data(), 24, &returned), TRUE) << LastError();
     EXPECT_EQ(out, api);
+    const NET_VIG_CFG_RECORD_120 got = RecordOf<NET_VIG_CFG_RECORD_120>(out);
+    EXPECT_EQ(got.dwSize, 24u);
+    EXPECT_EQ(got.byValue1, 1);
+    EXPECT_EQ(got.byValue2, 2);
+    EXPECT_EQ(got.wValue, 0x0304);
+    EXPECT_EQ(got.byBlock[15], 0x0F);
     EXPECT_TRUE(Sent(0x20600).back().content.empty()) << "the channel is not sent";
     ASSERT_EQ(NET_VIG_SetDVRConfig(u, 121, 5, out.data(), 24), TRUE) << LastError();
     EXPECT_EQ(Sent(0x20601).back().content, wire);
@@ -278,7 +357,11 @@ TEST_F(ConfigExportTest, AbilityByteSelectsTheMultiInterfaceRecord) {
     ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1161, 0, out.data(), 3848, &returned), TRUE) << LastError();
     EXPECT_EQ(returned, 3848u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 6), Hex("080F0000 0001"));
-    EXPECT_STREQ((const char *)out.data() + 8, "192.168.1.64");
+    const NET_VIG_NETCFG_MULTI got = RecordOf<NET_VIG_NETCFG_MULTI>(out);
+    EXPECT_EQ(got.dwSize, 3848u);
+    EXPECT_EQ(got.byMode1, 0);
+    EXPECT_EQ(got.byMode2, 1);
+    EXPECT_STREQ(got.struInterface[0].struAddr.sIpV4, "192.168.1.64");
     // The same record from the application goes back unchanged.
     ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1162, 0, out.data(), 3848), TRUE) << LastError();
     Bytes again(3848, 0);

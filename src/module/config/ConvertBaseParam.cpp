@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Brevant.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
 
@@ -200,6 +201,37 @@ constexpr RecordKind kNetCfgV30ToMultiKind = {"ConvertNetCfgV30ToMulti", 1956, 3
                                               SizeWord::U32Host, BOTH, kErrParameter, true, kErrParameter,
                                               kErrParameter, kV30ToMultiFields,
                                               (uint32_t)(sizeof(kV30ToMultiFields) / sizeof(kV30ToMultiFields[0]))};
+
+// The application side of every kind is the public record of its name.
+static_assert(kCmd120.appSize == sizeof(NET_VIG_CFG_RECORD_120));
+static_assert(kCmd1044.appSize == sizeof(NET_VIG_CFG_RECORD_1044));
+static_assert(kBlock10.appSize == sizeof(NET_VIG_CFG_BLOCK10));
+static_assert(kCmd122.appSize == sizeof(NET_VIG_CFG_RECORD_122));
+static_assert(kEntry8.appSize == sizeof(NET_VIG_CFG_ENTRY8));
+static_assert(kEntry80.appSize == sizeof(NET_VIG_CFG_ENTRY80));
+static_assert(kCmd1028.appSize == sizeof(NET_VIG_CFG_RECORD_1028));
+static_assert(kFlagEntry.appSize == sizeof(NET_VIG_CFG_FLAG_ENTRY));
+static_assert(kCmd126.appSize == sizeof(NET_VIG_CFG_RECORD_126));
+static_assert(kFlags96Entry.appSize == sizeof(NET_VIG_CFG_FLAG96_ENTRY));
+static_assert(kCmd1034.appSize == sizeof(NET_VIG_CFG_RECORD_1034));
+static_assert(kCmd128.appSize == sizeof(NET_VIG_CFG_RECORD_128));
+static_assert(kCmd294.appSize == sizeof(NET_VIG_CFG_RECORD_294));
+static_assert(kIpcDevInfoKind.appSize == sizeof(NET_VIG_IPC_DEVINFO));
+static_assert(kIpcChanInfoKind.appSize == sizeof(NET_VIG_IPC_CHANINFO));
+static_assert(kNetIf.appSize == sizeof(NET_VIG_NETIF_V30));
+static_assert(kNetCfgV30.appSize == sizeof(NET_VIG_NETCFG_V30));
+static_assert(kMultiIf.appSize == sizeof(NET_VIG_NETIF_MULTI));
+static_assert(kMultiNet.appSize == sizeof(NET_VIG_NETCFG_MULTI));
+static_assert(kOldNetIf.appSize == sizeof(NET_VIG_NETIF));
+static_assert(kNetCfg.appSize == sizeof(NET_VIG_NETCFG));
+static_assert(kNtpBlock.appSize == sizeof(NET_VIG_NTPCFG));
+static_assert(kNtp.appSize == sizeof(NET_VIG_NTPCFG));
+static_assert(kNetService.appSize == sizeof(NET_VIG_NETSERVICECFG));
+static_assert(kCmd244.appSize == sizeof(NET_VIG_CFG_RECORD_244));
+static_assert(kV30ToMultiIf.devSize == sizeof(NET_VIG_NETIF_V30) &&
+              kV30ToMultiIf.appSize == sizeof(NET_VIG_NETIF_MULTI));
+static_assert(kNetCfgV30ToMultiKind.devSize == sizeof(NET_VIG_NETCFG_V30) &&
+              kNetCfgV30ToMultiKind.appSize == sizeof(NET_VIG_NETCFG_MULTI));
 
 // ---- converter rows --------------------------------------------------------------------------------------
 
