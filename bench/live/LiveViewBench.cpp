@@ -200,9 +200,12 @@ int main(int argc, char **argv) {
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
+    std::vector<double> startMs(kViews, 0.0);
     for (int i = 0; i < kViews; ++i) {
         NET_VIG_PREVIEW_CLIENT_INFO info = {1, 0, nullptr, nullptr};
+        const auto one = std::chrono::steady_clock::now();
         handles[i] = NET_VIG_RealPlay_V30(user, &info, &OnData, views[i].get(), TRUE);
+        startMs[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - one).count();
         if (handles[i] < 0) {
             fprintf(stderr, "live view %d failed to start with error %u\n", i, NET_VIG_GetLastError());
             status = 1;
@@ -210,6 +213,14 @@ int main(int argc, char **argv) {
         }
     }
     const double startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double startCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+    // A start's wait grows with the streams already running when the device is
+    // busy; the library's own share is its CPU time per start.
+    auto meanMs = [&](int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i) sum += startMs[i];
+        return to > from ? sum / (to - from) : 0.0;
+    };
 
     // Every live view receives exactly kBytesPerView; wait for all of them (with room
     // for a slow machine), then read the counts.
@@ -246,6 +257,8 @@ int main(int argc, char **argv) {
     const double gbit = double(got) * 8 / 1e9;
     printf("%d live views over TCP at %.1f Mbit/s for %u s (starts took %.2f s, run %.1f s)\n", kViews,
            kBitrate / 1e6, kSeconds, startSeconds, wall);
+    printf("starts          %.1f ms each for the first quarter, %.1f ms for the last; library CPU %.2f ms per start\n",
+           meanMs(0, kViews / 4), meanMs(kViews - kViews / 4, kViews), startCpu * 1000 / kViews);
     printf("stream headers  %d of %d\n", headers, kViews);
     printf("bytes sent      %llu\n", (unsigned long long)sent);
     printf("bytes delivered %llu (%s)\n", (unsigned long long)got, got == sent ? "equal" : "NOT EQUAL");
