@@ -17,7 +17,6 @@
 #include <new>
 
 #include "QprStartup.h"
-#include "base/sdklog/SdkLog.h"
 
 // ============================================================================
 // Start-up state
@@ -140,17 +139,16 @@ void QPR_Fini() {
 
 uint32_t QPR_GetVersion() { return 0x01000003u; }
 
+namespace {
+// Set by the log module above the runtime; constant-initialised, so it can be
+// set and read at any time from load to unload.
+std::atomic<QPR_LOG_OUTPUT_HANDLER> g_logOutputHandler{nullptr};
+}  // namespace
+
+void QPR_SetLogOutputHandler(QPR_LOG_OUTPUT_HANDLER handler) { g_logOutputHandler.store(handler); }
+
 int32_t QPR_SetLogOutput(uint32_t flags, const char *path) {
-    if (flags == 0) {
-        DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
-        DisableSdkLogTarget(SDK_LOG_TARGET_FILE);
-        FiniSdkLog(true);
-        return 0;
-    }
-    InitSdkLog();
-    if (flags & 1u) EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 0);
-    if (flags & 2u) EnableSdkLogTarget(SDK_LOG_TARGET_FILE, path, 0, 0);
-    SetSdkLogLevel(SDK_LOG_INFO);
+    if (QPR_LOG_OUTPUT_HANDLER handler = g_logOutputHandler.load()) handler(flags, path);
     return 0;
 }
 

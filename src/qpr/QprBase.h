@@ -29,7 +29,15 @@ int32_t QPR_Init();
 void QPR_Fini();
 int32_t QPR_InitEx();
 uint32_t QPR_GetVersion();
+// Switches the library's log outputs (flags 0: off; bit 0: debugger output;
+// bit 1: files in `path`) through the handler set with QPR_SetLogOutputHandler;
+// without one it does nothing. Gives 0. The QPR_Fini that shuts the runtime
+// down calls it with flags 0.
 int32_t QPR_SetLogOutput(uint32_t flags, const char *path);
+// The runtime has no log of its own: the library's log module sets the handler
+// that carries out QPR_SetLogOutput when the library starts (null removes it).
+typedef void (*QPR_LOG_OUTPUT_HANDLER)(uint32_t flags, const char *path);
+void QPR_SetLogOutputHandler(QPR_LOG_OUTPUT_HANDLER handler);
 
 // ---- mutexes ----------------------------------------------------------------
 int32_t QPR_MutexCreate(QPR_MUTEX_T *mutex, int32_t flag);

@@ -3,8 +3,6 @@
 // every export that checks initialisation fails with error 3 before Init.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <set>
 #include <string>
 #include <tuple>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "Brevant.h"
+#include "common/DynamicSymbols.h"
 
 namespace {
 
@@ -52,35 +51,28 @@ const ExportRow kExports[] = {
 };
 #undef VV_EXPORT_ROW
 
-std::set<std::string> ExportedSymbols() {
-    std::set<std::string> names;
-    std::string cmd = std::string("nm -D --defined-only '") + BREVANT_LIBRARY_PATH + "'";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return names;
-    char line[1024];
-    while (fgets(line, sizeof(line), p)) {
-        char addr[64], type[8], name[512];
-        if (sscanf(line, "%63s %7s %511s", addr, type, name) == 3 && (type[0] == 'T' || type[0] == 'W' ||
-                                                                       type[0] == 'D' || type[0] == 'B'))
-            names.insert(name);
-    }
-    pclose(p);
-    return names;
-}
-
 TEST(ExportList, SharedLibraryExportsExactlyTheList) {
     std::set<std::string> listed;
     for (const ExportRow &row : kExports) EXPECT_TRUE(listed.insert(row.name).second) << "listed twice: " << row.name;
-    std::set<std::string> exported = ExportedSymbols();
+    std::set<std::string> exported = vvtest::DefinedDynamicSymbols(BREVANT_LIBRARY_PATH);
     ASSERT_FALSE(exported.empty()) << "nm found no symbols in " << BREVANT_LIBRARY_PATH;
     for (const std::string &name : listed) EXPECT_TRUE(exported.count(name)) << "not exported: " << name;
     for (const std::string &name : exported) EXPECT_TRUE(listed.count(name)) << "exported but not listed: " << name;
 }
 
+// Sets a last error other than 3 before NET_VIG_Init: the video-effect query
+// checks its level pointers before the initialisation and fails without them
+// with error 17.
+void SetParameterError() { NET_VIG_ClientGetVideoEffect(0, nullptr, nullptr, nullptr, nullptr); }
+
 TEST(ExportList, EveryExportFailsWithError3BeforeInit) {
     for (const ExportRow &row : kExports) {
         if (row.check != CHECKS_INIT) continue;
         SCOPED_TRACE(row.name);
+        // Each row starts from another error, so an export that skips the check
+        // cannot pass on the 3 that the row before it left.
+        SetParameterError();
+        ASSERT_EQ(NET_VIG_GetLastError(), 17u);
         int64_t result = row.call();
         switch (row.kind) {
             case RESULT_BOOL:

@@ -12,9 +12,12 @@
 #include <cstring>
 #include <string>
 
-// The server library keeps process-wide caches that are not freed before exit; this helper is
-// not what the tests examine for leaks.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+// GLib allocates its first table of interned strings (16 KiB) in its load-time initialiser and,
+// when the media framework's registrations outgrow it, moves to a larger table and drops the
+// first one on purpose (readers that hold no lock may still be using it). That block is the
+// only leak the leak check finds in this process; it is not ours and is suppressed, by module,
+// since the library carries no symbols for its inner functions.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/globalcontrol/SdkErrorText.h"
 #include "base/protocol/AsyncIOQueue.h"
+#include "base/sdklog/SdkLog.h"
 #include "module/messcallback/MsgCallBack.h"
 
 namespace {
@@ -76,6 +77,23 @@ TEST_F(GlobalCtrlTest, FailedStartupLeavesNothingStarted) {
     EXPECT_EQ(g->GetInitCount(), 0u);
 
     EXPECT_EQ(g->Init(), 0) << "a later Init starts normally";
+}
+
+void DiscardDebugOutput(const char *, void *) {}
+
+// The library's shut-down of its log (which keeps the debugger target) is
+// followed by the runtime's, which switches the outputs off.
+TEST_F(GlobalCtrlTest, LastFiniSwitchesTheLogOutputsOff) {
+    QPR_SetDebugSink(&DiscardDebugOutput, nullptr);
+    ASSERT_EQ(g->Init(), 0);
+    ASSERT_EQ(g->Init(), 0);
+    ASSERT_EQ(EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 0), 0);
+    ASSERT_EQ(g->Fini(), 0);
+    EXPECT_EQ(SDK_INFO("one reference left"), 0);
+    ASSERT_EQ(g->Fini(), 0);
+    InitSdkLog();
+    EXPECT_EQ(SDK_INFO("after the last Fini"), -5) << "no target is left";
+    QPR_SetDebugSink(nullptr, nullptr);
 }
 
 TEST_F(GlobalCtrlTest, LastErrorIsSharedBeforeInitAndPerThreadAfter) {

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "QprBase.h"
 #include "QprSocket.h"
@@ -19,8 +21,18 @@ protected:
         while (QprTestStartupCount() > 0) QPR_Fini();
         QprTestFailStartupStep(0);
         QprTestSetAdapterLibrary(nullptr);
+        QPR_SetLogOutputHandler(nullptr);
     }
 };
+
+// What the log-output handler was called with, in order.
+struct LogSwitchCall {
+    uint32_t flags;
+    std::string path;  // "(null)" for a null path
+    bool operator==(const LogSwitchCall &) const = default;
+};
+std::vector<LogSwitchCall> g_logSwitchCalls;
+void RecordLogSwitch(uint32_t flags, const char *path) { g_logSwitchCalls.push_back({flags, path ? path : "(null)"}); }
 
 TEST_F(QprStartupTest, CountsReferencesAndShutsDownOnLastFini) {
     ASSERT_EQ(QPR_Init(), 0);
@@ -75,6 +87,29 @@ TEST_F(QprStartupTest, ExtraFiniIsHarmless) {
     EXPECT_EQ(QprTestStartupCount(), 0);
     ASSERT_EQ(QPR_InitEx(), 0);
     EXPECT_EQ(QprTestStartupCount(), 1);
+}
+
+TEST_F(QprStartupTest, LogSwitchGoesToTheHandlerAndOffAtTheLastFini) {
+    g_logSwitchCalls.clear();
+    // Without a handler the switch does nothing and still gives 0.
+    EXPECT_EQ(QPR_SetLogOutput(3, "/var/log/x"), 0);
+    ASSERT_EQ(QPR_Init(), 0);
+    QPR_Fini();
+    EXPECT_TRUE(g_logSwitchCalls.empty());
+
+    QPR_SetLogOutputHandler(&RecordLogSwitch);
+    EXPECT_EQ(QPR_SetLogOutput(2, "/var/log/x"), 0);
+    ASSERT_EQ(QPR_Init(), 0);
+    ASSERT_EQ(QPR_InitEx(), 0);
+    QPR_Fini();  // one reference left: the outputs stay
+    EXPECT_EQ(g_logSwitchCalls, (std::vector<LogSwitchCall>{{2, "/var/log/x"}}));
+    QPR_Fini();  // shut-down: outputs off
+    QPR_Fini();  // nothing left to shut down
+    EXPECT_EQ(g_logSwitchCalls, (std::vector<LogSwitchCall>{{2, "/var/log/x"}, {0, "(null)"}}));
+
+    QPR_SetLogOutputHandler(nullptr);
+    EXPECT_EQ(QPR_SetLogOutput(1, nullptr), 0);
+    EXPECT_EQ(g_logSwitchCalls.size(), 2u);
 }
 
 TEST(QprMisc, VersionAndErrno) {

@@ -1,11 +1,14 @@
 // The 22 exports: results for null, unknown and destroyed handles, handles
 // without renderer, the constant answers, and the export table of the library.
 #include "RenderTestUtil.h"
+#include "common/DynamicSymbols.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace {
@@ -106,24 +109,34 @@ TEST(GlimraExports, SubPortsRange) {
     EXPECT_EQ(GLM_SetDisplayRect(h, 6, nullptr, nullptr), 0);
 }
 
+// The 22 exported functions of the library, by name.
+const char *const kGlmExports[] = {
+    "GLM_CreateHandle",          "GLM_Init",
+    "GLM_DestroyHandle",         "GLM_UpdateFrameData",
+    "GLM_Display",               "GLM_Reset",
+    "GLM_SetDisplayRect",        "GLM_SetCallBack",
+    "GLM_SetTransform",          "GLM_DrawLine",
+    "GLM_DrawRect",              "GLM_DrawCircle",
+    "GLM_DrawPixels",            "GLM_AddSubPort",
+    "GLM_DelSubPort",            "GLM_FEC_UpDatePTZPosition",
+    "GLM_FEC_UpDateRangeParam",  "GLM_FEC_UpDateWideScanAngle",
+    "GLM_FEC_UpDateCircyeParam", "GLM_GetCapability",
+    "GLM_GetLastError",          "GLM_GetSDKVersion",
+};
+
 TEST(GlimraExports, LibraryExportsExactlyTheGlmFunctions) {
     const std::string path = std::string(VV_BINARY_DIR) + "/lib/libglimra.so";
+    // The dynamic symbol table holds these names and nothing else.
+    const std::set<std::string> expected(std::begin(kGlmExports), std::end(kGlmExports));
+    ASSERT_EQ(expected.size(), 22u);
+    const std::set<std::string> exported = vvtest::DefinedDynamicSymbols(path);
+    ASSERT_FALSE(exported.empty()) << "nm found no symbols in " << path;
+    for (const std::string &name : expected) EXPECT_TRUE(exported.count(name)) << "not exported: " << name;
+    for (const std::string &name : exported) EXPECT_TRUE(expected.count(name)) << "exported but not listed: " << name;
+    // Each is reachable by name in the loaded library.
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    const char *const names[] = {
-        "GLM_CreateHandle",          "GLM_Init",
-        "GLM_DestroyHandle",         "GLM_UpdateFrameData",
-        "GLM_Display",               "GLM_Reset",
-        "GLM_SetDisplayRect",        "GLM_SetCallBack",
-        "GLM_SetTransform",          "GLM_DrawLine",
-        "GLM_DrawRect",              "GLM_DrawCircle",
-        "GLM_DrawPixels",            "GLM_AddSubPort",
-        "GLM_DelSubPort",            "GLM_FEC_UpDatePTZPosition",
-        "GLM_FEC_UpDateRangeParam",  "GLM_FEC_UpDateWideScanAngle",
-        "GLM_FEC_UpDateCircyeParam", "GLM_GetCapability",
-        "GLM_GetLastError",          "GLM_GetSDKVersion",
-    };
-    for (const char *name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const char *name : kGlmExports) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     // Internal functions stay inside.
     EXPECT_EQ(dlsym(lib, "_ZN6glimra16RendererOfHandleEPv"), nullptr);
     EXPECT_EQ(dlsym(lib, "_ZN6glimra15FindFrameFormatEj"), nullptr);

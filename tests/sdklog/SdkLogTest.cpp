@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "QprBase.h"
 #include "QprUtil.h"
 #include "base/sdklog/SdkLog.h"
 
@@ -390,6 +391,32 @@ TEST_F(SdkLogTest, ShutDownWritesEverythingAndStopsLogging) {
     EXPECT_EQ(lines[1001], kFirstLine);  // a new run begins with its own first line
     EXPECT_NE(lines[1002].find("] next run\r\n"), std::string::npos);
     EXPECT_EQ(ReadFile(m_dir + "/PrivateSdkLog_1_W.log"), file);
+}
+
+// The runtime's log switch, once the module has registered it.
+TEST_F(SdkLogTest, RuntimeLogSwitchEnablesTargetsAndStopsLogging) {
+    RegisterSdkLogOutputSwitch();
+    DebugCapture capture;
+    SetSdkLogLevel(SDK_LOG_ERROR);
+    // Bits 0 and 1: debugger output and files in the given directory, level 3.
+    ASSERT_EQ(QPR_SetLogOutput(3, m_dir.c_str()), 0);
+    EXPECT_EQ(GetSdkLogLevel(), SDK_LOG_INFO);
+    ASSERT_EQ(SDK_INFO("switched on"), 0);
+    Flush();
+    EXPECT_NE(capture.Lines().back().find("] switched on\r\n"), std::string::npos);
+    const std::set<std::string> files = FileNames(m_dir);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(ReadFile(m_dir + "/" + *files.begin()).find("] switched on\r\n"), std::string::npos);
+
+    // Flags 0: both targets off, and logging stopped until the next start-up.
+    ASSERT_EQ(QPR_SetLogOutput(3, m_dir.c_str()), 0);
+    ASSERT_EQ(QPR_SetLogOutput(0, nullptr), 0);
+    EXPECT_EQ(SDK_INFO("no target left"), -5);
+    ASSERT_EQ(EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 1), 0);
+    EXPECT_EQ(SDK_INFO("while stopped"), -2);
+    InitSdkLog();
+    ASSERT_EQ(SDK_INFO("next run"), 0);
+    QPR_SetLogOutputHandler(nullptr);
 }
 
 TEST_F(SdkLogTest, DisablingLastTargetEndsWriter) {

@@ -254,6 +254,8 @@ GlobalCtrlInstance::~GlobalCtrlInstance() {
 }
 
 int32_t GlobalCtrlInstance::Init() {
+    // The runtime switches the log outputs off when it shuts down.
+    RegisterSdkLogOutputSwitch();
     if (QPR_Init() != 0) {
         SetLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
         return -1;

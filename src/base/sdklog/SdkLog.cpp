@@ -354,5 +354,25 @@ int32_t EnableSdkLogTarget(int32_t target, const char *directory, uint32_t sizeL
 int32_t DisableSdkLogTarget(int32_t target) { return Module().DisableTarget(target); }
 int32_t InitSdkLog() { return Module().Init(); }
 int32_t FiniSdkLog(bool stopped) { return Module().Fini(stopped); }
+
+namespace {
+
+// The runtime's log switch (QPR_SetLogOutput).
+void SwitchSdkLogOutput(uint32_t flags, const char *path) {
+    if (flags == 0) {
+        DisableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER);
+        DisableSdkLogTarget(SDK_LOG_TARGET_FILE);
+        FiniSdkLog(true);
+        return;
+    }
+    InitSdkLog();
+    if (flags & 1u) EnableSdkLogTarget(SDK_LOG_TARGET_DEBUGGER, nullptr, 0, 0);
+    if (flags & 2u) EnableSdkLogTarget(SDK_LOG_TARGET_FILE, path, 0, 0);
+    SetSdkLogLevel(SDK_LOG_INFO);
+}
+
+}  // namespace
+
+void RegisterSdkLogOutputSwitch() { QPR_SetLogOutputHandler(&SwitchSdkLogOutput); }
 int32_t SetSdkLogDefaultDir(const char *directory) { return Module().SetDefaultDir(directory); }
 int32_t GetSdkLogDefaultDir(char *buffer, uint32_t capacity) { return Module().GetDefaultDir(buffer, capacity); }

@@ -58,6 +58,13 @@ int32_t InitSdkLog();
 // Library shut-down: sets the stopped flag to `stopped`, writes out every
 // queued line and ends the writer. Returns 0.
 int32_t FiniSdkLog(bool stopped);
+// Library start-up, before QPR_Init: gives the portable runtime its log switch
+// (QPR_SetLogOutput) in terms of this module. Flags 0 disable the debugger and
+// file targets and stop logging (FiniSdkLog(true)); other flags allow logging
+// again, enable the debugger target (bit 0) and the file target in the given
+// directory with the default size limit and time-stamped rolled files (bit 1),
+// and set level 3.
+void RegisterSdkLogOutputSwitch();
 
 // Default log directory used when EnableSdkLogTarget gets none. Unset, it is
 // "$XDG_STATE_HOME/brevant/sdklog/", or "$HOME/.local/state/brevant/sdklog/"
