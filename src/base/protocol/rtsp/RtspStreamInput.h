@@ -64,6 +64,8 @@ public:
     // beside the buffered bytes (its length reaches the free room).
     bool Push(const uint8_t *packet, uint32_t length, FrameFn onFrame, EventFn onEvent, void *user);
     uint32_t Buffered() const { return m_fill; }
+    // Forgets what is buffered (the buffer stays).
+    void Reset() { m_fill = 0; }
     const uint8_t *Buffer() const { return m_buffer; }
 
     static bool IsHead(const uint8_t *p);
