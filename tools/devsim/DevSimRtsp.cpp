@@ -616,6 +616,11 @@ void RtspDevice::Impl::Record(const RtspMessage &request, const std::string &sch
     r.authScheme = scheme;
     r.authorized = authorized;
     r.status = status;
+    if (config.log) {
+        fprintf(config.log, "devsim: rtsp %s %s %s -> %u\n", r.method.c_str(), r.uri.c_str(),
+                scheme.empty() ? "-" : scheme.c_str(), status);
+        fflush(config.log);
+    }
     std::lock_guard<std::mutex> guard(lock);
     records.push_back(r);
     cond.notify_all();
