@@ -123,4 +123,32 @@ TEST(LiveStreamTest, TheSimulatorProgramServesTheLoginDialogsLiveStream)
     unsetenv("BREVANT_SECRETS_FILE");
 }
 
+// A login secrets file that the player's library cannot find: the login dialog's login ends with
+// "Net error or DVR is busy !" and, below it, the file and the cause.
+TEST(LiveStreamTest, AMissingSecretsFileIsNamedBelowTheNetErrorText)
+{
+    PrivateSecrets secrets;
+    DevSimProcess device;
+    std::string error;
+    ASSERT_TRUE(device.Start({"--port", "0", "--secrets", secrets.Path()}, &error)) << error;
+    const std::string missing = secrets.Dir() + "/missing.conf";
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", missing.c_str(), 1), 0);
+    {
+        auto dlg = MakeMainWindow();
+        ModalCatcher modals;
+        modals.ignore = [](QDialog *d) { return dynamic_cast<CIPSetDlg *>(d) != nullptr; };
+        LoginFiller filler(QStringLiteral("127.0.0.1"), device.Port());
+        dlg->FindMenuCommand(ID_MENU_REAL_STREAM)->trigger();
+        EXPECT_EQ(modals.texts, QStringList{Text(55)});
+        EXPECT_EQ(modals.details,
+                  QStringList{QString::fromStdString("Login secrets file " + missing +
+                                                     ": file not found. Nothing was sent to the device.")});
+        ASSERT_NE(dlg->GetViewController(), nullptr);
+        EXPECT_NE(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+        dlg->OnClose();
+    }
+    unsetenv("BREVANT_SECRETS_FILE");
+    EXPECT_EQ(device.Stop(), 0);
+}
+
 } // namespace
