@@ -3,18 +3,73 @@
 # (a ceiling-mounted fisheye scene). Needs a display: with none, run it on a virtual X server:
 #   scripts/with-xvfb.sh scripts/run.sh
 #   scripts/run.sh FILE     plays FILE (*.mp4 or *.264) instead of the sample
+#   scripts/run.sh live     starts the device simulator in the background, then the player, and
+#                           prints what to enter in the player's login dialog for its live stream
 #   scripts/run.sh demo ... runs the network library's demonstration program
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --run
 if [[ "${1:-}" == "demo" ]]; then
   shift
   exec "$root/build/tools/demo/brevant-demo" "$@"
 fi
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "run.sh: no display; start the player on a virtual X server with: scripts/with-xvfb.sh scripts/run.sh" >&2
+  echo "run.sh: no display; start the player on a virtual X server with: scripts/with-xvfb.sh scripts/run.sh ${1:-}" >&2
   exit 2
 fi
-file="${1:-$root/build/media/ceiling_512.mp4}"
-exec "$root/build/player/veyvistrel" "$file"
+if [[ "${1:-}" != "live" ]]; then
+  file="${1:-$root/build/media/ceiling_512.mp4}"
+  exec "$root/build/player/veyvistrel" "$file"
+fi
+
+# Live: the simulator and the player share a private copy of the test login secrets (the
+# library refuses a secrets file that others may read).
+work=$(mktemp -d "${TMPDIR:-/tmp}/vv-live.XXXXXX")
+devsim_pid=""
+cleanup() {
+  if [[ -n "$devsim_pid" ]]; then
+    kill "$devsim_pid" 2>/dev/null || true
+    wait "$devsim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+install -m 600 "$root/tests/data/login_secrets.conf" "$work/login_secrets.conf"
+export BREVANT_SECRETS_FILE="$work/login_secrets.conf"
+log="$root/build/devsim-live.log"
+
+# Starts the simulator on port $1 and reads its listing up to "devsim ready"; the rest of its
+# output goes to the log. Fails when the simulator ends first (for example, the port is taken).
+start_devsim() {
+  exec {out}< <(exec "$root/build/bin/devsim" --port "$1" 2>>"$work/devsim.err")
+  devsim_pid=$!
+  port=""
+  local line
+  while IFS= read -r -u "$out" line; do
+    if [[ "$line" == "devsim tcp "* ]]; then port=${line#devsim tcp }; fi
+    if [[ "$line" == "devsim ready" ]]; then
+      cat <&"$out" >"$log" &
+      exec {out}<&-
+      return 0
+    fi
+  done
+  exec {out}<&-
+  wait "$devsim_pid" 2>/dev/null || true
+  devsim_pid=""
+  return 1
+}
+
+# The port that the login dialog fills in when it is free, else any free one.
+if ! start_devsim 8000 && ! start_devsim 0; then
+  cat "$work/devsim.err" >&2
+  echo "run.sh: the device simulator did not start" >&2
+  exit 1
+fi
+echo "run.sh: device simulator listening on 127.0.0.1 port $port (channels 1 and 2; log: $log)"
+echo "run.sh: in the player's menu choose Open > Real Stream and enter IP address 127.0.0.1, port $port," \
+  "user name admin, password 12345, channel 1 or 2"
+status=0
+"$root/build/player/veyvistrel" || status=$?
+exit "$status"

@@ -78,11 +78,12 @@ std::string LowerExtension(const std::string &path)
 }
 
 /* Messages of the play layer: shown at once on the window's thread, queued to it from any other. */
-void ShowUserMessageBox(void *user, DWORD textNumber)
+void ShowUserMessageBox(void *user, DWORD textNumber, const char *detail)
 {
     auto *dlg = static_cast<CVeyVistrelDlg *>(user);
+    const QString cause = QString::fromUtf8(detail);
     QMetaObject::invokeMethod(
-        dlg, [dlg, textNumber] { dlg->ShowMessageText(textNumber); },
+        dlg, [dlg, textNumber, cause] { dlg->ShowMessageText(textNumber, cause); },
         QThread::currentThread() == dlg->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
@@ -204,9 +205,10 @@ QLabel *CVeyVistrelDlg::Label(int id) const { return qobject_cast<QLabel *>(GetD
 
 QString CVeyVistrelDlg::ViewString(int number) { return PlayerText(static_cast<DWORD>(number)); }
 
-void CVeyVistrelDlg::ShowMessageText(DWORD stringNumber)
+void CVeyVistrelDlg::ShowMessageText(DWORD stringNumber, const QString &detail)
 {
     QMessageBox box(QMessageBox::NoIcon, PlayerText(60), PlayerText(stringNumber), QMessageBox::Ok, this);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
     box.exec();
 }
 

@@ -184,8 +184,9 @@ public:
     void SetFileDialog(std::function<std::string(QWidget *)> chooser) { m_fileDialog = std::move(chooser); }
 
     static std::string FormatPlayTime(DWORD milliseconds);
-    /* Shows string `stringNumber` of the string source in a message box with an OK button. */
-    void ShowMessageText(DWORD stringNumber);
+    /* Shows string `stringNumber` of the string source in a message box with an OK button; a
+     * non-empty `detail` (the cause, when known) is shown below the text. */
+    void ShowMessageText(DWORD stringNumber, const QString &detail = QString());
     bool IsPlayTimerRunning() const;
 
     /* ---- layout and window states (VeyVistrelDlgLayout.cpp) ---- */

@@ -2,6 +2,7 @@
 
 #include "Brevant.h"
 #include "playlayer/DebugTrace.h"
+#include "playlayer/LoginFailureCause.h"
 #include "playlayer/UserMessage.h"
 
 #include <chrono>
@@ -56,7 +57,10 @@ bool CStreamVidmoctl::LoginDevice(const char *address, const StreamLoginInfo *lo
     }
     const DWORD error = NET_VIG_GetLastError();
     DebugTrace("vtrace::NET_VIG_Login_V30 Fail %u\n", error);
-    ShowUserMessage(error == kLoginErrorPassword ? kTextLoginRefused : kTextNetError);
+    // A login the library ended before sending anything (its secrets file): the cause goes with the text.
+    const std::string cause = LoginFailureCause(error);
+    if (!cause.empty()) DebugTrace("vtrace::NET_VIG_Login_V30 %s\n", cause.c_str());
+    ShowUserMessage(error == kLoginErrorPassword ? kTextLoginRefused : kTextNetError, cause);
     if (!m_lib->Vidmo_FreePort(m_lPort)) {
         DebugTrace("vtrace::Vidmo_FreePort Fail %u\n", LastError(m_lPort));
     }

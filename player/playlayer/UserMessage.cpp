@@ -21,7 +21,7 @@ MessageTarget &Target()
 
 } // namespace
 
-void ShowUserMessage(DWORD textNumber)
+void ShowUserMessage(DWORD textNumber, const std::string &detail)
 {
     UserMessageSink sink;
     void *user;
@@ -33,9 +33,11 @@ void ShowUserMessage(DWORD textNumber)
     }
     // The sink may show a modal box: it runs without the lock.
     if (sink) {
-        sink(user, textNumber);
-    } else {
+        sink(user, textNumber, detail.c_str());
+    } else if (detail.empty()) {
         DebugTrace("vtrace::UserMessage %u\n", textNumber);
+    } else {
+        DebugTrace("vtrace::UserMessage %u %s\n", textNumber, detail.c_str());
     }
 }
 

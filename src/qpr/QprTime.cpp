@@ -207,8 +207,16 @@ int32_t QPR_TimeToCText(char *buffer, QPR_TIME_T time) {
         buffer[0] = '\0';
         return -1;
     }
+    // The text has room for a four-digit year only; a later (or negative)
+    // year would be cut, so it is refused instead.
+    const int64_t year = (int64_t)f.tm_year + 1900;
+    if (year < 0 || year > 9999) {
+        buffer[0] = '\0';
+        errno = ERANGE;
+        return -1;
+    }
     snprintf(buffer, 25, "%s %s %02d %02d:%02d:%02d %04d", kWeekdayNames[f.tm_wday], kMonthNames[f.tm_mon],
-             f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec, f.tm_year + 1900);
+             f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec, (int)year);
     return 0;
 }
 

@@ -61,7 +61,8 @@ int32_t QPR_TimeFromFields(const QPR_TIME_FIELDS_T *fields, QPR_TIME_T *time);
 int32_t QPR_TimeFromLocalFields(const QPR_TIME_FIELDS_T *fields, QPR_TIME_T *time);
 
 // The local time as "Www Mmm dd hh:mm:ss yyyy" (24 characters) and a
-// terminator into a buffer of at least 25 bytes; 0, or -1 for null.
+// terminator into a buffer of at least 25 bytes; 0, or -1 for null and for a
+// year outside 0..9999 (empty text, errno ERANGE).
 int32_t QPR_TimeToCText(char *buffer, QPR_TIME_T time);
 
 // strftime with %C, %D, %R, %T, %e and %r expanded by the runtime first.

@@ -133,6 +133,45 @@ TEST(LoginSecrets, MissingDirectoryAndOversizedFilesAreRefused) {
     EXPECT_NE(text.find("is larger than 4096 bytes"), std::string::npos) << text;
 }
 
+// The fault of the last load tells a missing file from a refused and a damaged one, with the path
+// tried; a sound load clears it.
+TEST(LoginSecrets, LastFaultTellsMissingRefusedAndDamagedFilesApart) {
+    TempDir dir;
+    const std::string sound = dir.Write("sound.conf", TestSecretsText());
+    const struct {
+        const char *name;
+        std::string path;
+        LoginSecretsFault fault;
+        int32_t error;
+    } cases[] = {
+        {"missing", dir.Path() + "/absent.conf", LOGIN_SECRETS_NOT_FOUND, 35},
+        {"below a file", sound + "/below.conf", LOGIN_SECRETS_NOT_FOUND, 35},
+        {"a directory", dir.Path(), LOGIN_SECRETS_REFUSED, 35},
+        {"open to others", dir.Write("open.conf", TestSecretsText(), 0640), LOGIN_SECRETS_REFUSED, 35},
+        {"malformed", dir.Write("bad.conf", "login_key = 00\n"), LOGIN_SECRETS_DAMAGED, 39},
+        {"value left out", dir.Write("part.conf", "xor_word = 00000001\n"), LOGIN_SECRETS_DAMAGED, 39},
+        {"too large", dir.Write("big.conf", std::string(5000, '#')), LOGIN_SECRETS_DAMAGED, 39},
+        {"no path", "", LOGIN_SECRETS_NO_PATH, 35},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        LOGIN_SECRETS secrets;
+        EXPECT_EQ(LoadLoginSecretsFrom(c.path.c_str(), &secrets, kAll), -1);
+        EXPECT_EQ(GetLastLoginSecretsFault(), c.fault);
+        EXPECT_EQ(std::string(GetLastLoginSecretsPath()), c.path);
+        EXPECT_EQ(LoginSecretsFaultError(GetLastLoginSecretsFault()), c.error);
+        if (c.fault == LOGIN_SECRETS_NOT_FOUND) {
+            EXPECT_NE(log.Text().find(c.path + ": file not found"), std::string::npos) << log.Text();
+        }
+    }
+    LOGIN_SECRETS secrets;
+    ASSERT_EQ(LoadLoginSecretsFrom(sound.c_str(), &secrets, kAll), 0);
+    EXPECT_EQ(GetLastLoginSecretsFault(), LOGIN_SECRETS_SOUND);
+    EXPECT_EQ(LoginSecretsFaultError(LOGIN_SECRETS_SOUND), 0);
+    WipeLoginSecrets(&secrets);
+}
+
 TEST(LoginSecrets, FileIsFoundBySettingThenVariableThenConfigHome) {
     TempDir dir;
     char buffer[4096];

@@ -135,9 +135,8 @@ TEST_F(PtzLiveViewTest, LiveLinkFormsFailWithoutALinkOrOnALinkThatCannotCarryThe
 }
 
 TEST_F(PtzLiveViewTest, PlainFormsUseTheLiveViewsUserAndChannel) {
-    NET_VIG_PTZ_ZOOM_RECT rect = {1, 2, 3, 4, 5};
-    static NET_VIG_PTZ_ZOOM_RECT *s_rect = nullptr;
-    s_rect = &rect;
+    // Static, so that the capture-less call below can name it.
+    static NET_VIG_PTZ_ZOOM_RECT s_rect = {1, 2, 3, 4, 5};
     const WireCase cases[] = {
         {"PTZControl", [](LONG h) { return NET_VIG_PTZControl(h, 21, 1); }, 0x30200, "00000002 FFFFFFEA"},
         {"PTZControlWithSpeed", [](LONG h) { return NET_VIG_PTZControlWithSpeed(h, 21, 0, 7); }, 0x30203,
@@ -148,7 +147,7 @@ TEST_F(PtzLiveViewTest, PlainFormsUseTheLiveViewsUserAndChannel) {
         {"PTZTrack", [](LONG h) { return NET_VIG_PTZTrack(h, 35); }, 0x30200, "00000002 00000023"},
         {"TransPTZ", [](LONG h) { return NET_VIG_TransPTZ(h, g_trans, 3); }, 0x30601, "00000002 00000002 A00102"},
         {"GetPTZCtrl", [](LONG h) { return NET_VIG_GetPTZCtrl(h); }, 0x30201, "00000002"},
-        {"PTZSelZoomIn", [](LONG h) { return NET_VIG_PTZSelZoomIn(h, s_rect); }, 0x30290,
+        {"PTZSelZoomIn", [](LONG h) { return NET_VIG_PTZSelZoomIn(h, &s_rect); }, 0x30290,
          "00000002 00000001 00000002 00000003 00000004 00000005"},
     };
     for (const WireCase &c : cases) {

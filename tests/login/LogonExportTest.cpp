@@ -14,6 +14,7 @@
 
 #include "Brevant.h"
 #include "LoginTestUtil.h"
+#include "common/SdkLogCapture.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "base/usercontrol/UserLogon.h"
 
@@ -486,6 +487,54 @@ TEST_F(LogonExportTest, NameLookupAtAnIPServer) {
         EXPECT_FALSE(NET_VIG_GetDVRNAMEByResolveSvr("127.0.0.1", server.Port(), "10.1.2.3", out));
         EXPECT_EQ(NET_VIG_GetLastError(), 29u);
     }
+}
+
+// A login whose secrets file cannot be used fails before its credentials are encoded: nothing
+// reaches the device, and the error and the log line tell a missing file from an unusable or a
+// damaged one.
+TEST_F(LogonExportTest, UnusableSecretsFilesFailBeforeAnythingIsSentAndSayWhy) {
+    StartDevice(LoginConfig());
+    std::ifstream committed(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf");
+    std::stringstream sound;
+    sound << committed.rdbuf();
+    const char *const kOpenText =
+        "Failed to open a file, when importing configuration file, upgrading device or uploading inquest file. ";
+    const char *const kFormatText = "The file format is not correct.";
+    const struct {
+        const char *name;
+        std::string content;  // empty: no file at all
+        mode_t mode;
+        DWORD error;
+        const char *text;
+        const char *cause;
+    } cases[] = {
+        {"missing", "", 0600, 35, kOpenText, "file not found"},
+        {"open to others", sound.str(), 0644, 35, kOpenText, "refused"},
+        {"malformed value", "login_key = 1dbf\n", 0600, 39, kFormatText, "damaged"},
+        {"values left out", "xor_word = 00000001\n", 0600, 39, kFormatText, "damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_secrets.Dir() + "/case.conf";
+        std::filesystem::remove(path);
+        if (!c.content.empty()) {
+            std::ofstream(path) << c.content;
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        }
+        ASSERT_EQ(SetLoginSecretsFile(path.c_str()), 0);
+        SdkLogCapture log;
+        EXPECT_EQ(Login(), -1);
+        LONG code = 0;
+        EXPECT_STREQ(NET_VIG_GetErrorMsg(&code), c.text);
+        EXPECT_EQ((DWORD)code, c.error);
+        EXPECT_TRUE(log.Contains("nothing sent: login secrets file " + path + ": " + c.cause));
+    }
+    EXPECT_EQ(CountCommand(0x10000), 0u) << "no login request reached the device";
+    // The sound file again: the login goes through.
+    ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
+    const LONG u = Login();
+    EXPECT_GE(u, 0) << NET_VIG_GetLastError();
+    EXPECT_TRUE(NET_VIG_Logout_V30(u));
 }
 
 }  // namespace

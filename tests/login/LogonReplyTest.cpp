@@ -207,7 +207,7 @@ TEST_F(LogonEncodingTest, MissingSecretsRefuseTheEncodingsThatNeedThem) {
     ASSERT_EQ(SetLoginSecretsFile("/nonexistent/login_secrets.conf"), 0);
     uint8_t body[48];
     EXPECT_EQ(EncodeLogonCredentials(LOGON_ENCODING_BY_VERSION, 0x04012E05, "admin", "12345", nullptr, body), -1);
-    EXPECT_EQ(logintest::LastError(), NET_VIG_NOSUPPORT);
+    EXPECT_EQ(logintest::LastError(), 35) << "the error of a file that cannot be opened";
     EXPECT_EQ(EncodeLogonCredentials(LOGON_ENCODING_CIPHER, 0x04012E05, "admin", "12345", nullptr, body), -1);
     EXPECT_EQ(Bytes(body, body + 48), Bytes(48, 0));
     EXPECT_EQ(EncodeLogonCredentials(LOGON_ENCODING_CHALLENGE, 0x04012E05, "admin", "12345", "k", body), 0);

@@ -92,6 +92,7 @@ bool ModalCatcher::eventFilter(QObject *watched, QEvent *event)
         if (dialog != nullptr && dialog->isModal() && !(ignore && ignore(dialog))) {
             auto *box = qobject_cast<QMessageBox *>(dialog);
             texts.push_back(box != nullptr ? box->text() : dialog->windowTitle());
+            details.push_back(box != nullptr ? box->informativeText() : QString());
             QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
         }
     }

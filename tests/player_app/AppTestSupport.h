@@ -33,6 +33,8 @@ public:
     ModalCatcher();
     ~ModalCatcher() override;
     QStringList texts;
+    /* The informative text below each message box's text (empty for other dialogs). */
+    QStringList details;
     /* Dialogs this catcher leaves alone (another helper handles them). */
     std::function<bool(QDialog *)> ignore;
 

@@ -1,6 +1,7 @@
 /* A device's live stream opened from the menu through the login dialog, against the device simulator. */
 #include "AppTestSupport.h"
 
+#include "common/DevSimProcess.h"
 #include "common/PrivateSecrets.h"
 #include "common/SimulatedLiveDevice.h"
 #include "controls/ButtonST.h"
@@ -90,6 +91,64 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
     }
     device.StopStreams();
     unsetenv("BREVANT_SECRETS_FILE");
+}
+
+// The device simulator program, started as a separate process the way `scripts/run.sh live` starts it,
+// serves the login dialog's login and the live stream; the player logs out when it closes.
+TEST(LiveStreamTest, TheSimulatorProgramServesTheLoginDialogsLiveStream)
+{
+    PrivateSecrets secrets;
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", secrets.Path().c_str(), 1), 0);
+    DevSimProcess device;
+    std::string error;
+    ASSERT_TRUE(device.Start({"--port", "0"}, &error)) << error;
+    {
+        auto dlg = MakeMainWindow();
+        ModalCatcher modals;
+        modals.ignore = [](QDialog *d) { return dynamic_cast<CIPSetDlg *>(d) != nullptr; };
+        LoginFiller filler(QStringLiteral("127.0.0.1"), device.Port());
+        dlg->FindMenuCommand(ID_MENU_REAL_STREAM)->trigger();
+        EXPECT_EQ(filler.shown, 1);
+        EXPECT_TRUE(modals.texts.isEmpty()) << modals.texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_NE(dlg->GetViewController(), nullptr);
+        EXPECT_EQ(dlg->GetViewController()->GetSourceKind(), CFecViewController::kSourceStream);
+        // Playing means the program's stream header opened the play port.
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying) << device.Output();
+        EXPECT_TRUE(device.WaitForLine("cmd=0x30000 ", 0)) << "a live view over TCP\n" << device.Output();
+        dlg->OnClose();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayClosed);
+    }
+    EXPECT_TRUE(device.WaitForLine("cmd=0x10100 ", 20000)) << "the logout\n" << device.Output();
+    EXPECT_EQ(device.Stop(), 0);
+    unsetenv("BREVANT_SECRETS_FILE");
+}
+
+// A login secrets file that the player's library cannot find: the login dialog's login ends with
+// "Net error or DVR is busy !" and, below it, the file and the cause.
+TEST(LiveStreamTest, AMissingSecretsFileIsNamedBelowTheNetErrorText)
+{
+    PrivateSecrets secrets;
+    DevSimProcess device;
+    std::string error;
+    ASSERT_TRUE(device.Start({"--port", "0", "--secrets", secrets.Path()}, &error)) << error;
+    const std::string missing = secrets.Dir() + "/missing.conf";
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", missing.c_str(), 1), 0);
+    {
+        auto dlg = MakeMainWindow();
+        ModalCatcher modals;
+        modals.ignore = [](QDialog *d) { return dynamic_cast<CIPSetDlg *>(d) != nullptr; };
+        LoginFiller filler(QStringLiteral("127.0.0.1"), device.Port());
+        dlg->FindMenuCommand(ID_MENU_REAL_STREAM)->trigger();
+        EXPECT_EQ(modals.texts, QStringList{Text(55)});
+        EXPECT_EQ(modals.details,
+                  QStringList{QString::fromStdString("Login secrets file " + missing +
+                                                     ": file not found. Nothing was sent to the device.")});
+        ASSERT_NE(dlg->GetViewController(), nullptr);
+        EXPECT_NE(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+        dlg->OnClose();
+    }
+    unsetenv("BREVANT_SECRETS_FILE");
+    EXPECT_EQ(device.Stop(), 0);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ private:
     FecFake_GetSub_t m_getSub = nullptr;
 };
 
-// Collects the string numbers of the messages shown to the user while it lives.
+// Collects the string numbers (and details) of the messages shown to the user while it lives.
 class MessageCapture {
 public:
     MessageCapture() { SetUserMessageSink(&MessageCapture::Sink, this); }
@@ -90,17 +90,24 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_numbers;
     }
+    std::vector<std::string> Details() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_details;
+    }
 
 private:
-    static void Sink(void *user, DWORD number)
+    static void Sink(void *user, DWORD number, const char *detail)
     {
         auto *self = static_cast<MessageCapture *>(user);
         std::lock_guard<std::mutex> guard(self->m_lock);
         self->m_numbers.push_back(number);
+        self->m_details.emplace_back(detail);
     }
 
     mutable std::mutex m_lock;
     std::vector<DWORD> m_numbers;
+    std::vector<std::string> m_details;
 };
 
 // Checks a final state until it holds or the time is up (for states that, once reached, stay).

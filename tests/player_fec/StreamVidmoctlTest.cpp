@@ -8,11 +8,14 @@
 #include "FecTestSupport.h"
 #include "common/PrivateSecrets.h"
 #include "playlayer/StreamVidmoctl.h"
+#include "playlayer/UserMessage.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -190,6 +193,56 @@ TEST_F(StreamSource, RefusedLoginsShowTheirTextAndFreeThePort)
     EXPECT_FALSE(source.Open(nullptr, &login));
     EXPECT_FALSE(source.Open("127.0.0.1", nullptr));
     EXPECT_FALSE(source.CheckStream(nullptr, &login));
+}
+
+// A login secrets file the library cannot use ends the login before anything reaches the device:
+// the text stays "Net error or DVR is busy !" and the cause, naming the file, goes with it and into
+// the trace; a missing file and a damaged one give different causes.
+TEST_F(StreamSource, UnusableSecretsFilesShowTheNetErrorTextWithTheirCause)
+{
+    const std::string missing = m_secrets.Dir() + "/none.conf";
+    const std::string damaged = m_secrets.Dir() + "/damaged.conf";
+    std::ofstream(damaged) << "login_key = 00\n";
+    ASSERT_EQ(chmod(damaged.c_str(), 0600), 0);
+    const std::string open = m_secrets.Dir() + "/open.conf";
+    std::ofstream(open) << std::ifstream(m_secrets.Path()).rdbuf();
+    ASSERT_EQ(chmod(open.c_str(), 0644), 0);
+    const struct {
+        const char *name;
+        std::string path;
+        const char *cause;
+    } cases[] = {
+        {"missing", missing, "file not found."},
+        {"damaged", damaged, "damaged (a malformed line or a missing value)."},
+        {"open to others", open, "refused, other users may read it (make it 0600)."},
+    };
+    std::vector<std::string> details;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", c.path.c_str(), 1), 0);
+        MessageCapture shown;
+        TraceCapture trace;
+        CStreamVidmoctl source(fake.lib);
+        fake.Clear();
+        EXPECT_FALSE(source.Open("127.0.0.1", &login));
+        EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_GetPort", "Vidmo_FreePort 7"}));
+        const std::string cause = "Login secrets file " + c.path + ": " + c.cause + " Nothing was sent to the device.";
+        EXPECT_EQ(shown.Numbers(), std::vector<DWORD>{kTextNetError});
+        EXPECT_EQ(shown.Details(), std::vector<std::string>{cause});
+        EXPECT_TRUE(trace.Has("vtrace::NET_VIG_Login_V30 " + cause + "\n"));
+        details.push_back(cause);
+    }
+    EXPECT_NE(details[0], details[1]);
+    for (const devsim::Request &r : sim->Requests()) EXPECT_NE(r.command, 0x10000u) << "no login request was sent";
+    // Any other failure keeps the text alone.
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", m_secrets.Path().c_str(), 1), 0);
+    MessageCapture shown;
+    StreamLoginInfo wrong = login;
+    wrong.sPassword = "wrong";
+    CStreamVidmoctl source(fake.lib);
+    EXPECT_FALSE(source.Open("127.0.0.1", &wrong));
+    EXPECT_EQ(shown.Numbers(), std::vector<DWORD>{kTextLoginRefused});
+    EXPECT_EQ(shown.Details(), std::vector<std::string>{""});
 }
 
 TEST_F(StreamSource, CheckStreamTestsTheChannelAndLeavesNothingBehind)

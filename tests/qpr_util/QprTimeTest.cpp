@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -148,6 +149,14 @@ TEST(QprTimeText, CText) {
     ASSERT_EQ(0, QPR_TimeToCText(text, 0));
     EXPECT_STREQ("Thu Jan 01 00:00:00 1970", text);
     EXPECT_EQ(-1, QPR_TimeToCText(nullptr, 0));
+    // The last second with a four-digit year fits; the next one would need 25 characters.
+    ASSERT_EQ(0, QPR_TimeToCText(text, 253402300799000000LL));
+    EXPECT_STREQ("Fri Dec 31 23:59:59 9999", text);
+    memset(text, 'x', sizeof(text));
+    errno = 0;
+    EXPECT_EQ(-1, QPR_TimeToCText(text, 253402300800000000LL));
+    EXPECT_EQ(ERANGE, errno);
+    EXPECT_STREQ("", text);
 }
 
 struct StrFTimeCase {

@@ -385,8 +385,12 @@ TEST_F(RtspLinkTest, SsrcFilterDropsOtherMulticastSourcesOnly) {
 Bytes Frame(uint8_t fill, size_t payload) {
     Bytes rtp = Rtp(0x55667788, fill, payload);
     const uint16_t total = uint16_t(4 + rtp.size());
-    Bytes f = {0x03, 0x00, uint8_t(total), uint8_t(total >> 8)};
-    f.insert(f.end(), rtp.begin(), rtp.end());
+    Bytes f(4 + rtp.size());
+    f[0] = 0x03;
+    f[1] = 0x00;
+    f[2] = uint8_t(total);
+    f[3] = uint8_t(total >> 8);
+    std::copy(rtp.begin(), rtp.end(), f.begin() + 4);
     return f;
 }
 

@@ -460,7 +460,7 @@ TEST_F(SdkLogTest, FullRingDropsLinesAndKeepsQueuedOnesIntact) {
     ASSERT_EQ(lines.size(), (size_t)accepted + 2);
     for (int i = 0; i < accepted; ++i) {
         const std::string &line = lines[i + 2];
-        char number[8];
+        char number[16];  // room for any int
         snprintf(number, sizeof(number), "%05d", i);
         ASSERT_NE(line.find(std::string("] ") + number + body + "\r\n"), std::string::npos) << i;
     }

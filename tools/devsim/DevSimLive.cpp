@@ -293,6 +293,7 @@ struct LiveDevice::Impl {
     void OnRequest(const Request &request, Connection &connection);
     void OnStart(const Request &request, Connection &connection);
     void OnLinkRequest(const Request &request, Connection &connection);
+    void LogPtz(const Request &request, uint64_t connection, bool onLiveLink);
     void OnVideoEffect(const Request &request, Connection &connection);
     void RunSlice(Link &link, Connection &connection);
     void StartWorker(std::function<void()> body);
@@ -504,9 +505,24 @@ void LiveDevice::Impl::StreamDatagrams(Socket socket, Pacer pacer, int mode, std
     if (link->fault == LiveFault::Close && pacer.sent >= pacer.limit) link->closePending = true;
 }
 
+void LiveDevice::Impl::LogPtz(const Request &request, uint64_t connection, bool onLiveLink) {
+    if (!config.log) return;
+    std::string hex;
+    hex.reserve(request.content.size() * 2);
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (uint8_t b : request.content) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    fprintf(config.log, "devsim: ptz conn=%llu cmd=%#x %s content=%s\n", (unsigned long long)connection,
+            request.command, onLiveLink ? "live-link" : "answered", hex.empty() ? "-" : hex.c_str());
+    fflush(config.log);
+}
+
 // Keep-alives and PTZ commands: logged, not answered, on a live link.
 void LiveDevice::Impl::OnLinkRequest(const Request &request, Connection &connection) {
     std::shared_ptr<Link> link = FindLink(connection.Id());
+    if (request.command != kCmdPreviewKeepAlive) LogPtz(request, connection.Id(), link != nullptr);
     if (!link && request.command != kCmdPreviewKeepAlive) {
         connection.SendReply(Status(kStatusOk));  // a PTZ command on a short command exchange
         return;

@@ -35,6 +35,7 @@
 #define DEVSIM_LIVE_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <array>
 #include <chrono>
@@ -92,6 +93,7 @@ struct LiveConfig {
     uint32_t sliceMs = 5000;                  // mode 0: stream slice between reads of the link
     uint32_t foreSendWaitMs = 10000;          // mode 1: how long the device waits for the byte 0x55
     uint32_t refusalStatus = 23;              // unknown channel, bad request, LiveFault::Refuse
+    FILE *log = nullptr;                      // one line per PTZ command, with its bytes
 };
 
 // A request on a live link that the device logs and does not answer, and the

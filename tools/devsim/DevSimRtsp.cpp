@@ -616,6 +616,17 @@ void RtspDevice::Impl::Record(const RtspMessage &request, const std::string &sch
     r.authScheme = scheme;
     r.authorized = authorized;
     r.status = status;
+    if (config.log) {
+        // The client's words, with anything unprintable shown as '?'.
+        auto printable = [](std::string text) {
+            for (char &c : text)
+                if ((unsigned char)c < 0x20 || (unsigned char)c > 0x7E) c = '?';
+            return text;
+        };
+        fprintf(config.log, "devsim: rtsp %s %s %s -> %u\n", printable(r.method).c_str(), printable(r.uri).c_str(),
+                scheme.empty() ? "-" : scheme.c_str(), status);
+        fflush(config.log);
+    }
     std::lock_guard<std::mutex> guard(lock);
     records.push_back(r);
     cond.notify_all();

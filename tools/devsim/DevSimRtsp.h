@@ -38,6 +38,7 @@
 #define DEVSIM_RTSP_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <array>
 #include <map>
@@ -77,6 +78,7 @@ struct RtspConfig {
     std::string multicastInterface = "127.0.0.1";
     uint32_t ssrc = 0x0DE51700;         // SSRC of the first session; later ones count up
     RtspFaults faults;
+    FILE *log = nullptr;                // one line per request answered
 };
 
 // What the RTSP-port query answers (0x20C04).

@@ -22,6 +22,14 @@ constexpr size_t kMaxPath = 4096;
 std::mutex g_pathLock;
 std::string g_pathSetting;  // empty: environment or default
 
+// The outcome of the calling thread's last load: the codec functions that
+// load the secrets return only -1, and their callers look the cause up here.
+struct LastLoad {
+    LoginSecretsFault fault = LOGIN_SECRETS_SOUND;
+    std::string path;
+};
+thread_local LastLoad t_lastLoad;
+
 struct SecretField {
     const char *key;
     uint32_t id;
@@ -143,46 +151,54 @@ bool ParseText(const char *path, const char *text, size_t size, LOGIN_SECRETS *s
     return true;
 }
 
-// Reads the file into `buffer` after checking its kind, access and size.
-bool ReadSecretsFile(const char *path, char *buffer, size_t *size) {
+// Reads the file into `buffer` after checking its kind, access and size;
+// LOGIN_SECRETS_SOUND when it was read.
+LoginSecretsFault ReadSecretsFile(const char *path, char *buffer, size_t *size) {
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            SDK_ERROR("[LoginSecrets] %s: file not found", path);
+            return LOGIN_SECRETS_NOT_FOUND;
+        }
         SDK_ERROR("[LoginSecrets] cannot open %s: %s", path, strerror(errno));
-        return false;
+        return LOGIN_SECRETS_UNREADABLE;
     }
-    bool ok = false;
+    LoginSecretsFault fault = LOGIN_SECRETS_SOUND;
     struct stat info;
     if (fstat(fd, &info) != 0) {
         SDK_ERROR("[LoginSecrets] cannot read the state of %s: %s", path, strerror(errno));
+        fault = LOGIN_SECRETS_UNREADABLE;
     } else if (!S_ISREG(info.st_mode)) {
         SDK_ERROR("[LoginSecrets] %s is not a regular file; refusing it", path);
+        fault = LOGIN_SECRETS_REFUSED;
     } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         SDK_ERROR("[LoginSecrets] %s is open to other users (mode %04o); refusing it, make it 0600", path,
                   (unsigned)(info.st_mode & 07777));
+        fault = LOGIN_SECRETS_REFUSED;
     } else if ((size_t)info.st_size > kMaxFileSize) {
         SDK_ERROR("[LoginSecrets] %s is larger than %zu bytes; refusing it", path, kMaxFileSize);
+        fault = LOGIN_SECRETS_DAMAGED;
     } else {
         size_t total = 0;
-        ok = true;
         while (total <= kMaxFileSize) {
             ssize_t got = read(fd, buffer + total, kMaxFileSize + 1 - total);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 SDK_ERROR("[LoginSecrets] cannot read %s: %s", path, strerror(errno));
-                ok = false;
+                fault = LOGIN_SECRETS_UNREADABLE;
                 break;
             }
             if (got == 0) break;
             total += (size_t)got;
         }
-        if (ok && total > kMaxFileSize) {
+        if (fault == LOGIN_SECRETS_SOUND && total > kMaxFileSize) {
             SDK_ERROR("[LoginSecrets] %s is larger than %zu bytes; refusing it", path, kMaxFileSize);
-            ok = false;
+            fault = LOGIN_SECRETS_DAMAGED;
         }
         *size = total;
     }
     close(fd);
-    return ok;
+    return fault;
 }
 
 std::string CurrentPath() {
@@ -205,30 +221,59 @@ void WipeLoginSecrets(LOGIN_SECRETS *secrets) {
     if (secrets) explicit_bzero(secrets, sizeof(*secrets));
 }
 
+int32_t LoginSecretsFaultError(LoginSecretsFault fault) {
+    switch (fault) {
+        case LOGIN_SECRETS_SOUND: return 0;
+        case LOGIN_SECRETS_DAMAGED: return kLoginSecretsFormatError;
+        default: return kLoginSecretsFileError;
+    }
+}
+
+const char *LoginSecretsFaultText(LoginSecretsFault fault) {
+    switch (fault) {
+        case LOGIN_SECRETS_SOUND: return "sound";
+        case LOGIN_SECRETS_NO_PATH: return "no file named (set BREVANT_SECRETS_FILE or HOME)";
+        case LOGIN_SECRETS_NOT_FOUND: return "file not found";
+        case LOGIN_SECRETS_REFUSED: return "refused (not a regular file, or open to other users: make it 0600)";
+        case LOGIN_SECRETS_UNREADABLE: return "cannot be read";
+        case LOGIN_SECRETS_DAMAGED: return "damaged (a malformed line or a missing value)";
+    }
+    return "unknown";
+}
+
+LoginSecretsFault GetLastLoginSecretsFault() { return t_lastLoad.fault; }
+
+const char *GetLastLoginSecretsPath() { return t_lastLoad.path.c_str(); }
+
 int32_t LoadLoginSecretsFrom(const char *path, LOGIN_SECRETS *secrets, uint32_t needed) {
     if (!secrets) return -1;
     WipeLoginSecrets(secrets);
+    t_lastLoad.path = path ? path : "";
     if (!path || path[0] == '\0') {
         SDK_ERROR("[LoginSecrets] no settings file: set %s or HOME", kLoginSecretsFileVariable);
+        t_lastLoad.fault = LOGIN_SECRETS_NO_PATH;
         return -1;
     }
     char buffer[kMaxFileSize + 1];
     size_t size = 0;
-    bool ok = ReadSecretsFile(path, buffer, &size) && ParseText(path, buffer, size, secrets);
+    LoginSecretsFault fault = ReadSecretsFile(path, buffer, &size);
+    if (fault == LOGIN_SECRETS_SOUND && !ParseText(path, buffer, size, secrets)) fault = LOGIN_SECRETS_DAMAGED;
     explicit_bzero(buffer, sizeof(buffer));
-    if (ok) {
+    if (fault == LOGIN_SECRETS_SOUND) {
         for (const SecretField &field : kFields) {
             if ((needed & field.id) && !(secrets->present & field.id)) {
                 SDK_ERROR("[LoginSecrets] %s has no %s", path, field.key);
-                ok = false;
+                fault = LOGIN_SECRETS_DAMAGED;
                 break;
             }
         }
     }
-    if (!ok) {
+    t_lastLoad.fault = fault;
+    if (fault != LOGIN_SECRETS_SOUND) {
         WipeLoginSecrets(secrets);
         return -1;
     }
+    t_lastLoad.path.clear();
     return 0;
 }
 

@@ -41,9 +41,32 @@ struct LOGIN_SECRETS {
 
 extern const char kLoginSecretsFileVariable[];  // "BREVANT_SECRETS_FILE"
 
+// Why the last load on the calling thread failed.
+enum LoginSecretsFault : int32_t {
+    LOGIN_SECRETS_SOUND = 0,       // the last load succeeded (or none ran)
+    LOGIN_SECRETS_NO_PATH,         // no file can be named (no setting, no variable, no home)
+    LOGIN_SECRETS_NOT_FOUND,       // the file does not exist
+    LOGIN_SECRETS_REFUSED,         // not a regular file, or open to other users
+    LOGIN_SECRETS_UNREADABLE,      // exists but cannot be opened or read
+    LOGIN_SECRETS_DAMAGED,         // too large, a malformed line, or a needed value left out
+};
+// The library errors of the faults: the file cannot be used (35, the error of a
+// file that cannot be opened) or its content is unsound (39, the error of a
+// wrong file format); 0 for LOGIN_SECRETS_SOUND.
+constexpr int32_t kLoginSecretsFileError = 35;
+constexpr int32_t kLoginSecretsFormatError = 39;
+int32_t LoginSecretsFaultError(LoginSecretsFault fault);
+// A short English phrase for the log ("file not found", ...).
+const char *LoginSecretsFaultText(LoginSecretsFault fault);
+// The fault of the calling thread's last load, and the path it tried (empty
+// for LOGIN_SECRETS_NO_PATH and after a success).
+LoginSecretsFault GetLastLoginSecretsFault();
+const char *GetLastLoginSecretsPath();
+
 // Reads the current settings file into `secrets`. Returns 0 when the file is
 // sound and holds every value named in `needed`; else -1 with one log line
-// that names the file and the problem (never a value) and `secrets` cleared.
+// that names the file and the problem (never a value), `secrets` cleared and
+// the fault kept for GetLastLoginSecretsFault.
 // Callers clear the values with WipeLoginSecrets once used.
 int32_t LoadLoginSecrets(LOGIN_SECRETS *secrets, uint32_t needed);
 // The same for a given file.

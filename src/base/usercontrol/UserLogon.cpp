@@ -12,6 +12,7 @@
 #include "QprUtil.h"
 #include "base/codec/HmacMd5.h"
 #include "base/codec/LoginCipher.h"
+#include "base/codec/LoginSecrets.h"
 #include "base/codec/Scramble.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
@@ -139,7 +140,9 @@ int32_t EncodeLogonCredentials(int32_t encoding, uint32_t clientVersion, const c
     }
     if (result != 0) {
         Wipe(body, LOGON_REQUEST_LEN);
-        SetSdkLastError(NET_VIG_NOSUPPORT);
+        // The scrambler and the cipher fail when the login secrets cannot be used: say why.
+        const int32_t secretsError = LoginSecretsFaultError(GetLastLoginSecretsFault());
+        SetSdkLastError(secretsError != 0 ? secretsError : NET_VIG_NOSUPPORT);
         return -1;
     }
     return 0;
@@ -217,8 +220,10 @@ AttemptResult RunLogonAttempt(LogonState &s, int32_t link) {
     for (;;) {
         uint8_t body[LOGON_REQUEST_LEN];
         if (EncodeLogonCredentials(s.encoding, s.param.nClientVersion, s.userName, s.password, challenge, body) != 0) {
-            SDK_ERROR("[LogonDevice]login %s:%d error, credentials cannot be encoded (login secrets unavailable)",
-                      s.address.text, s.address.port);
+            SDK_ERROR("[LogonDevice]login %s:%d error, credentials cannot be encoded, nothing sent: login secrets "
+                      "file %s: %s",
+                      s.address.text, s.address.port, GetLastLoginSecretsPath(),
+                      LoginSecretsFaultText(GetLastLoginSecretsFault()));
             Wipe(challenge, sizeof(challenge));
             return AttemptResult::Failed;
         }
