@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "QprBase.h"
 #include "QprUtil.h"
@@ -93,6 +94,10 @@ private:
     void WriteOut(const SdkLogRing::Line &line);
 
     std::atomic<bool> m_running{false};
+    // The thread that is starting the writer, until the run's first line is
+    // queued: lines of other threads wait for it, so that the version text and
+    // the first line open the run.
+    std::atomic<std::thread::id> m_starter{};
     std::atomic<int32_t> m_level{SDK_LOG_INFO};
     std::mutex m_startLock;  // serialises starting and stopping the writer
     bool m_stopped = false;
@@ -123,7 +128,8 @@ int32_t SdkLogModule::Write(int32_t level, const char *file, const char *format,
     // Only the line levels 1..3 are written; 0 ("DISABLE") writes nothing.
     if (level > m_level.load() || level < SDK_LOG_ERROR || level > SDK_LOG_INFO) return SDK_LOG_E_LEVEL;
     if (!AnyTarget()) return SDK_LOG_E_NO_TARGET;
-    if (!m_running.load()) {
+    const std::thread::id starter = m_starter.load();
+    if (!m_running.load() || (starter != std::thread::id() && starter != std::this_thread::get_id())) {
         int32_t rc = StartWriter();
         if (rc != 0) return rc;
     }
@@ -191,6 +197,7 @@ int32_t SdkLogModule::StartWriter() {
         m_ring.Release();
         return SDK_LOG_E_RESOURCE;
     }
+    m_starter.store(std::this_thread::get_id());
     {
         std::lock_guard<std::mutex> lock(m_bufferLock);
         m_running.store(true);
@@ -205,6 +212,7 @@ int32_t SdkLogModule::StartWriter() {
         std::lock_guard<std::mutex> lock(m_bufferLock);
         if (m_running.load()) m_ring.Push(first, (uint32_t)n + 1);
     }
+    m_starter.store(std::thread::id());
     m_queued.notify_one();
     return 0;
 }
