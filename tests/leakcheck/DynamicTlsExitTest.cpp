@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -21,17 +22,22 @@ using SlotAddressFn = uintptr_t (*)();
 // the process ends, the others end at once.
 bool LeaveThreadWithBlockAtPageOffset(SlotAddressFn slotAddress, uintptr_t offset, int attempts) {
     for (int i = 0; i < attempts; ++i) {
-        std::promise<uintptr_t> address;
-        std::future<uintptr_t> addressRead = address.get_future();
-        std::promise<bool> keep;
-        std::future<bool> keepDecided = keep.get_future();
-        std::thread thread([&address, &keepDecided, slotAddress] {
-            address.set_value(slotAddress());
-            if (!keepDecided.get()) return;
+        // The thread owns its share of the hand-over state: the one left
+        // running outlives this function's frame.
+        struct HandOver {
+            std::promise<uintptr_t> address;
+            std::promise<bool> keep;
+        };
+        auto state = std::make_shared<HandOver>();
+        std::future<uintptr_t> addressRead = state->address.get_future();
+        std::future<bool> keepDecided = state->keep.get_future();
+        std::thread thread([state, decided = std::move(keepDecided), slotAddress]() mutable {
+            state->address.set_value(slotAddress());
+            if (!decided.get()) return;
             for (;;) pause();
         });
         const bool hit = addressRead.get() % 4096 == offset;
-        keep.set_value(hit);
+        state->keep.set_value(hit);
         if (hit) {
             thread.detach();
             return true;
