@@ -3,8 +3,8 @@
 # (a ceiling-mounted fisheye scene). Needs a display: with none, run it on a virtual X server:
 #   scripts/with-xvfb.sh scripts/run.sh
 #   scripts/run.sh FILE     plays FILE (*.mp4 or *.264) instead of the sample
-#   scripts/run.sh live     starts the device simulator in the background, then the player, and
-#                           prints what to enter in the player's login dialog for its live stream
+#   scripts/run.sh live [N] starts the device simulator in the background, then the player logged in
+#                           to it, showing the live stream of channel N (1 or 2; 1 when not given)
 #   scripts/run.sh demo ... runs the network library's demonstration program
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,8 +23,11 @@ if [[ "${1:-}" != "live" ]]; then
   exec "$root/build/player/veyvistrel" "$file"
 fi
 
+channel="${2:-1}"
 # Live: the simulator and the player share a private copy of the test login secrets (the
-# library refuses a secrets file that others may read).
+# library refuses a secrets file that others may read). The player runs with private settings
+# whose login password is the simulator's test password: a password is never given on a
+# command line, and the user's own settings stay as they are.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vv-live.XXXXXX")
 devsim_pid=""
 cleanup() {
@@ -68,8 +71,12 @@ if ! start_devsim 8000 && ! start_devsim 0; then
   exit 1
 fi
 echo "run.sh: device simulator listening on 127.0.0.1 port $port (channels 1 and 2; log: $log)"
-echo "run.sh: in the player's menu choose Open > Real Stream and enter IP address 127.0.0.1, port $port," \
-  "user name admin, password 12345, channel 1 or 2"
+mkdir -m 700 "$work/config" "$work/config/veyvistrel"
+printf '%s\n' '[Software\VeyVistrel]' '"DefaultLoginPassword"="12345"' >"$work/config/veyvistrel/VeyVistrel.ini"
+chmod 600 "$work/config/veyvistrel/VeyVistrel.ini"
+echo "run.sh: the player logs in as admin and shows channel $channel; Open > Real Stream opens another" \
+  "channel (password 12345)"
 status=0
-"$root/build/player/veyvistrel" || status=$?
+XDG_CONFIG_HOME="$work/config" "$root/build/player/veyvistrel" --live 127.0.0.1 --port "$port" --user admin \
+  --channel "$channel" || status=$?
 exit "$status"

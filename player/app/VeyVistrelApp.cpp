@@ -4,6 +4,7 @@
 #include "app/VeyVistrelApp.h"
 
 #include "app/HandOverQueue.h"
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "mainwnd/VeyVistrelDlg.h"
 #include "playlayer/DebugTrace.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -53,11 +55,22 @@ std::string CVeyVistrelApp::AppNameOf(const char *argv0)
 
 std::string CVeyVistrelApp::ParseCommandLineFile(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] != nullptr && argv[i][0] != '-')
-            return argv[i];
-    }
-    return std::string();
+    StartOptions options;
+    std::string error;
+    ParseStartOptions(argc, argv, &options, &error);
+    return options.file;
+}
+
+bool CVeyVistrelApp::CheckStartLogin(const StartOptions &options, const std::string &password, LoginFields *login,
+                                     std::string *error)
+{
+    *login = options.login;
+    login->password = password;
+    const DWORD failure = ValidateLoginFields(*login);
+    if (failure == 0)
+        return true;
+    *error = PlayerStrings().fGetString(failure);
+    return false;
 }
 
 VvLogFont CVeyVistrelApp::BaseMenuFont()
@@ -108,10 +121,23 @@ BOOL CVeyVistrelApp::InitInstance()
     QApplication::setQuitOnLastWindowClosed(false);
     InitLanguage();
     // Qt has taken its own options out of the argument list by now.
-    const std::string file = ParseCommandLineFile(m_argc, m_argv);
+    StartOptions options;
+    std::string error;
+    LoginFields login;
+    bool usable = ParseStartOptions(m_argc, m_argv, &options, &error);
+    if (usable && options.live)
+        usable = CheckStartLogin(options, CSettingsStore().GetDefaultLoginPassword(), &login, &error);
+    if (!usable) {
+        std::fprintf(stderr, "%s: %s\nUsage: %s [FILE]\n       %s --live ADDRESS [--port N] [--user NAME] [--channel N]\n",
+                     m_appName.c_str(), error.c_str(), m_appName.c_str(), m_appName.c_str());
+        m_exitCode = 2;
+        return FALSE;
+    }
     {
         CVeyVistrelDlg dialog;
-        dialog.SetOpenFile(file);
+        dialog.SetOpenFile(options.file);
+        if (options.live)
+            dialog.SetOpenLive(login);
         CHandOverQueue handOvers(dialog);
         if (lock == CSingleInstance::LockResult::Acquired) {
             instance.Listen([&handOvers](const QByteArray &path, const CSingleInstance::Reply &reply) {

@@ -6,6 +6,7 @@
 #ifndef VV_PLAYER_VEYVISTREL_APP_H
 #define VV_PLAYER_VEYVISTREL_APP_H
 
+#include "app/StartOptions.h"
 #include "gdi/VvGdi.h"
 #include "VeyStrSrc.h"
 
@@ -31,8 +32,18 @@ public:
 
     /* The program's file name without folder and extension. */
     static std::string AppNameOf(const char *argv0);
-    /* The file argument of a command line: the first argument not starting with '-' (empty when none). */
+    /* The file argument of a command line: the first argument that is not an option (empty when none). */
     static std::string ParseCommandLineFile(int argc, char **argv);
+    /*
+     * The live login a --live command line asks for, checked by the login
+     * dialog's rules with the DefaultLoginPassword setting of `store` as its
+     * password. False with `error` set to the dialog's text for the first
+     * failing field.
+     */
+    static bool CheckStartLogin(const StartOptions &options, const std::string &password, LoginFields *login,
+                                std::string *error);
+    /* 0, or 2 after a command line the player does not take. */
+    int ExitCode() const { return m_exitCode; }
     /* The base font of the main window: the system menu font with the face "Times New Roman". */
     static VvLogFont BaseMenuFont();
 
@@ -45,6 +56,7 @@ private:
     std::string m_appName;
     VvLogFont m_stSysInfo;
     WORD m_wUILanguage = 0;
+    int m_exitCode = 0;
 };
 
 #endif /* VV_PLAYER_VEYVISTREL_APP_H */

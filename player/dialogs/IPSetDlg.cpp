@@ -23,11 +23,6 @@ constexpr DWORD kTextOK = 42;
 constexpr DWORD kTextCancel = 43;
 constexpr DWORD kTextPort = 85;
 
-// Pre-filled values.
-constexpr const char *kDefaultPort = "8000";
-constexpr const char *kDefaultUserName = "admin";
-constexpr const char *kDefaultChannel = "1";
-
 // Rows: label at x 60 (80 by 18), edit field at x 150 (252 by 18).
 constexpr int kLabelX = 60;
 constexpr int kLabelWidth = 80;
@@ -200,10 +195,10 @@ bool CIPSetDlg::InitLook()
 void CIPSetDlg::FillFields()
 {
     m_edAddress.setText(QString::fromUtf8(m_settings.ReadDeviceIP()).left(static_cast<int>(kMaxStoredDeviceIP)));
-    m_edPort.setText(QString::fromLatin1(kDefaultPort));
-    m_edUserName.setText(QString::fromLatin1(kDefaultUserName));
+    m_edPort.setText(QString::fromLatin1(kDefaultLoginPort));
+    m_edUserName.setText(QString::fromLatin1(kDefaultLoginUserName));
     m_edPassword.setText(QString::fromUtf8(m_settings.DefaultLoginPassword()));
-    m_edChannel.setText(QString::fromLatin1(kDefaultChannel));
+    m_edChannel.setText(QString::fromLatin1(kDefaultLoginChannel));
 }
 
 void CIPSetDlg::OnOK()

@@ -13,6 +13,11 @@
 constexpr size_t kMaxLoginUserNameBytes = 32;
 constexpr size_t kMaxLoginPasswordBytes = 16;
 
+/* The values the login fields start with (the password comes from the settings). */
+constexpr const char *kDefaultLoginPort = "8000";
+constexpr const char *kDefaultLoginUserName = "admin";
+constexpr const char *kDefaultLoginChannel = "1";
+
 /* The text with leading and trailing white space removed. */
 std::string TrimWhiteSpace(const std::string &text);
 

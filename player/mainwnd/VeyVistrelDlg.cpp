@@ -284,6 +284,15 @@ BOOL CVeyVistrelDlg::OnInitDialog()
         EndDialog(IDCANCEL);
         return TRUE;
     }
+    if (m_bStartLive) {
+        // A live start that fails leaves the window open with the message the menu's open would show.
+        m_bStartLive = false;
+        if (OpenRealStream(m_startLogin.address, m_startLogin.userName, m_startLogin.password,
+                           static_cast<WORD>(m_startLogin.port), m_startLogin.channel) &&
+            !StartPlay())
+            ShowMessage(82);
+        return TRUE;
+    }
     if (m_strOpenFile.empty())
         return TRUE;
 
@@ -406,11 +415,13 @@ BOOL CVeyVistrelDlg::OpenRealStreamSrc()
     CIPSetDlg login(this, PlayerStrings(), settings);
     if (login.DoModal() != QDialog::Accepted)
         return FALSE;
-    const std::string address = login.GetDeviceIP();
-    const std::string user = login.GetUserName();
-    const std::string password = login.GetPassword();
-    const WORD port = static_cast<WORD>(login.GetPort());
-    const LONG channel = login.GetChannel();
+    return OpenRealStream(login.GetDeviceIP(), login.GetUserName(), login.GetPassword(),
+                          static_cast<WORD>(login.GetPort()), login.GetChannel());
+}
+
+BOOL CVeyVistrelDlg::OpenRealStream(const std::string &address, const std::string &user, const std::string &password,
+                                    WORD port, LONG channel)
+{
     StreamLoginInfo check;
     check.sUserName = user.c_str();
     check.sPassword = password.c_str();

@@ -24,6 +24,7 @@
 
 #include "gdi/VvGdi.h"
 #include "msg/VvMessage.h"
+#include "dialogs/LoginFieldRules.h"
 #include "playlayer/StreamLoginInfo.h"
 #include "views/ViewPanes.h"
 
@@ -156,6 +157,12 @@ public:
     void SetStartupChecks(StartupChecks checks) { m_checks = std::move(checks); }
 
     void SetOpenFile(const std::string &path) { m_strOpenFile = path; }
+    /* A live stream to open at start-up with fields that passed the login dialog's checks. */
+    void SetOpenLive(const LoginFields &login)
+    {
+        m_startLogin = login;
+        m_bStartLive = true;
+    }
     std::string GetCurFilePath() const { return m_strCurFilePath; }
     std::string GetCurDeviceIP() const { return m_strDeviceIP; }
     /* The login record of the current live source (points at texts this window keeps). */
@@ -170,6 +177,9 @@ public:
     void CloseStreamSrc();
     BOOL OpenLocalFile();
     BOOL OpenRealStreamSrc();
+    /* Opens the live stream of a device as the login dialog's OK does; FALSE when it did not open. */
+    BOOL OpenRealStream(const std::string &address, const std::string &user, const std::string &password, WORD port,
+                        LONG channel);
     void OnOpenSource(UINT command);
     /* A file handed over by a second instance (bytes of the path, no terminator); 0 after StartPlay, 1 on failure. */
     LRESULT OnOpenFileMsg(const QByteArray &data);
@@ -333,6 +343,8 @@ public:
     std::unique_ptr<CViewPanes> m_pViews;
 
     std::string m_strOpenFile;     /* start-up file */
+    LoginFields m_startLogin;      /* start-up live stream, when m_bStartLive */
+    bool m_bStartLive = false;
     std::string m_strCurFilePath;
     std::string m_strDeviceIP;
     std::string m_strUserName;

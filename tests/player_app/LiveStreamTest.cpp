@@ -123,6 +123,42 @@ TEST(LiveStreamTest, TheSimulatorProgramServesTheLoginDialogsLiveStream)
     unsetenv("BREVANT_SECRETS_FILE");
 }
 
+// A live stream asked for on the command line opens at start-up, with no login dialog.
+TEST(LiveStreamTest, AStartUpLiveLoginOpensTheStreamWithoutTheDialog)
+{
+    PrivateSecrets secrets;
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", secrets.Path().c_str(), 1), 0);
+    DevSimProcess device;
+    std::string error;
+    ASSERT_TRUE(device.Start({"--port", "0"}, &error)) << error;
+    {
+        LoginFiller filler(QStringLiteral("127.0.0.1"), device.Port());
+        ModalCatcher modals;
+        auto dlg = std::make_unique<CVeyVistrelDlg>();
+        LoginFields login;
+        login.address = "127.0.0.1";
+        login.port = device.Port();
+        login.userName = "admin";
+        login.password = "12345";
+        login.channel = 2;
+        dlg->SetOpenLive(login);
+        ASSERT_TRUE(dlg->Create());
+        dlg->show();
+        EXPECT_EQ(filler.shown, 0);
+        EXPECT_TRUE(modals.texts.isEmpty()) << modals.texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_NE(dlg->GetViewController(), nullptr);
+        EXPECT_EQ(dlg->GetViewController()->GetSourceKind(), CFecViewController::kSourceStream);
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying) << device.Output();
+        EXPECT_EQ(dlg->GetCurDeviceIP(), "127.0.0.1");
+        EXPECT_EQ(dlg->GetStreamLoginInfo().lChannel, 2);
+        EXPECT_TRUE(device.WaitForLine("cmd=0x30000 ", 0)) << "a live view over TCP\n" << device.Output();
+        dlg->OnClose();
+    }
+    EXPECT_TRUE(device.WaitForLine("cmd=0x10100 ", 20000)) << "the logout\n" << device.Output();
+    EXPECT_EQ(device.Stop(), 0);
+    unsetenv("BREVANT_SECRETS_FILE");
+}
+
 // A login secrets file that the player's library cannot find: the login dialog's login ends with
 // "Net error or DVR is busy !" and, below it, the file and the cause.
 TEST(LiveStreamTest, AMissingSecretsFileIsNamedBelowTheNetErrorText)
