@@ -14,46 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "FrameStreamReference.h"
 #include "module/preview/NetPreviewSessionTcpFrames.h"
 
 namespace {
 
-constexpr size_t kHead = 16;
-
-// A frame's payload as a place in the stream.
-struct Frame {
-    size_t offset;
-    size_t length;
-};
-
-// A frame head as the stream defines it: 3, 0, a little-endian length that
-// holds the head itself, and the marker bytes at 12-15.
-FUZZ_REFERENCE bool IsFrameHead(const uint8_t *p) {
-    const uint32_t length = p[2] | (uint32_t)p[3] << 8;
-    return p[0] == 3 && p[1] == 0 && p[12] == 0x55 && p[13] == 0x66 && p[14] == 0x77 && p[15] == 0x88 &&
-           length >= kHead;
-}
-
-// Reads the whole stream at once: frames at valid heads, anything else
-// skipped up to the next valid head; returns the count of unread bytes (an
-// incomplete frame, or the last 15 bytes when no head follows).
-FUZZ_REFERENCE size_t ReadWhole(const uint8_t *d, size_t n, std::vector<Frame> *frames) {
-    size_t pos = 0;
-    while (n - pos >= kHead) {
-        if (IsFrameHead(d + pos)) {
-            const size_t length = d[pos + 2] | (size_t)d[pos + 3] << 8;
-            if (length > n - pos) break;
-            frames->push_back({pos + 4, length - 4});
-            pos += length;
-            continue;
-        }
-        size_t q = pos + 1;
-        while (q + kHead <= n && !IsFrameHead(d + q)) ++q;
-        if (q + kHead > n) return kHead - 1;
-        pos = q;
-    }
-    return n - pos;
-}
+using namespace fuzzref;
 
 // Compares every frame handed on with the next one the whole reading found.
 struct Sink {
@@ -70,20 +36,6 @@ void OnFrame(void *user, uint8_t *payload, uint32_t length) {
     const Frame &want = (*sink->expected)[sink->next++];
     FUZZ_CHECK(length == want.length && memcmp(payload, sink->stream + want.offset, length) == 0);
     sink->bytes += length;
-}
-
-// Copies `n` bytes to the end of an area kept from call to call: the copy
-// ends where the allocation ends, so that a read past it shows.
-const uint8_t *AtAreaEnd(const uint8_t *bytes, size_t n) {
-    static std::unique_ptr<uint8_t[]> area;
-    static size_t capacity = 0;
-    if (n > capacity) {
-        area.reset(new uint8_t[n]);
-        capacity = n;
-    }
-    uint8_t *at = area.get() + (capacity - n);
-    if (n) memcpy(at, bytes, n);
-    return at;
 }
 
 }  // namespace
@@ -109,7 +61,6 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     if (repeated) {
         memset(stream + piece, 0, filler);
         for (size_t at = piece; !garbage && at < piece + filler; at += 65535) {
-            static const uint8_t kHeadOfLargest[16] = {3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
             memcpy(stream + at, kHeadOfLargest, sizeof(kHeadOfLargest));
         }
         if (piece) memcpy(stream + piece + filler, data + 5, piece);

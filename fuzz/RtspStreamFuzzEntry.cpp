@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "FrameStreamReference.h"
 #include "base/protocol/rtsp/RtspStreamInput.h"
 
 namespace {
 
-constexpr size_t kHead = 16;
+using namespace fuzzref;
 
 int Nibble(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -85,38 +86,6 @@ void CheckSsrcFilter(const uint8_t *body, size_t size) {
     FUZZ_CHECK(filter.Enabled() == on);
 }
 
-FUZZ_REFERENCE bool IsFrameHead(const uint8_t *p) {
-    const uint32_t length = p[2] | (uint32_t)p[3] << 8;
-    return p[0] == 3 && p[1] == 0 && p[12] == 0x55 && p[13] == 0x66 && p[14] == 0x77 && p[15] == 0x88 &&
-           length >= kHead;
-}
-
-// A frame's payload (without the first 4 bytes) as a place in the stream.
-struct Frame {
-    size_t offset;
-    size_t length;
-};
-
-// The whole stream read at once: the frames, and the count of unread bytes
-// at the end (an incomplete frame, or the last 15 bytes when no head follows).
-FUZZ_REFERENCE size_t ReadWhole(const uint8_t *d, size_t n, std::vector<Frame> *frames) {
-    size_t pos = 0;
-    while (n - pos >= kHead) {
-        if (IsFrameHead(d + pos)) {
-            const size_t length = d[pos + 2] | (size_t)d[pos + 3] << 8;
-            if (length > n - pos) break;
-            if (frames) frames->push_back({pos + 4, length - 4});
-            pos += length;
-            continue;
-        }
-        size_t q = pos + 1;
-        while (q + kHead <= n && !IsFrameHead(d + q)) ++q;
-        if (q + kHead > n) return kHead - 1;
-        pos = q;
-    }
-    return n - pos;
-}
-
 // Compares every frame handed on with the next one the whole reading found.
 struct Sink {
     const CRtspFrameAssembler *assembler;
@@ -146,20 +115,6 @@ void OnEvent(void *user, CRtspFrameAssembler::Event event, uint32_t position, ui
     }
 }
 
-// Copies `n` bytes to the end of an area kept from call to call: the copy
-// ends where the allocation ends, so that a read past it shows.
-const uint8_t *AtAreaEnd(const uint8_t *bytes, size_t n) {
-    static std::unique_ptr<uint8_t[]> area;
-    static size_t capacity = 0;
-    if (n > capacity) {
-        area.reset(new uint8_t[n]);
-        capacity = n;
-    }
-    uint8_t *at = area.get() + (capacity - n);
-    if (n) memcpy(at, bytes, n);
-    return at;
-}
-
 // The body as packets of sizes the seed draws (at most 32 KiB, so that they
 // always fit beside an incomplete frame), with, when the mode asks for it, one
 // packet about the size of the buffer among them: taken when it fits beside
@@ -181,7 +136,6 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
         uint8_t *p = largePacket.get();
         memset(p, 0, largeSize);
         for (size_t at = size; !(seed & 0x80000000u) && at + kHead <= largeSize; at += 65535) {
-            static const uint8_t kHeadOfLargest[16] = {3, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x55, 0x66, 0x77, 0x88};
             memcpy(p + at, kHeadOfLargest, sizeof(kHeadOfLargest));
         }
         memcpy(p, body, size < largeSize ? size : largeSize);

@@ -6,23 +6,13 @@
 
 #include <string>
 #include <vector>
+#include "common/HexBytes.h"
 
 namespace configtest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Hex(const std::string &text) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
+using testhex::Hex;
 
 // Writes the hex bytes at `offset`.
 inline void Put(Bytes &b, size_t offset, const std::string &hex) {

@@ -17,23 +17,13 @@
 #include "QprUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/MonitorServer.h"
+#include "common/HexBytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string &text) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
+using testhex::Hex;
 
 void PutLE32(Bytes &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (uint8_t)(v >> (8 * i));

@@ -22,23 +22,13 @@
 #include "base/codec/LoginSecrets.h"
 #include "common/PrivateSecrets.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "common/HexBytes.h"
 
 namespace logintest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Hex(const std::string &text) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
+using testhex::Hex;
 
 inline SdkErrorCode LastError() {
     SdkErrorCode code = -1;

@@ -14,23 +14,13 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/DDNSLookup.h"
 #include "base/protocol/IPServerLookup.h"
+#include "common/HexBytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string &text) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back((uint8_t)std::stoul(text.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
+using testhex::Hex;
 
 SdkErrorCode LastError() {
     SdkErrorCode code = -1;

@@ -11,28 +11,12 @@
 #include "QprSocket.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandProtocol.h"
+#include "common/HexBytes.h"
 
 namespace {
 
-std::vector<uint8_t> Hex(const std::string &text) {
-    std::vector<uint8_t> out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back((uint8_t)std::stoul(digits.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string ToHex(const uint8_t *p, size_t n) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[p[i] >> 4];
-        s += kDigits[p[i] & 15];
-    }
-    return s;
-}
-std::string ToHex(const std::vector<uint8_t> &v) { return ToHex(v.data(), v.size()); }
+using testhex::Hex;
+using testhex::ToHex;
 
 // Client 192.168.1.20, MAC 00:11:22:33:44:55, IPv6 2001:db8::5, device user 5.
 CommandHeaderInput Client(uint32_t command, uint32_t deviceVersion, bool ipv6, bool push) {
