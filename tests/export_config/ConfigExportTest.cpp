@@ -125,15 +125,7 @@ protected:
         m_store->AddRecord(0x20600, 0x20601, false);    // small channel record, no prefix
         m_store->AddRecord(0x111082, 0x111083, false);  // multi-interface record
         m_store->Install(*m_sim);
-        LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
-        EXPECT_GE(u, 0) << "login error " << LastError();
-        return u;
-    }
-    std::vector<Request> Sent(uint32_t command) const {
-        std::vector<Request> out;
-        for (const Request &r : Requests())
-            if (r.command == command) out.push_back(r);
-        return out;
+        return LoginAdmin();
     }
     size_t ConfigRequests() const {
         size_t n = 0;

@@ -78,15 +78,7 @@ protected:
     }
     LONG LoginTo() {
         StartDevice(LoginConfig());
-        LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
-        EXPECT_GE(u, 0) << "login error " << LastError();
-        return u;
-    }
-    std::vector<Request> Sent(uint32_t command) const {
-        std::vector<Request> out;
-        for (const Request &r : Requests())
-            if (r.command == command) out.push_back(r);
-        return out;
+        return LoginAdmin();
     }
     FakePreviewSession *Session(LONG handle) {
         return static_cast<FakePreviewSession *>(GetNetPreviewEngine()->GetSessionUnchecked(handle));

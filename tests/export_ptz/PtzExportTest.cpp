@@ -23,16 +23,7 @@ class PtzExportTest : public logintest::LoginTest {
 protected:
     LONG LoginTo(const LoginConfig &config = LoginConfig()) {
         StartDevice(config);
-        LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
-        EXPECT_GE(u, 0) << "login error " << LastError();
-        return u;
-    }
-    // The requests with this command, in order.
-    std::vector<Request> Sent(uint32_t command) const {
-        std::vector<Request> out;
-        for (const Request &r : Requests())
-            if (r.command == command) out.push_back(r);
-        return out;
+        return LoginAdmin();
     }
     size_t PtzRequestCount() const {
         size_t n = 0;

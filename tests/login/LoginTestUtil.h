@@ -70,6 +70,19 @@ protected:
     }
     uint16_t Port() const { return m_sim->TcpPort(); }
     std::vector<devsim::Request> Requests() const { return m_sim->Requests(); }
+    // The requests with this command, in order.
+    std::vector<devsim::Request> Sent(uint32_t command) const {
+        std::vector<devsim::Request> out;
+        for (const devsim::Request &r : Requests())
+            if (r.command == command) out.push_back(r);
+        return out;
+    }
+    // Logs in to the started device as the simulator's user; the user id, -1 (a failure reported) when refused.
+    LONG LoginAdmin() {
+        const LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
+        EXPECT_GE(u, 0) << "login error " << LastError();
+        return u;
+    }
 
     PrivateSecrets m_secrets;
     std::unique_ptr<devsim::Simulator> m_sim;
