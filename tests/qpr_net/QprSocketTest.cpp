@@ -191,13 +191,19 @@ TEST_P(QprSocketTest, SelectFindsReadableSocketsAndReducesTheLimit) {
     QPR_FdZero(&rs);
     QPR_FdSet(p.server, &rs);
     tv = {2, 0};
+    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(QPR_SelectEx(0, &rs, nullptr, nullptr, &tv), 1);
+    const auto after = std::chrono::steady_clock::now();
     writer.join();
     EXPECT_NE(QPR_FdIsSet(p.server, &rs), 0);
-    // About 1.7 s remain: the elapsed time is taken from the whole limit.
-    int64_t leftUs = (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;
-    EXPECT_GT(leftUs, 1000000);
-    EXPECT_LT(leftUs, 1750000);
+    // The time spent waiting is taken from the whole limit: what remains lies
+    // between the limit less the time measured around the call and the limit
+    // (the writer's pause is usually inside the wait, but a loaded machine may
+    // run it first, and then the socket is readable at once).
+    const int64_t leftUs = (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;
+    const int64_t aroundUs = std::chrono::duration_cast<std::chrono::microseconds>(after - before).count();
+    EXPECT_LT(leftUs, 2000000);
+    EXPECT_GE(leftUs, 2000000 - aroundUs - 1000);
     QPR_CloseSocket(p.client, 0);
     QPR_CloseSocket(p.server, 0);
 }
