@@ -96,6 +96,7 @@ std::string Member(const std::string &directory, const std::string &name) {
 }  // namespace
 
 bool ReadZipMember(CXmlDoc &doc, const std::string &path) {
+    doc.Parse(nullptr);  // a failed read leaves no earlier content behind
     const size_t slash = path.rfind('/');
     const std::string member = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string package = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +

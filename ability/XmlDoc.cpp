@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
+
 #include <tinyxml.h>
 
 namespace {
@@ -97,7 +99,18 @@ std::string Print(const TiXmlNode &node) {
 
 }  // namespace
 
-CXmlDoc::CXmlDoc() : m_doc(new TiXmlDocument()) {}
+namespace {
+
+// Texts keep their blanks (" 0" is not "0"); blank-only texts between
+// elements are still dropped. Set once, before the first document exists.
+void KeepBlanksInTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
+}
+
+}  // namespace
+
+CXmlDoc::CXmlDoc() : m_doc(new TiXmlDocument()) { KeepBlanksInTexts(); }
 
 CXmlDoc::~CXmlDoc() = default;
 
