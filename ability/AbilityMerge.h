@@ -39,4 +39,23 @@ int32_t MergeBasicCapability(CXmlDoc &tmpl, CXmlDoc &device, char *output, uint3
 void MergeHardwareCapability(CXmlDoc &tmpl, CXmlDoc &device, bool keepCounts);
 void MergeSoftwareCapability(CXmlDoc &tmpl, CXmlDoc &device);
 
+// Camera parameter blocks (one level of a channel's camera parameters): when
+// the template has the block, the device having it merges the listed
+// sub-elements (each dropped when the device lacks it), the device lacking it
+// drops the whole block.
+void MergeWhiteBalance(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeExposure(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeGammaCorrection(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeWdr(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeDayNightFilter(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeBacklight(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeLowLightLimit(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeImageStabilize(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeDigitalNoiseReduction(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeAutoFocusMode(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeAutoExposureMode(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeZoomPara(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeSnapExposure(CXmlDoc &tmpl, CXmlDoc &device);
+void MergeDynamicContrast(CXmlDoc &tmpl, CXmlDoc &device);
+
 #endif  // ABILITY_MERGE_H

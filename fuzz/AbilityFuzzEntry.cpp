@@ -1,6 +1,6 @@
 // One input for a device's XML ability answer: parsed into a document, walked
 // with the cursor, and merged into a basic capability template as the soft-
-// and hardware query does. The merge may only keep, change or drop the
+// and hardware query does, and into a level of camera parameter blocks. The merge may only keep, change or drop the
 // template's elements, never add any, and its answer must be the template's
 // chapter marked "mix", inside the output buffer and ended by a zero.
 #include "FuzzCheck.h"
@@ -87,6 +87,41 @@ void CheckMerge(const std::string &text, bool keepCounts, uint32_t outputSize) {
     FUZZ_CHECK(CountElements(root) <= CountElements(original.RootElement()->FirstChildElement()));
 }
 
+const char kCameraTemplate[] =
+    "<L><WhiteBalance><WhiteBalanceMode><Range>auto</Range><Default>auto</Default></WhiteBalanceMode></WhiteBalance>"
+    "<GammaCorrection><GammaCorrectionLevel><Min>0</Min><Max>100</Max><Default>50</Default></GammaCorrectionLevel>"
+    "</GammaCorrection><DayNightFilter><DayNightFilterType><Range>auto</Range><Default>auto</Default>"
+    "</DayNightFilterType><SwitchSchedule><SwitchScheduleEnabled><Range>0,1</Range></SwitchScheduleEnabled>"
+    "<TimeSchedule><BeginTime>07:00</BeginTime><EndTime>19:00</EndTime></TimeSchedule></SwitchSchedule>"
+    "<AlarmInTrigType><Range>open</Range></AlarmInTrigType></DayNightFilter><Backlight><BacklightMode>"
+    "<Range>0,1</Range></BacklightMode></Backlight><ZoomPara><ZoomLimit><Min>1</Min></ZoomLimit></ZoomPara>"
+    "<DynamicContrast><DynamicContrastLevel><Max>100</Max></DynamicContrastLevel></DynamicContrast></L>";
+
+// The device's first level merged block by block: the template never grows
+// and both cursors end on the level they started on.
+void CheckCameraBlocks(const std::string &text) {
+    CXmlDoc tmpl;
+    FUZZ_CHECK(tmpl.ParseChecked(kCameraTemplate));
+    FUZZ_CHECK(tmpl.ResetToRoot() && tmpl.EnterElement());
+    CXmlDoc device;
+    device.Parse(text.c_str());
+    if (!device.ResetToRoot()) return;
+    const std::string root = device.GetTagName();
+    device.EnterElement();
+    for (void (*merge)(CXmlDoc &, CXmlDoc &) :
+         {MergeWhiteBalance, MergeExposure, MergeGammaCorrection, MergeWdr, MergeDayNightFilter, MergeBacklight,
+          MergeLowLightLimit, MergeImageStabilize, MergeDigitalNoiseReduction, MergeAutoFocusMode,
+          MergeAutoExposureMode, MergeZoomPara, MergeSnapExposure, MergeDynamicContrast})
+        merge(tmpl, device);
+    FUZZ_CHECK(tmpl.LeaveElement() && tmpl.GetTagName() == "L");
+    FUZZ_CHECK(device.LeaveElement() && device.GetTagName() == root);
+    TiXmlDocument merged, original;
+    merged.Parse(tmpl.ToText().c_str());
+    original.Parse(kCameraTemplate);
+    FUZZ_CHECK(!merged.Error() && merged.RootElement());
+    FUZZ_CHECK(CountElements(merged.RootElement()) <= CountElements(original.RootElement()));
+}
+
 }  // namespace
 
 int AbilityXmlFuzzOne(const uint8_t *data, size_t size) {
@@ -99,5 +134,6 @@ int AbilityXmlFuzzOne(const uint8_t *data, size_t size) {
     CheckMerge(text, false, 8192);
     CheckMerge(text, true, 8192);
     CheckMerge(text, false, 600);  // too small for most answers: 1001 and the buffer untouched
+    CheckCameraBlocks(text);
     return 0;
 }

@@ -261,3 +261,83 @@ TEST(BasicCapabilityMerge, TemplateFaultsAndSmallBuffers) {
 }
 
 }  // namespace
+
+// ---- camera parameter blocks -------------------------------------------------------------------
+
+namespace {
+
+const char *const kCameraTemplate =
+    "<L>"
+    "<GammaCorrection><GammaCorrectionEnabled><Range>0,1</Range><Default>0</Default></GammaCorrectionEnabled>"
+    "<GammaCorrectionLevel><Min>0</Min><Max>100</Max><Default>50</Default></GammaCorrectionLevel></GammaCorrection>"
+    "<DayNightFilter><DayNightFilterType><Range>day,night,auto</Range><Default>auto</Default></DayNightFilterType>"
+    "<SwitchSchedule><SwitchScheduleEnabled><Range>0,1</Range><Default>0</Default></SwitchScheduleEnabled>"
+    "<DayNightFilterTime><Min>5</Min><Max>120</Max><Default>10</Default></DayNightFilterTime>"
+    "<TimeSchedule><BeginTime>07:00</BeginTime><EndTime>19:00</EndTime></TimeSchedule></SwitchSchedule>"
+    "<AlarmInTrigType><Range>open,close</Range></AlarmInTrigType></DayNightFilter>"
+    "<WDR><WDREnabled><Range>0,1</Range><Default>0</Default></WDREnabled></WDR>"
+    "</L>";
+
+std::string MergeCamera(const char *device) {
+    CXmlDoc t, d;
+    Open(t, kCameraTemplate);
+    Open(d, device);
+    MergeGammaCorrection(t, d);
+    MergeDayNightFilter(t, d);
+    MergeWdr(t, d);
+    t.ResetToRoot();
+    return t.ToText();
+}
+
+TEST(CameraBlocks, MergedRemovedOrLeft) {
+    struct Case {
+        const char *what;
+        const char *device;
+        const char *path;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"sub-element merged", "<D><GammaCorrection><GammaCorrectionEnabled><Default>1</Default></GammaCorrectionEnabled>"
+                               "</GammaCorrection></D>",
+         "L/GammaCorrection/GammaCorrectionEnabled/Default", "1"},
+        {"sub-element the device lacks", "<D><GammaCorrection><GammaCorrectionEnabled/></GammaCorrection></D>",
+         "L/GammaCorrection/GammaCorrectionLevel", "<absent>"},
+        {"block the device lacks, first of its level", "<D><WDR/></D>", "L/GammaCorrection", "<absent>"},
+        {"block the device lacks, last of its level", "<D><GammaCorrection/></D>", "L/WDR", "<absent>"},
+        {"schedule inside the filter",
+         "<D><DayNightFilter><DayNightFilterType><Default>day</Default></DayNightFilterType><SwitchSchedule>"
+         "<SwitchScheduleEnabled><Default>1</Default></SwitchScheduleEnabled><DayNightFilterTime><Max>60</Max>"
+         "</DayNightFilterTime><TimeSchedule><BeginTime>06:00</BeginTime></TimeSchedule></SwitchSchedule>"
+         "<AlarmInTrigType><Range>open</Range></AlarmInTrigType></DayNightFilter></D>",
+         "L/DayNightFilter/SwitchSchedule/TimeSchedule/BeginTime", "06:00"},
+        {"schedule inside: its values", "<D><DayNightFilter><SwitchSchedule><SwitchScheduleEnabled><Default>1</Default>"
+                                        "</SwitchScheduleEnabled></SwitchSchedule></DayNightFilter></D>",
+         "L/DayNightFilter/SwitchSchedule/SwitchScheduleEnabled/Default", "1"},
+        {"schedule after the filter: values merged",
+         "<D><DayNightFilter><DayNightFilterType><Default>day</Default></DayNightFilterType></DayNightFilter>"
+         "<SwitchSchedule><SwitchScheduleEnabled><Default>1</Default></SwitchScheduleEnabled><TimeSchedule>"
+         "<BeginTime>06:00</BeginTime></TimeSchedule><AlarmInTrigType><Range>close</Range></AlarmInTrigType>"
+         "</SwitchSchedule></D>",
+         "L/DayNightFilter/SwitchSchedule/SwitchScheduleEnabled/Default", "1"},
+        {"schedule after the filter: no time schedule",
+         "<D><DayNightFilter><DayNightFilterType/></DayNightFilter><SwitchSchedule><TimeSchedule>"
+         "<BeginTime>06:00</BeginTime></TimeSchedule></SwitchSchedule></D>",
+         "L/DayNightFilter/SwitchSchedule/TimeSchedule/BeginTime", "07:00"},
+        {"schedule after the filter: trigger type from inside it",
+         "<D><DayNightFilter><DayNightFilterType/><AlarmInTrigType><Range>open</Range></AlarmInTrigType>"
+         "</DayNightFilter><SwitchSchedule><AlarmInTrigType><Range>close</Range></AlarmInTrigType></SwitchSchedule></D>",
+         "L/DayNightFilter/AlarmInTrigType/Range", "close"},
+        {"no schedule anywhere", "<D><DayNightFilter><DayNightFilterType/><AlarmInTrigType><Range>open</Range>"
+                                 "</AlarmInTrigType></DayNightFilter><WDR/></D>",
+         "L/DayNightFilter/SwitchSchedule", "<absent>"},
+        {"no schedule anywhere: trigger type", "<D><DayNightFilter><DayNightFilterType/><AlarmInTrigType>"
+                                               "<Range>open</Range></AlarmInTrigType></DayNightFilter><WDR/></D>",
+         "L/DayNightFilter/AlarmInTrigType/Range", "open"},
+        {"the levels are left in step", "<D><DayNightFilter><DayNightFilterType/></DayNightFilter><SwitchSchedule/>"
+                                        "<WDR><WDREnabled><Default>1</Default></WDREnabled></WDR></D>",
+         "L/WDR/WDREnabled/Default", "1"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TextAt(MergeCamera(c.device), c.path), c.text) << c.what;
+}
+
+}  // namespace
