@@ -241,6 +241,40 @@ TEST_F(AbilityExport, DeviceWithoutTemplate) {
     EXPECT_EQ(r.text, "");
 }
 
+// A recorder that refuses the encoding capability: one compression-list query per channel.
+TEST_F(AbilityExport, PerChannelQueriesOfOlderRecorders) {
+    Bytes record = DeviceRecordWire(188);
+    Put(record, 92, "02010000");  // version 2.1
+    const LONG u = LoginTo(record);
+    ASSERT_GE(u, 0);
+    Emulate(true);
+    auto channelsAsked = [this] {
+        std::vector<uint32_t> channels;
+        for (const devsim::Request &r : Requests())
+            if (r.command == 0x1110D0 && r.content.size() == 4)
+                channels.push_back((uint32_t)r.content[0] << 24 | r.content[1] << 16 | r.content[2] << 8 |
+                                   r.content[3]);
+        return channels;
+    };
+    // Type 3: the device is asked for type 8 first, then every channel of the record (1 to 6).
+    Result r = Ask(u, 3);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "");
+    const std::vector<devsim::AbilityResponder::Asked> asked = m_device->Requests();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[1].type, 8u);
+    EXPECT_NE(asked[1].text.find("<VideoChannelNumber>0xff</VideoChannelNumber>"), std::string::npos);
+    EXPECT_EQ(channelsAsked(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    // A channel number below 1 ends the list without an answer.
+    const size_t before = channelsAsked().size();
+    r = Ask(u, 8, "<AudioVideoCompressInfo><VideoChannelNumber>2,0,3</VideoChannelNumber></AudioVideoCompressInfo>");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, NET_VIG_NOSUPPORT);
+    const std::vector<uint32_t> all = channelsAsked();
+    EXPECT_EQ(std::vector<uint32_t>(all.begin() + (long)before, all.end()), (std::vector<uint32_t>{2}));
+}
+
 TEST_F(AbilityExport, CompressionLists) {
     const LONG u = LoginTo();
     ASSERT_GE(u, 0);

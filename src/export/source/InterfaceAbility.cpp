@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Brevant.h"
 #include "ability/AbilityAnalyze.h"
@@ -141,6 +142,102 @@ int32_t Analyze(const DeviceConfigRecord &record, uint32_t type, int32_t reason,
     return AbilityAnalyze_GetAbility(record, p);
 }
 
+// Recorders whose encoding capability is built from their per-channel
+// compression lists when they refuse the XML query: device type and version text.
+struct PerChannelDevice {
+    uint32_t type;
+    const char *version;
+};
+constexpr PerChannelDevice kPerChannelDevices[] = {
+    {197, "v21"}, {197, "v20"}, {188, "v21"}, {188, "v20"}, {90, "v13"},  {90, "v12"},  {91, "v13"},
+    {91, "v12"},  {97, "v13"},  {97, "v12"},  {98, "v13"},  {98, "v12"},  {189, "v21"}, {189, "v20"},
+    {194, "v21"}, {120, "v12"},
+};
+
+bool IsPerChannelDevice(const DeviceConfigRecord &record, const char *version) {
+    const uint32_t type = record.bytes[kDevRecDeviceType];
+    for (const PerChannelDevice &d : kPerChannelDevices)
+        if (d.type == type && strcmp(d.version, version) == 0) return true;
+    return false;
+}
+
+constexpr uint32_t kIpChannelCommand = 1062;
+constexpr uint32_t kIpChannelRecordSize = 50792;
+constexpr uint32_t kIpChannelCountAt = 12;
+constexpr uint32_t kIpChannelFirstAt = 16;
+constexpr uint32_t kIpChannelEntriesAt = 84;
+constexpr uint32_t kIpChannelEntrySize = 296;
+
+// "0xff" in the request's channel list stands for every channel of the
+// device: its analogue channels, then the IP channels in use.
+void ExpandChannelList(LONG u, const DeviceConfigRecord &record, std::string *text) {
+    static const char kOpen[] = "<VideoChannelNumber>";
+    static const char kClose[] = "</VideoChannelNumber>";
+    const size_t open = text->find(kOpen);
+    const size_t from = open == std::string::npos ? std::string::npos : open + sizeof kOpen - 1;
+    const size_t close = from == std::string::npos ? std::string::npos : text->find(kClose, from);
+    if (close == std::string::npos || text->compare(from, close - from, "0xff") != 0) return;
+    std::vector<uint8_t> ip(kIpChannelRecordSize, 0);
+    DWORD returned = 0;
+    // Without the IP-channel record only the analogue channels are listed.
+    NET_VIG_GetDVRConfig(u, kIpChannelCommand, 0, ip.data(), kIpChannelRecordSize, &returned);
+    std::string list;
+    auto add = [&list](uint32_t channel) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(channel);
+    };
+    const uint32_t analogue = record.bytes[kDevRecChannelCount];
+    const uint32_t first = record.bytes[kDevRecFirstChannel];
+    for (uint32_t i = 0; i < analogue; ++i) add(first + i);
+    uint32_t ipCount, ipFirst;
+    memcpy(&ipCount, ip.data() + kIpChannelCountAt, 4);
+    memcpy(&ipFirst, ip.data() + kIpChannelFirstAt, 4);
+    const uint32_t fit = (kIpChannelRecordSize - kIpChannelEntriesAt) / kIpChannelEntrySize;
+    for (uint32_t i = 0; i < ipCount && i < fit; ++i)
+        if (ip[kIpChannelEntriesAt + (size_t)i * kIpChannelEntrySize] != 0) add(ipFirst + i);
+    text->replace(from, close - from, list);
+}
+
+// The per-channel compression lists of every channel the request names, for
+// the ability component to build the answer from. 0, -1 with the last error
+// set, or a result code (23 when a channel number below 1 ends the list).
+int32_t CombinePerChannel(LONG u, uint32_t type, const DeviceConfigRecord &record, std::string *text, uint8_t *reply,
+                          uint32_t replySize) {
+    ExpandChannelList(u, record, text);
+    static const char kOpen[] = "<VideoChannelNumber>";
+    const size_t open = text->find(kOpen);
+    const size_t from = open == std::string::npos ? std::string::npos : open + sizeof kOpen - 1;
+    const size_t close = from == std::string::npos ? std::string::npos : text->find("</VideoChannelNumber>", from);
+    const std::string list = close == std::string::npos ? std::string() : text->substr(from, close - from);
+    std::vector<std::string> items;
+    for (size_t start = 0;;) {
+        const size_t comma = list.find(',', start);
+        items.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    Buffer collection(static_cast<uint8_t *>(calloc(items.size(), kAbilityListRecordSize)));
+    Buffer work(static_cast<uint8_t *>(calloc(1, kAbilityListRecordSize)));
+    if (!collection || !work) {
+        SDK_ERROR("CombineWithLocalXml [%d] alloc [%u] failed!", (int)u, kAbilityListRecordSize);
+        SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
+        return -1;
+    }
+    size_t collected = 0;
+    for (const std::string &item : items) {
+        const long channel = strtol(item.c_str(), nullptr, 10);
+        if (channel < 1) return NET_VIG_NOSUPPORT;
+        uint32_t input = (uint32_t)channel;
+        memset(work.get(), 0, kAbilityListRecordSize);
+        NET_VIG_GetDeviceAbility(u, 0x400, reinterpret_cast<char *>(&input), 4, reinterpret_cast<char *>(work.get()),
+                                 kAbilityListRecordSize);
+        memcpy(collection.get() + collected * kAbilityListRecordSize, work.get(), kAbilityListRecordSize);
+        ++collected;
+    }
+    return Analyze(record, type, 0, collection.get(), (uint32_t)(collected * kAbilityListRecordSize),
+                   reinterpret_cast<char *>(reply), replySize, text->c_str(), (uint32_t)text->size(), 1);
+}
+
 // The XML types 1-5 and 7-9: `reply` (replySize bytes and a terminating
 // zero) holds the device's answer and receives the emulated one. 0 when it
 // does, -1 with the last error set, or a result code of the ability component.
@@ -165,6 +262,8 @@ int32_t CombineWithLocalXml(LONG u, uint32_t type, std::string *text, uint8_t *r
             return Analyze(record, 8, 0, reply, replyLen, out, replySize, nullptr, 0);
         memset(reply, 0, replySize);
     }
+    if ((result == NET_VIG_NOSUPPORT && IsPerChannelDevice(record, version)) || result == NET_VIG_NETWORK_RECV_ERROR)
+        return CombinePerChannel(u, type, record, text, reply, replySize);
     if (type == 9 && result == NET_VIG_NOSUPPORT) {
         if (AskDevice(u, 5, nullptr, reply, replySize, &replyLen))
             result = 0;
