@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,34 @@ TEST(BuiltPackage, AnswersForTheListedDevices) {
         EXPECT_EQ(TextAt(text, "BasicCapability/HardwareCapability/VideoInNum"), c.video) << c.what;
         EXPECT_EQ(TextAt(text, "BasicCapability/HardwareCapability/HardDiskNum"), c.disks) << c.what;
     }
+    AbilityAnalyzeTestSetDirectory(nullptr);
+}
+
+// Queries on several threads at once each read the shared device list through a copy of their own.
+TEST(BuiltPackage, ConcurrentQueriesGiveTheSameAnswer) {
+    AbilityAnalyzeTestSetDirectory(VV_BINARY_DIR "/lib");
+    ASSERT_TRUE(AbilityAnalyze_Init());
+    auto ask = [] {
+        std::vector<char> out(65536, 0);
+        AbilityQueryParam p;
+        memset(&p, 0, sizeof p);
+        p.dwAbilityType = 1;
+        p.nReason = 23;
+        p.pOutput = out.data();
+        p.dwOutputSize = (uint32_t)out.size();
+        const int32_t result = AbilityAnalyze_GetAbility(Record(31, 0x03020000, "SN", 5, 2), p);
+        return result == 0 ? std::string(out.data()) : std::string();
+    };
+    const std::string want = ask();
+    ASSERT_FALSE(want.empty());
+    std::vector<std::future<bool>> runs;
+    for (int t = 0; t < 4; ++t)
+        runs.push_back(std::async(std::launch::async, [&ask, &want] {
+            bool same = true;
+            for (int i = 0; i < 10; ++i) same = same && ask() == want;
+            return same;
+        }));
+    for (std::future<bool> &run : runs) EXPECT_TRUE(run.get());
     AbilityAnalyzeTestSetDirectory(nullptr);
 }
 

@@ -156,6 +156,10 @@ TEST_F(AbilityExport, DeviceRecordOfCommand1100) {
     memcpy(&wide, api + 138, 2);
     EXPECT_EQ(wide, 0x0123) << "without the one-byte type the 16-bit word is swapped";
     EXPECT_STREQ(reinterpret_cast<char *>(api + 140), "own name");
+
+    // Written back, the record is the device's again.
+    ASSERT_TRUE(NET_VIG_SetDVRConfig(u, 1101, 0, api, sizeof api)) << LastError();
+    EXPECT_EQ(m_store->Stored(0x1110C2, 0), DeviceRecordWire(0, "own name"));
 }
 
 TEST_F(AbilityExport, DeviceThatAnswers) {
