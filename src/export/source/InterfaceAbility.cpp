@@ -365,8 +365,9 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
         memcpy(out, reply.get(), outLen);
     }
 
-    // Emulation by the ability component.
-    if (EmulationOn() && CurrentError() != NET_VIG_PARAMETER_ERROR) {
+    // Emulation by the ability component; not for requests the device found
+    // malformed (an error left over from an earlier call does not count).
+    if (EmulationOn() && deviceResult != NET_VIG_PARAMETER_ERROR) {
         if ((type >= 1 && type <= 5) || (type >= 7 && type <= 9)) {
             std::string text;
             if (in && inLen) text.assign(in, strnlen(in, inLen));
