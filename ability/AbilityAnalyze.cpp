@@ -3,22 +3,28 @@
 #include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
-#include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 
-#include <tinyxml.h>
-
 #include "QprUtil.h"
-#include "ability/LocalXmlPackage.h"
+#include "ability/AbilityPackage.h"
+#include "ability/XmlDoc.h"
 
 namespace {
 
+// The component's process-wide state: the device list and the library path
+// are written by the start-up (inside the library's initialisation) and only
+// read by the queries; the log output is stored under the lock and read
+// without it.
 struct AbilityComponent {
     std::mutex lock;
-    AbilityLogFunc log = nullptr;
-    std::unique_ptr<TiXmlDocument> deviceList;
+    std::atomic<AbilityLogFunc> log{nullptr};
+    CXmlDoc deviceList;
+    bool hasDeviceList = false;
+    std::string libraryPath;
     std::string testDir;
 };
 
@@ -27,82 +33,94 @@ AbilityComponent &Component() {
     return component;
 }
 
-void Log(int32_t level, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Log(int32_t level, const char *format, ...) {
-    AbilityLogFunc log;
-    {
-        std::lock_guard<std::mutex> guard(Component().lock);
-        log = Component().log;
-    }
-    if (!log) return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    log(level, text);
-}
-
-std::string DirectoryOf(std::string path) {
+std::string Slashed(std::string path) {
     for (char &c : path)
         if (c == '\\') c = '/';
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return path;
 }
 
-// Directory of the library that holds this component.
-std::string LibraryDirectory() {
+// Full path of the file that holds this component (the library, or the
+// program it is linked into).
+std::string LibraryFile() {
     Dl_info info;
     if (dladdr(reinterpret_cast<void *>(&AbilityAnalyze_Init), &info) == 0 || !info.dli_fname) return {};
-    return DirectoryOf(info.dli_fname);
+    return info.dli_fname;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramFile() {
     char path[4096];
     if (QPR_GetCurExePath(path, sizeof(path)) != 0) return {};
-    return DirectoryOf(path);
+    return path;
 }
 
 }  // namespace
 
+void AbilityLog(int32_t level, const char *format, ...) {
+    AbilityLogFunc log = Component().log.load();
+    if (!log) return;
+    static const char kPrefix[] = "AbilityAnalyze---";
+    char line[1024];
+    memcpy(line, kPrefix, sizeof kPrefix);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line + sizeof kPrefix - 1, sizeof line - (sizeof kPrefix - 1), format, args);
+    va_end(args);
+    log(level, line);
+}
+
 int32_t AbilityAnalyze_SetLogCallBack(AbilityLogFunc func) {
     if (!func) return -1;
     std::lock_guard<std::mutex> guard(Component().lock);
-    Component().log = func;
+    Component().log.store(func);
     return 0;
 }
 
 bool AbilityAnalyze_Init() {
-    Log(3, "Init-- start");
+    AbilityLog(3, "Init-- start");
+    AbilityComponent &c = Component();
     std::string testDir;
     {
-        std::lock_guard<std::mutex> guard(Component().lock);
-        testDir = Component().testDir;
+        std::lock_guard<std::mutex> guard(c.lock);
+        testDir = c.testDir;
     }
-    const std::string candidates[] = {testDir, LibraryDirectory(), ProgramDirectory()};
-    for (const std::string &dir : candidates) {
-        if (dir.empty()) continue;
-        std::string xml;
-        if (!ReadLocalXmlMember(dir + "/LocalXml.zip", "DeviceList.xml", &xml)) continue;
-        auto doc = std::make_unique<TiXmlDocument>();
-        doc->Parse(xml.c_str());
-        if (doc->Error()) {
-            Log(1, "Init-- parse DeviceList.xml failed [%s]", doc->ErrorDesc());
-            return false;
-        }
-        std::lock_guard<std::mutex> guard(Component().lock);
-        Component().deviceList = std::move(doc);
+    // The package lies beside the library; a program that links the library
+    // statically finds it beside itself.
+    const std::string candidates[] = {testDir.empty() ? std::string() : testDir + "/", LibraryFile(),
+                                      ProgramFile()};
+    std::string firstPath;
+    for (const std::string &candidate : candidates) {
+        if (candidate.empty()) continue;
+        const std::string path = Slashed(candidate);
+        const size_t slash = path.rfind('/');
+        const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        if (firstPath.empty()) firstPath = candidate;
+        CXmlDoc list;
+        if (!ReadZipMember(list, directory + "/DeviceList.xml")) continue;
+        std::lock_guard<std::mutex> guard(c.lock);
+        c.deviceList = list;
+        c.hasDeviceList = true;
+        c.libraryPath = candidate;
         return true;
     }
-    Log(1, "Init-- load DeviceList.xml failed");
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.deviceList = CXmlDoc();
+    c.hasDeviceList = false;
+    c.libraryPath = firstPath;
     return false;
 }
 
 bool AbilityAnalyze_Fini() { return true; }
 
+const CXmlDoc &AbilityDeviceList() { return Component().deviceList; }
+
+std::string AbilityLibraryPath() {
+    std::lock_guard<std::mutex> guard(Component().lock);
+    return Component().libraryPath;
+}
+
 bool AbilityAnalyzeHasDeviceList() {
     std::lock_guard<std::mutex> guard(Component().lock);
-    return Component().deviceList != nullptr;
+    return Component().hasDeviceList;
 }
 
 void AbilityAnalyzeTestSetDirectory(const char *dir) {

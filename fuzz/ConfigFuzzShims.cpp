@@ -1,6 +1,6 @@
 // What the converters take from the rest of the library, for the fuzz binary
-// that builds them alone: the thread's last error and the runtime's IPv6
-// address record.
+// that builds them alone: the thread's last error, the runtime's IPv6
+// address record and the device type names.
 #include <arpa/inet.h>
 #include <string.h>
 
@@ -12,6 +12,8 @@ thread_local int32_t g_lastError = 0;
 }
 
 void SetConfigLastError(int32_t code) { g_lastError = code; }
+
+const char *LookupDeviceTypeName(uint32_t) { return "UNKNOWN TYPE"; }
 
 int32_t QPR_MakeAddrByString(int32_t family, const char *text, uint16_t port, QPR_ADDR_T *addr) {
     if (!addr || family != QPR_AF_INET6) return -1;

@@ -738,6 +738,16 @@ NET_VIG_API BOOL NET_VIG_GetDeviceStatus(LONG lUserID, DWORD dwCommand, DWORD dw
                                          DWORD dwInBufferSize, LPVOID lpStatusList, LPVOID lpOutBuffer,
                                          DWORD dwOutBufferSize);
 
+/* ---- Device abilities ----------------------------------------------------- */
+
+/* Asks the device what it can do: dwAbilityType selects an XML document (types
+ * 1-5, 7-9, 12-16, 0x261) or a binary ability record; pInBuf is the request
+ * (an XML text, or the record the type asks for). With ability emulation on
+ * (first byte of the local configuration), what the device refuses or answers
+ * only in part is answered from the library's capability templates. */
+NET_VIG_API BOOL NET_VIG_GetDeviceAbility(LONG lUserID, DWORD dwAbilityType, char *pInBuf, DWORD dwInLength,
+                                          char *pOutBuf, DWORD dwOutLength);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "ability/AbilityAnalyze.h"
-#include "ability/LocalXmlPackage.h"
+#include "ability/AbilityPackage.h"
+#include "ability/XmlDoc.h"
 
 namespace {
 
@@ -45,15 +46,13 @@ TEST_F(AbilityStart, ReadsDeviceListFromThePackage) {
     EXPECT_TRUE(AbilityAnalyze_Init());
     EXPECT_TRUE(AbilityAnalyzeHasDeviceList());
     ASSERT_FALSE(g_lines.empty());
-    EXPECT_EQ(g_lines.front(), "3:Init-- start");
+    EXPECT_EQ(g_lines.front(), "3:AbilityAnalyze---Init-- start");
     EXPECT_TRUE(AbilityAnalyze_Fini());
 
-    std::string xml;
-    EXPECT_TRUE(ReadLocalXmlMember(dir + "/LocalXml.zip", "DeviceList.xml", &xml));
-    EXPECT_NE(xml.find("<DeviceList>"), std::string::npos);
-    EXPECT_FALSE(ReadLocalXmlMember(dir + "/LocalXml.zip", "Missing.xml", &xml));
-    EXPECT_TRUE(xml.empty());
-    EXPECT_FALSE(ReadLocalXmlMember(dir + "/LocalXml.zip", "DeviceList.xml", &xml, 10)) << "size bound";
+    CXmlDoc doc;
+    EXPECT_TRUE(ReadZipMember(doc, dir + "/DeviceList.xml"));
+    EXPECT_EQ(doc.GetTagName(), "DeviceList");
+    EXPECT_FALSE(ReadZipMember(doc, dir + "/Missing.xml"));
 }
 
 TEST_F(AbilityStart, MissingOrBrokenPackageFailsQuietly) {
@@ -62,8 +61,8 @@ TEST_F(AbilityStart, MissingOrBrokenPackageFailsQuietly) {
     EXPECT_FALSE(AbilityAnalyze_Init());
     EXPECT_EQ(AbilityAnalyze_SetLogCallBack(nullptr), -1);
     std::ofstream(dir + "/LocalXml.zip") << "not a zip";
-    std::string xml;
-    EXPECT_FALSE(ReadLocalXmlMember(dir + "/LocalXml.zip", "DeviceList.xml", &xml));
+    CXmlDoc doc;
+    EXPECT_FALSE(ReadZipMember(doc, dir + "/DeviceList.xml"));
 }
 
 TEST_F(AbilityStart, UnparsableDeviceListIsReported) {

@@ -6,6 +6,7 @@
 
 #include "Brevant.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertCfgRecord1100.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -312,7 +313,7 @@ constexpr ConverterRow kConverters[] = {
     Base(0x1073, "ConvertBaseCfgCmd1054"), Base(0x1074, "ConvertBaseCfgCmd1056"),
     Base(0x1075, "ConvertRectU16", &kRectU16), Base(0x1076, "ConvertBaseCfgCmd294", &kCmd294),
     Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "converter of conversion id 0x1079"),
-    Base(0x107A, "converter of conversion id 0x107A"), Base(0x107B, "ConvertCfgRecord1100"),
+    Base(0x107A, "converter of conversion id 0x107A"), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
     Base(0x107C, "ConvertCfgRecord1112"), Base(0x1080, "ConvertMultiNetCfg", &kMultiNet),
     Base(0x1091, "ConvertCfgRecord11070"), Base(0x1092, "ConvertCfgRecord1240"), Base(0x1093, "ConvertCfgRecord1242"),
     Base(0x1094, "ConvertCfgRecord1252"), Base(0x1095, "ConvertCfgRecord1254"), Base(0x1096, "ConvertCfgRecord1256"),
