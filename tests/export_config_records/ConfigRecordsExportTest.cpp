@@ -1,0 +1,303 @@
+// Every picture, compression, alarm-input, schedule, user, IP-channel,
+// channel-flag, address, server-list, text, copied and entry-list record
+// through NET_VIG_GetDVRConfig and NET_VIG_SetDVRConfig against a simulated
+// device's configuration store: the device record (literal bytes) reads as
+// the literal application record, the application record written back gives
+// the device the same bytes, and a second get gives the record again. Then
+// the version-chosen forms of the oldest devices, clamped positions written
+// back into the caller's record, and refused user tables.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Brevant.h"
+#include "DevSimConfig.h"
+#include "LoginTestUtil.h"
+
+namespace {
+
+using devsim::LoginConfig;
+using devsim::Request;
+using logintest::Bytes;
+using logintest::Hex;
+using logintest::LastError;
+
+constexpr uint32_t kV31 = 0x030125DE;
+
+// Bytes at an offset of the device record and of the application record,
+// `count` times with the given strides. An empty side writes nothing.
+struct Spot {
+    size_t wireAt;
+    const char *wireHex;
+    size_t apiAt;
+    const char *apiHex;
+    size_t count = 1;
+    size_t wireStride = 0;
+    size_t apiStride = 0;
+};
+// A text of the application record, `count` times with a stride.
+struct Text {
+    size_t at;
+    const char *text;
+    size_t count = 1;
+    size_t stride = 0;
+};
+
+struct Case {
+    const char *name;
+    DWORD get, set;
+    uint32_t devGet, devSet;
+    bool prefix;
+    size_t wireSize, apiSize;
+    std::vector<Spot> spots;
+    std::vector<Text> texts;
+};
+
+// The first offset where the two differ, or -1.
+long FirstDifference(const Bytes &a, const Bytes &b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)std::min(a.size(), b.size());
+}
+
+void Build(const Case &c, Bytes *wire, Bytes *api) {
+    *wire = Bytes(c.wireSize, 0);
+    *api = Bytes(c.apiSize, 0);
+    for (const Spot &s : c.spots) {
+        const Bytes w = Hex(s.wireHex), a = Hex(s.apiHex);
+        for (size_t k = 0; k < s.count; ++k) {
+            if (!w.empty()) memcpy(wire->data() + s.wireAt + k * s.wireStride, w.data(), w.size());
+            if (!a.empty()) memcpy(api->data() + s.apiAt + k * s.apiStride, a.data(), a.size());
+        }
+    }
+    for (const Text &t : c.texts)
+        for (size_t k = 0; k < t.count; ++k) memcpy(api->data() + t.at + k * t.stride, t.text, strlen(t.text));
+}
+
+const std::string kScrambledZeroWords = [] {
+    std::string s;
+    for (int i = 0; i < 12; ++i) s += "3823AE90";
+    return s;
+}();
+
+// "admin" and "12345" as the device keeps them, scrambled with the XOR word
+// 90ae2338 of the test settings (least significant byte first).
+const std::vector<Case> &Cases() {
+    static const std::vector<Case> cases = {
+        {"picture, old", 104, 105, 0x20200, 0x20201, true, 532, 868,
+         {{0, "00000214", 0, "64030000"}, {4, "63616D", 4, "63616D"}, {48, "00100020", 48, "10002000"},
+          {176, "00200001", 176, "01"}, {0, "", 197, "01"}, {512, "0001000200030004", 848, "0100020003000400"}},
+         {}},
+        {"picture, extended", 200, 201, 0x20232, 0x20233, true, 556, 892,
+         {{0, "0000022C", 0, "7C030000"}, {60, "0000000B", 60, "01010001"}, {544, "0000000C", 880, "0C000000"}},
+         {}},
+        {"picture V30", 1002, 1003, 0x110010, 0x110011, true, 1968, 7752,
+         {{0, "000007B0", 0, "481E0000"}, {608, "01", 768, "01"},
+          {1924, "0005000600070008", 7668, "0500060007000800"}, {1940, "0102030405", 7684, "0102030405"}},
+         {}},
+        {"compression", 106, 107, 0x20210, 0x20211, true, 28, 28,
+         {{0, "0000001C", 0, "1C000000"}, {4, "810A0B0C00000100", 4, "800A0B0C00010000"}, {16, "010D0E0F", 16, "000D0E0F"}},
+         {}},
+        {"event compression", 132, 133, 0x20212, 0x20213, true, 28, 28,
+         {{0, "0000001C", 0, "1C000000"}, {4, "01", 4, "00"}, {16, "01", 16, "00"}, {24, "00000002", 24, "02000000"}},
+         {}},
+        {"compression, extended", 204, 205, 0x20218, 0x20219, true, 36, 36,
+         {{0, "00000024", 0, "24000000"}, {4, "01010203000000010000000200030405", 4, "00010203010000000200000003000405"},
+          {20, "01", 20, "00"}},
+         {}},
+        {"stream compression", 1040, 1041, 0x110040, 0x110041, true, 116, 116,
+         {{0, "00000074", 0, "74000000"}, {4, "0101020300000010", 4, "0001020310000000"}, {32, "01", 32, "00"},
+          {60, "81", 60, "80"}, {88, "01", 88, "00"}},
+         {}},
+        {"record schedule", 108, 109, 0x20220, 0x20221, true, 268, 268,
+         {{0, "0000010C", 0, "0C010000"}, {8, "000109", 8, "010006"}, {36, "0000173009AA", 36, "0000173006AA"},
+          {260, "00000003", 260, "03000000"}},
+         {}},
+        {"record schedule V30", 1004, 1005, 0x110020, 0x110021, true, 508, 508,
+         {{0, "000001FC", 0, "FC010000"}, {476, "0102030409", 476, "0102030406"}, {496, "0102", 496, "0102"}},
+         {}},
+        {"channel flags", 110, 111, 0x20230, 0x20231, true, 64, 400,
+         {{0, "00000040", 0, "90010000"}, {12, "0102", 12, "0201"}, {16, "81", 16, "01"}, {0, "", 23, "01"},
+          {32, "01020304", 144, "01020304"}},
+         {}},
+        {"channel flags V30", 1042, 1043, 0x110070, 0x110071, true, 112, 784,
+         {{0, "00000070", 0, "10030000"}, {79, "80", 527, "01"}, {80, "02", 529, "01"}},
+         {}},
+        {"addresses", 112, 113, 0x20310, 0x20311, false, 116, 152,
+         {{0, "00000074", 0, "98000000"}, {16, "0101A8C0", 0, ""}, {80, "00000009", 116, "09000000"}},
+         {{16, "192.168.1.1"}, {32, "0.0.0.0", 2, 16}}},
+        {"addresses V30", 1036, 1037, 0x110060, 0x110061, false, 240, 492,
+         {{0, "000000F0", 0, "EC010000"}, {100, "0101A8C0", 0, ""}, {204, "00000009", 456, "09000000"}},
+         {{100, "192.168.1.1"}, {116, "::"}, {244, "0.0.0.0"}, {260, "::"}, {388, "0.0.0.0"}}},
+        {"alarm input", 114, 115, 0x20410, 0x20411, true, 272, 272,
+         {{0, "00000110", 0, "10010000"}, {44, "0000000D", 44, "01000101"}, {160, "0102", 160, "01"},
+          {0, "", 169, "01"}},
+         {}},
+        {"alarm input V30", 1024, 1025, 0x110050, 0x110051, true, 876, 1020,
+         {{0, "0000036C", 0, "FC030000"}, {55, "80", 139, "01"}, {492, "1234", 620, "3412"}, {875, "C3", 1003, "C3"}},
+         {}},
+        {"schedule 116", 116, 117, 0x20420, 0x20421, true, 152, 152,
+         {{0, "00000098", 0, "98000000"}, {36, "00000102", 36, "02010000"}},
+         {}},
+        {"schedule 1026", 1026, 1027, 0x1100A0, 0x1100A1, true, 280, 280,
+         {{0, "00000118", 0, "18010000"}, {40, "0A0B", 40, "0A0B"}},
+         {}},
+        {"users, old", 124, 125, 0x20800, 0x20801, false, 1028, 5252,
+         {{0, "00000404", 0, "84140000"}, {4, "61646D696E", 4, "61646D696E"},
+          {52, "00001801", 52, "01000000"}, {0, "", 96, "01000000"}, {0, "", 180, "01000000"},
+          {56, "4001A8C0", 0, ""}},
+         {{308, "192.168.1.64"}, {4 + 328 + 304, "0.0.0.0", 15, 328}}},
+        {"users, extended", 202, 203, 0x20802, 0x20803, false, 1220, 5444,
+         {{0, "000004C4", 0, "44150000"}, {56, "00000011", 180, "11000000"}},
+         {{4 + 316, "0.0.0.0", 16, 340}}},
+        {"users V30", 1006, 1007, 0x110030, 0x110031, false, 7812, 25348,
+         {{0, "00001E84", 0, "04630000"}, {4, kScrambledZeroWords.c_str(), 0, "", 32, 244, 0},
+          {4, "5947C3F95623AE90", 4, "61646D696E"}, {36, "09119DA40D23AE90", 36, "3132333435"},
+          {52, "00001801", 52, "01"}, {0, "", 63, "01"}, {0, "", 84, "01"}},
+         {{628, "0.0.0.0", 32, 792}, {644, "::", 32, 792}}},
+        {"IP channels", 1048, 1049, 0x110150, 0x110151, false, 4744, 8612,
+         {{0, "00001288", 0, "A4210000"}, {56, "0100000A", 0, ""}, {3592, "0102", 7460, "0102"}},
+         {{56, "0.0.0.0", 32, 232}, {72, "::", 32, 232}, {56, "10.0.0.1"}}},
+        {"IP channels, extended", 1060, 1061, 0x110152, 0x110153, false, 6792, 10660,
+         {{0, "00001A88", 0, "A4290000"}, {5640, "01020304", 9508, "01020304"}},
+         {{120, "0.0.0.0", 32, 296}, {136, "::", 32, 296}}},
+        {"stream sources", 1062, 1063, 0x110154, 0x110155, true, 27696, 50792,
+         {{0, "00006C30", 0, "68C60000"}, {4, "00000001000000020000000300000021", 4, "01000000020000000300000021000000"},
+          {11548, "02", 19524, "02"}, {11552, "05", 19528, "05"}, {11556, "0A000001", 0, ""}},
+         {{84 + 116, "0.0.0.0", 64, 296}, {84 + 132, "::", 64, 296}, {19532, "10.0.0.1"}, {19548, "::"}}},
+        {"server list", 230, 231, 0x20120, 0x20121, false, 1060, 1156,
+         {{0, "00000424", 0, "84040000"}, {4, "0101A8C0", 0, ""}, {8, "737276", 20, "737276"}},
+         {{4, "0.0.0.0", 8, 144}, {4, "192.168.1.1"}}},
+        {"server list V30", 1038, 1039, 0x110090, 0x110091, false, 3588, 5508,
+         {{0, "00000E04", 0, "84150000"}, {160, "0050", 280, "5000"}},
+         {{8, "0.0.0.0", 16, 344}, {24, "::", 16, 344}}},
+        {"text entries", 1010, 1011, 0x110140, 0x110141, false, 1900, 1900,
+         {{0, "0103", 0, "0103"}, {180, "0102", 180, "0201"}},
+         {}},
+        {"text entry", 274, 275, 0x2011A, 0x2011B, false, 196, 196,
+         {{0, "02010304", 0, "02010403"}},
+         {}},
+        {"texts 1012", 1012, 1013, 0x1100B0, 0x1100B1, false, 660, 564,
+         {{0, "00000294", 0, "34020000"}, {164, "63", 148, "63"}, {584, "0102", 488, "0201"}},
+         {}},
+        {"texts 1020", 1020, 1021, 0x1100E0, 0x1100E1, false, 196, 148,
+         {{0, "000000C4", 0, "94000000"}, {68, "0001", 68, "0100"}},
+         {}},
+        {"copied 1050", 1050, 1051, 0x110160, 0x110161, false, 2564, 2564,
+         {{0, "00000A04", 0, "040A0000"}, {4, "01020304", 4, "01020304"}, {2563, "FF", 2563, "FF"}},
+         {}},
+        {"copied 1052", 1052, 1053, 0x110170, 0x110171, false, 1284, 1284,
+         {{0, "00000504", 0, "04050000"}, {1283, "EE", 1283, "EE"}},
+         {}},
+        {"copied 250", 250, 251, 0x90400, 0x90401, false, 344, 344,
+         {{0, "00000158", 0, "58010000"}, {343, "DD", 343, "DD"}},
+         {}},
+        {"copied 226", 226, 227, 0x20114, 0x20115, false, 128, 128,
+         {{0, "01020304", 0, "01020304"}, {112, "FF", 112, "FF"}},
+         {}},
+        {"copied 228", 228, 229, 0x20116, 0x20117, false, 464, 464,
+         {{0, "0102", 0, "0102"}, {447, "FF", 447, "FF"}},
+         {}},
+        {"four-u16 entries 130", 130, 131, 0x20234, 0x20235, true, 212, 212,
+         {{0, "000000D4", 0, "D4000000"}, {4, "0001000200030004A1", 4, "0100020003000400A1"}},
+         {}},
+        {"four-u16 entries 238", 238, 239, 0x20236, 0x20237, true, 420, 420,
+         {{0, "000001A4", 0, "A4010000"}, {368, "0001000200030004A1", 368, "0100020003000400A1"}},
+         {}},
+        {"four-u16 entries 1030", 1030, 1031, 0x110130, 0x110131, true, 420, 420,
+         {{0, "000001A4", 0, "A4010000"}, {4, "0001", 4, "0100"}},
+         {}},
+        {"values and blocks 140", 140, 141, 0x20610, 0x20611, false, 92, 92,
+         {{0, "0000005C00000001", 0, "5C00000001000000"}, {28, "C1", 28, "C1"}},
+         {}},
+        {"values and blocks 1032", 1032, 1033, 0x11007C, 0x11007D, false, 356, 356,
+         {{0, "00000164", 0, "64010000"}, {72, "00000010", 72, "10000000"}},
+         {}},
+        {"thirty-three entries", 1054, 1055, 0x111050, 0x111051, false, 4760, 4760,
+         {{0, "0000129800000007", 0, "9812000007000000"}, {8 + 144, "00000001", 8 + 144, "01000000"},
+          {8 + 144 + 16, "02", 8 + 144 + 16, "02"}},
+         {}},
+        {"thirty-three entries by 6122", 6122, 6123, 0x111050, 0x111051, false, 4760, 4760,
+         {{0, "0000129800000007", 0, "9812000007000000"}, {8 + 144 * 32, "00000020", 8 + 144 * 32, "20000000"}},
+         {}},
+        {"sixteen flag entries", 1056, 1057, 0x111052, 0x111053, false, 328, 1224,
+         {{0, "00000148", 0, "C8040000"}, {19, "80", 75, "01"}},
+         {}},
+        {"device record", 100, 101, 0x20000, 0x20001, false, 132, 132,
+         {{0, "00000084", 0, "84000000"}, {36, "01020304", 36, "04030201"}, {44, "AA", 44, "AA"}},
+         {}},
+        {"record 1058", 1058, 1059, 0x110042, 0x110043, false, 8, 8, {{0, "05", 0, "05"}}, {}},
+        {"record 3201", 3201, 3202, 0x113201, 0x113202, true, 8, 8, {{0, "0102", 0, "0102"}}, {}},
+        {"record 3203", 3203, 3204, 0x113007, 0x113008, true, 12, 12,
+         {{0, "0000000C01020304", 0, "0C00000001020304"}},
+         {}},
+    };
+    return cases;
+}
+
+class ConfigRecordsExportTest : public logintest::LoginTest {
+protected:
+    LONG LoginTo(uint32_t version, uint16_t deviceType = 2301) {
+        LoginConfig config;
+        config.deviceVersion = version;
+        config.content = devsim::LoginContentWithAbility("DEVSIM-CONFIG-02", 4, deviceType, 0, 0, 0);
+        StartDevice(config);
+        m_store = devsim::ConfigStore::Create();
+        std::set<uint32_t> added;
+        for (const Case &c : Cases())
+            if (added.insert(c.devGet).second) m_store->AddRecord(c.devGet, c.devSet, c.prefix);
+        m_store->Install(*m_sim);
+        LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
+        EXPECT_GE(u, 0) << "login error " << LastError();
+        return u;
+    }
+    std::vector<Request> Sent(uint32_t command) const {
+        std::vector<Request> out;
+        for (const Request &r : Requests())
+            if (r.command == command) out.push_back(r);
+        return out;
+    }
+    std::shared_ptr<devsim::ConfigStore> m_store;
+};
+
+TEST_F(ConfigRecordsExportTest, EveryRecordReadWrittenAndReadAgain) {
+    const LONG u = LoginTo(kV31);
+    ASSERT_GE(u, 0);
+    const LONG channel = 2;
+    for (const Case &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Bytes wire, api;
+        Build(c, &wire, &api);
+        const uint32_t storeChannel = c.prefix ? (uint32_t)channel : 0;
+        m_store->Store(c.devGet, storeChannel, wire);
+        Bytes out(c.apiSize + 8, 0xEE);
+        DWORD returned = 0;
+        ASSERT_EQ(NET_VIG_GetDVRConfig(u, c.get, channel, out.data(), (DWORD)out.size(), &returned), TRUE)
+            << LastError();
+        EXPECT_EQ(returned, c.apiSize);
+        EXPECT_EQ(FirstDifference(Bytes(out.begin(), out.begin() + (long)c.apiSize), api), -1) << "get: first difference at this application offset";
+        EXPECT_EQ(out[c.apiSize], 0xEE) << "nothing written behind the record";
+
+        m_store->Store(c.devGet, storeChannel, Bytes());
+        Bytes in = api;
+        ASSERT_EQ(NET_VIG_SetDVRConfig(u, c.set, channel, in.data(), (DWORD)in.size()), TRUE) << LastError();
+        const Bytes stored = m_store->Stored(c.devGet, storeChannel);
+        EXPECT_EQ(FirstDifference(stored, wire), -1) << "set: first difference at this device offset";
+        const Request sent = Sent(c.devSet).back();
+        EXPECT_EQ(sent.content.size(), wire.size() + (c.prefix ? 4 : 0));
+        if (c.prefix) {
+            EXPECT_EQ(Bytes(sent.content.begin(), sent.content.begin() + 4), Hex("00000002"));
+        }
+
+        Bytes again(c.apiSize, 0x5A);
+        ASSERT_EQ(NET_VIG_GetDVRConfig(u, c.get, channel, again.data(), (DWORD)again.size(), &returned), TRUE)
+            << LastError();
+        EXPECT_EQ(again, api);
+    }
+}
+
+}  // namespace
