@@ -57,6 +57,11 @@ struct Case {
     std::vector<Text> texts;
 };
 
+void Put(Bytes &b, size_t offset, const std::string &hex) {
+    const Bytes v = Hex(hex);
+    memcpy(b.data() + offset, v.data(), v.size());
+}
+
 // The first offset where the two differ, or -1.
 long FirstDifference(const Bytes &a, const Bytes &b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -297,6 +302,135 @@ TEST_F(ConfigRecordsExportTest, EveryRecordReadWrittenAndReadAgain) {
         ASSERT_EQ(NET_VIG_GetDVRConfig(u, c.get, channel, again.data(), (DWORD)again.size(), &returned), TRUE)
             << LastError();
         EXPECT_EQ(again, api);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The oldest devices: the old picture record in its 196-byte form (before
+// 1.2 build 2005-03-14 the lookup asks for it too) and the first flag group
+// of the channel-flag record as plain words (before 1.4 build 2005-05-30).
+TEST_F(ConfigRecordsExportTest, OldestDevicesUseTheirForms) {
+    const LONG u = LoginTo(0x010214CE);
+    ASSERT_GE(u, 0);
+    Bytes picture(196, 0);
+    Put(picture, 0, "000000C4");
+    Put(picture, 48, "00100020");
+    Put(picture, 176, "000A0014001E0028");
+    m_store->Store(0x20200, 1, picture);
+    Bytes out(868, 0);
+    DWORD returned = 0;
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 104, 1, out.data(), 868, &returned), TRUE) << LastError();
+    EXPECT_EQ(returned, 868u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Hex("64030000"));
+    EXPECT_EQ(Bytes(out.begin() + 48, out.begin() + 52), Hex("10002000"));
+    EXPECT_EQ(Bytes(out.begin() + 848, out.begin() + 856), Hex("0A0014001E002800"));
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 105, 1, out.data(), 868), TRUE) << LastError();
+    EXPECT_EQ(m_store->Stored(0x20200, 1), picture);
+
+    Bytes flags(64, 0);
+    Put(flags, 0, "00000040");
+    Put(flags, 16, "81000000 00000000 00000000 00000080");
+    m_store->Store(0x20230, 1, flags);
+    Bytes api(400, 0xEE);
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 110, 1, api.data(), 400, &returned), TRUE) << LastError();
+    EXPECT_EQ(Bytes(api.begin() + 16, api.begin() + 32), Hex("81000000 00000000 00000000 00000080"));
+    EXPECT_EQ(Bytes(api.begin() + 32, api.begin() + 144), Bytes(112, 0)) << "no flags beyond the words";
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 111, 1, api.data(), 400), TRUE) << LastError();
+    EXPECT_EQ(m_store->Stored(0x20230, 1), flags);
+}
+
+// Between 1.2 build 2005-03-14 and 1.3 build 2005-04-01 the lookup asks for
+// the long form and the converter expects the short one: a device that sends
+// the long form is refused with error 6.
+TEST_F(ConfigRecordsExportTest, PictureFormBetweenTheTwoThresholds) {
+    const LONG u = LoginTo(0x01031500);
+    ASSERT_GE(u, 0);
+    Bytes picture(532, 0);
+    Put(picture, 0, "00000214");
+    m_store->Store(0x20200, 1, picture);
+    Bytes out(868, 0x5A);
+    DWORD returned = 77;
+    EXPECT_EQ(NET_VIG_GetDVRConfig(u, 104, 1, out.data(), 868, &returned), FALSE);
+    EXPECT_EQ(LastError(), 6);
+    EXPECT_EQ(out, Bytes(868, 0x5A));
+    EXPECT_EQ(returned, 77u);
+}
+
+TEST_F(ConfigRecordsExportTest, ClampedPositionsAreWrittenBackIntoTheCallersRecord) {
+    const LONG u = LoginTo(kV31);
+    ASSERT_GE(u, 0);
+    Bytes api(7752, 0);
+    Put(api, 0, "481E0000");
+    Put(api, 108, "2003 5802");               // name at (800, 600)
+    Put(api, 7308, "BC02 0000 6400 0A00");    // x 700, width 100
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1003, 0, api.data(), 7752), TRUE) << LastError();
+    EXPECT_EQ(Bytes(api.begin() + 108, api.begin() + 112), Hex("C002 4002"));
+    EXPECT_EQ(Bytes(api.begin() + 7308, api.begin() + 7316), Hex("BC02 0000 0400 0A00"));
+    const Bytes stored = m_store->Stored(0x110010, 0);
+    ASSERT_EQ(stored.size(), 1968u);
+    EXPECT_EQ(Bytes(stored.begin() + 108, stored.begin() + 112), Hex("02C0 0240"));
+    EXPECT_EQ(Bytes(stored.begin() + 1644, stored.begin() + 1652), Hex("02BC 0000 0004 000A"));
+}
+
+TEST_F(ConfigRecordsExportTest, RefusedUserTablesSendNothing) {
+    const LONG u = LoginTo(kV31);
+    ASSERT_GE(u, 0);
+    struct Case {
+        const char *name;
+        DWORD set;
+        uint32_t devSet;
+        size_t apiSize, entry;
+        const char *first, *second;
+        SdkErrorCode error;
+    };
+    const Case cases[] = {
+        {"V30 users: entries 3 and 7 named admin", 1007, 0x110031, 25348, 792, "admin", "admin", 79},
+        {"old users", 125, 0x20801, 5252, 328, "guest", "guest", 79},
+        {"extended users", 203, 0x20803, 5444, 340, "op", "op", 79},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes api(c.apiSize, 0);
+        const uint32_t size = (uint32_t)c.apiSize;
+        memcpy(api.data(), &size, 4);
+        memcpy(api.data() + 4 + 3 * c.entry, c.first, strlen(c.first));
+        memcpy(api.data() + 4 + 7 * c.entry, c.second, strlen(c.second));
+        EXPECT_EQ(NET_VIG_SetDVRConfig(u, c.set, 0, api.data(), (DWORD)api.size()), FALSE);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_TRUE(Sent(c.devSet).empty()) << "nothing sent";
+    }
+}
+
+TEST_F(ConfigRecordsExportTest, DeviceRecordsWithAWrongSizeWord) {
+    const LONG u = LoginTo(kV31);
+    ASSERT_GE(u, 0);
+    struct Case {
+        DWORD get;
+        uint32_t devGet;
+        bool prefix;
+        size_t wireSize, apiSize;
+        const char *sizeWord;
+    };
+    const Case cases[] = {
+        {1060, 0x110152, false, 6792, 10660, "00001288"},  // the older IP channel record's size
+        {1006, 0x110030, false, 7812, 25348, "00001E80"},
+        {1002, 0x110010, true, 1968, 7752, "000007B1"},
+        {1024, 0x110050, true, 876, 1020, "00000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.get));
+        Bytes wire(c.wireSize, 0);
+        Put(wire, 0, c.sizeWord);
+        m_store->Store(c.devGet, c.prefix ? 1 : 0, wire);
+        Bytes out(c.apiSize, 0x5A);
+        DWORD returned = 77;
+        EXPECT_EQ(NET_VIG_GetDVRConfig(u, c.get, 1, out.data(), (DWORD)out.size(), &returned), FALSE);
+        EXPECT_EQ(LastError(), 6);
+        EXPECT_EQ(out, Bytes(c.apiSize, 0x5A));
+        EXPECT_EQ(returned, 77u);
     }
 }
 
