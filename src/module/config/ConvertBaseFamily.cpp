@@ -53,6 +53,9 @@ constexpr const RecordKind *kKinds[] = {
     &kBaseCfgCmd1054Kind, &kEntry33Kind, &kBaseCfgCmd1056Kind, &kBaseCfgCmd100Kind, &kBaseCfgCmd1058Kind,
     &kBaseCfgCmd3201Kind, &kBaseCfgCmd3203Kind,
     &kClientFrameFormatKind, &kClientFrameFormatV30Kind, &kAtmFrameFormatV30Kind, &kAtmProtocolKind,
+    &kRecordCfgToV30Kind, &kBaseCfgCmd110ToV30Kind, &kBaseCfgCmd112ToV30Kind, &kBaseCfgCmd140ToV30Kind,
+    &kBaseCfgCmd126ToV30Kind, &kBaseCfgCmd230ToV30Kind, &kPicCfgExToV30Kind, &kPicCfgToV30Kind,
+    &kUserCfgToV30Kind, &kUserCfgExToV30Kind, &kIpcDevInfoToExKind, &kIpcCfgToExKind, &kClientFrameFormatCompatKind,
 };
 
 }  // namespace

@@ -134,6 +134,31 @@ extern const RecordKind kClientFrameFormatV30Kind;  // 228 / 348
 extern const RecordKind kAtmFrameFormatV30Kind;     // 1908 / 2084
 extern const RecordKind kAtmProtocolKind;           // 36920 / 36920
 
+// ---- older application records as their newer forms (old-device answers) ----
+// Direction 1 converts the older record into the newer one, 0 back; the
+// "device" side of these kinds is the older application record. 0 or an
+// error code.
+extern const RecordKind kRecordCfgToV30Kind;        // 268 -> 508
+extern const RecordKind kBaseCfgCmd110ToV30Kind;    // 400 -> 784
+extern const RecordKind kBaseCfgCmd112ToV30Kind;    // 152 -> 492
+extern const RecordKind kBaseCfgCmd140ToV30Kind;    // 92 -> 356
+extern const RecordKind kBaseCfgCmd126ToV30Kind;    // 132 -> 3204
+extern const RecordKind kBaseCfgCmd230ToV30Kind;    // 1156 -> 5508 (use the function: it checks entry types)
+extern const RecordKind kPicCfgExToV30Kind;         // 892 -> 7752
+extern const RecordKind kPicCfgToV30Kind;           // 868 -> 7752
+extern const RecordKind kUserCfgToV30Kind;          // 5252 -> 25348 (use the function)
+extern const RecordKind kUserCfgExToV30Kind;        // 5444 -> 25348 (use the function)
+extern const RecordKind kIpcDevInfoToExKind;        // one IP-device entry, 232 -> 296
+extern const RecordKind kIpcCfgToExKind;            // 8612 -> 10660
+extern const RecordKind kClientFrameFormatCompatKind;  // 192 -> 348
+int32_t ConvertUserCfgToV30(uint8_t *older, size_t olderLen, uint8_t *v30, size_t v30Len, int32_t direction);
+int32_t ConvertUserCfgExToV30(uint8_t *older, size_t olderLen, uint8_t *v30, size_t v30Len, int32_t direction);
+int32_t ConvertBaseCfgCmd230ToV30(uint8_t *older, size_t olderLen, uint8_t *v30, size_t v30Len, int32_t direction);
+// The single text entry (196) as the entry set (1900); the index must be below 10.
+int32_t ConvertBaseCfgCmd274ToV30(uint8_t *single, size_t singleLen, uint8_t *set, size_t setLen, int32_t direction);
+int32_t ConvertBaseCfgCmd1112To1114(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen,
+                                    int32_t direction);
+
 }  // namespace cfg
 
 #endif  // CONVERT_BASE_FAMILY_H
