@@ -303,3 +303,34 @@ TEST(CompatRecords, ClientFrameFormatAsV30) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompatRecords, ExtendedIpChannelsAsStreamSources) {
+    Bytes ex(10660, 0);
+    Put(ex, 0, "A4290000");
+    Put(ex, 4, "01020304"), Put(ex, 4 + 296 * 31 + 295, "EE");
+    Put(ex, 9476, "01"), Put(ex, 9507, "01");
+    Put(ex, 9508, "0A0B"), Put(ex, 9508 + 36 * 31 + 35, "FF");
+
+    Bytes source(50792, 0);
+    Put(source, 0, "68C60000 01000000 00000000 00000000 21000000");  // no login: counts 2 and 3 are 0
+    Put(source, 20, "01"), Put(source, 51, "01");
+    Put(source, 84, "01020304"), Put(source, 84 + 296 * 31 + 295, "EE");
+    Put(source, 19028 + 4, "0A0B"), Put(source, 19028 + 496 * 31 + 4 + 35, "FF");
+    Bytes got(50792, 0x5A), e = ex;
+    ASSERT_EQ(cfg::ConvertIpcCfgExToStreamSource(e.data(), 10660, got.data(), 50792, 1, 2047), 0);
+    EXPECT_EQ(FirstDifference(got, source), -1);
+    EXPECT_EQ(Bytes(got.begin() + 19028 + 496 * 40, got.begin() + 19028 + 496 * 41), Bytes(496, 0))
+        << "channel 40 stays empty";
+
+    // Back: channel entries of other forms are not carried; entries 32-63 are dropped.
+    Bytes withForms = source;
+    Put(withForms, 19028 + 496 * 5, "02"), Put(withForms, 19028 + 496 * 5 + 4, "CCCC");
+    Put(withForms, 84 + 296 * 32, "0F"), Put(withForms, 52, "01");
+    Bytes back(10660, 0x5A);
+    ASSERT_EQ(cfg::ConvertIpcCfgExToStreamSource(back.data(), 10660, withForms.data(), 50792, 0, 2047), 0);
+    EXPECT_EQ(FirstDifference(back, ex), -1);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "Brevant.h"
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
+#include "module/config/ConvertBaseFamily.h"
 
 namespace {
 
@@ -246,10 +247,12 @@ const std::vector<Case> &Cases() {
 
 class ConfigRecordsExportTest : public logintest::LoginTest {
 protected:
-    LONG LoginTo(uint32_t version, uint16_t deviceType = 2301) {
+    // `infoByte55`: byte 55 of the device-information record (login content byte 60).
+    LONG LoginTo(uint32_t version, uint16_t deviceType = 2301, uint8_t infoByte55 = 0) {
         LoginConfig config;
         config.deviceVersion = version;
         config.content = devsim::LoginContentWithAbility("DEVSIM-CONFIG-02", 4, deviceType, 0, 0, 0);
+        config.content[60] = infoByte55;
         StartDevice(config);
         m_store = devsim::ConfigStore::Create();
         std::set<uint32_t> added;
@@ -432,6 +435,22 @@ TEST_F(ConfigRecordsExportTest, DeviceRecordsWithAWrongSizeWord) {
         EXPECT_EQ(out, Bytes(c.apiSize, 0x5A));
         EXPECT_EQ(returned, 77u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The stream-source record answered from the extended record takes its
+// counts from the login: the device's channel count and byte 55 of its
+// information record.
+TEST_F(ConfigRecordsExportTest, StreamSourcesFromTheExtendedRecordTakeTheLoginsCounts) {
+    const LONG u = LoginTo(kV31, 204, 0x12);
+    ASSERT_GE(u, 0);
+    Bytes ex(10660, 0), source(50792, 0);
+    memcpy(ex.data(), "\xA4\x29\0\0", 4);
+    ASSERT_EQ(cfg::ConvertIpcCfgExToStreamSource(ex.data(), ex.size(), source.data(), source.size(), 1, u), 0);
+    EXPECT_EQ(Bytes(source.begin() + 4, source.begin() + 20), Hex("01000000 04000000 12000000 21000000"));
 }
 
 }  // namespace
