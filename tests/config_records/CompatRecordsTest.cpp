@@ -334,3 +334,54 @@ TEST(CompatRecords, ExtendedIpChannelsAsStreamSources) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompatRecords, ClientFrameFormatAsAtmFrameFormat) {
+    Bytes older(192, 0);
+    Put(older, 0, "C0000000");
+    PutText(older, 4, "10.1.2.3");
+    Put(older, 20, "01040000 03 000000 04");   // u32 20 = 1025, byte 24, byte 28
+    Put(older, 36, "41424300 05000000 06000000 07000000 09000000 08000000 0B000000 0A000000");
+    Put(older, 72, "61626364 00000000 00000000");  // first triple, a text of 4 bytes
+    Put(older, 132 - 12 + 11, "0B");             // last byte of the fifth triple
+
+    Bytes atm(2084, 0);
+    Put(atm, 0, "24080000 01 03");
+    PutText(atm, 40, "10.1.2.3");
+    Put(atm, 188, "01040000");
+    Put(atm, 192, "FF");
+    Put(atm, 232, "01 00 04 00 41424300 05000000 06000000");
+    Put(atm, 264, "01 000000 08000000");           // first frame block
+    Put(atm, 296, "02 000000 0B000000");           // its match block: byte 0 = 2 (u32 52 is 9)
+    Put(atm, 296 + 32, "07000000 09000000");
+    for (size_t i = 0; i < 12; ++i) Put(atm, 384 + 84 * i, "01 000000 0A000000");
+    Put(atm, 856, "61626364 00000000 00000000");
+    Put(atm, 856 + 84 * 4 + 11, "0B");
+    Put(atm, 1424, "FF"), Put(atm, 1544, "FF"), Put(atm, 1700, "FF");
+    Bytes got(2084, 0x5A), o = older;
+    ASSERT_EQ(cfg::ConvertAtmFrameFormatCompat(o.data(), 192, got.data(), 2084, 1), 0);
+    EXPECT_EQ(FirstDifference(got, atm), -1);
+
+    // A match value of 0 makes the match byte 1.
+    Bytes zero = older;
+    Put(zero, 52, "00000000");
+    ASSERT_EQ(cfg::ConvertAtmFrameFormatCompat(zero.data(), 192, got.data(), 2084, 1), 0);
+    EXPECT_EQ(got[296], 1);
+
+    // Back over the older record as it was: u32 20 keeps its value when the
+    // V30 field holds 1025; u32 32 and 68 become the text lengths at 36 and 72.
+    Bytes back = older;
+    Put(back, 20, "77000000");
+    ASSERT_EQ(cfg::ConvertAtmFrameFormatCompat(back.data(), 192, atm.data(), 2084, 0), 0);
+    Bytes want = older;
+    Put(want, 20, "77000000");
+    Put(want, 32, "03000000");
+    Put(want, 68, "04000000");
+    EXPECT_EQ(FirstDifference(back, want), -1);
+    Put(atm, 188, "02000000");
+    ASSERT_EQ(cfg::ConvertAtmFrameFormatCompat(back.data(), 192, atm.data(), 2084, 0), 0);
+    EXPECT_EQ(Bytes(back.begin() + 20, back.begin() + 24), Hex("02000000"));
+}
+
+}  // namespace

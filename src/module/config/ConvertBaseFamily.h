@@ -156,6 +156,10 @@ int32_t ConvertUserCfgExToV30(uint8_t *older, size_t olderLen, uint8_t *v30, siz
 int32_t ConvertBaseCfgCmd230ToV30(uint8_t *older, size_t olderLen, uint8_t *v30, size_t v30Len, int32_t direction);
 // The single text entry (196) as the entry set (1900); the index must be below 10.
 int32_t ConvertBaseCfgCmd274ToV30(uint8_t *single, size_t singleLen, uint8_t *set, size_t setLen, int32_t direction);
+// The older client frame format (192) as the ATM frame format V30 (2084); no
+// size checks.
+int32_t ConvertAtmFrameFormatCompat(uint8_t *older, size_t olderLen, uint8_t *atm, size_t atmLen,
+                                    int32_t direction);
 // The extended IP channel record (10660) as the stream-source record (50792);
 // the counts come from the login of `userId` (0 when it is not logged in).
 int32_t ConvertIpcCfgExToStreamSource(uint8_t *ex, size_t exLen, uint8_t *source, size_t sourceLen,

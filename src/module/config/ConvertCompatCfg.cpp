@@ -316,3 +316,66 @@ int32_t ConvertBaseCfgCmd1112To1114(uint8_t *older, size_t olderLen, uint8_t *ne
 }
 
 }  // namespace cfg
+
+namespace cfg {
+
+namespace {
+
+// Offsets in the ATM frame format V30 record.
+constexpr uint32_t kAtmOption = 232;     // option block O
+constexpr uint32_t kAtmFrame = 264;      // first frame block F
+constexpr uint32_t kAtmMatch = 264 + 32; // its match block M
+constexpr uint32_t kAtmItems = 384;      // twelve item blocks I of 84 bytes
+constexpr uint32_t kOlderSize = 192, kAtmSize = 2084;
+
+void CopyU32(uint8_t *to, const uint8_t *from) { memcpy(to, from, 4); }
+
+}  // namespace
+
+int32_t ConvertAtmFrameFormatCompat(uint8_t *older, size_t olderLen, uint8_t *atm, size_t atmLen,
+                                    int32_t direction) {
+    if (!older || !atm || olderLen < kOlderSize || atmLen < kAtmSize) return kErrParameter;
+    if (direction == kDirGet) {
+        memset(atm, 0, kAtmSize);
+        StoreHost32(atm, kAtmSize);
+        atm[4] = 1;
+        memcpy(atm + 40, older + 4, 16);  // IPv4 text
+        atm[5] = older[24];
+        CopyU32(atm + 188, older + 20);
+        atm[kAtmOption] = 1;
+        atm[kAtmOption + 2] = older[28];
+        for (uint32_t i = 0; i < 3; ++i) CopyU32(atm + kAtmOption + 4 + 4 * i, older + 36 + 4 * i);
+        atm[kAtmFrame] = 1;
+        CopyU32(atm + kAtmFrame + 4, older + 56);
+        CopyU32(atm + kAtmMatch + 4, older + 60);
+        CopyU32(atm + kAtmMatch + 32, older + 48);
+        CopyU32(atm + kAtmMatch + 36, older + 52);
+        atm[kAtmMatch] = LoadHost32(older + 52) != 0 ? 2 : 1;
+        for (uint32_t i = 0; i < 12; ++i) {
+            atm[kAtmItems + 84 * i] = 1;
+            CopyU32(atm + kAtmItems + 84 * i + 4, older + 64);
+        }
+        for (uint32_t k = 0; k < 5; ++k) memcpy(atm + 856 + 84 * k, older + 72 + 12 * k, 12);
+        for (uint32_t at : {192u, 1424u, 1544u, 1700u}) atm[at] = 0xFF;
+        return 0;
+    }
+    // Back: the fields are written over the older record as it is.
+    StoreHost32(older, kOlderSize);
+    memcpy(older + 4, atm + 40, 16);
+    older[24] = atm[5];
+    if (LoadHost32(atm + 188) != 1025) CopyU32(older + 20, atm + 188);
+    older[28] = atm[kAtmOption + 2];
+    for (uint32_t i = 0; i < 3; ++i) CopyU32(older + 36 + 4 * i, atm + kAtmOption + 4 + 4 * i);
+    // The lengths of the texts at 36 and 72, read within the older record.
+    StoreHost32(older + 32, (uint32_t)strnlen(reinterpret_cast<const char *>(older + 36), kOlderSize - 36));
+    CopyU32(older + 56, atm + kAtmFrame + 4);
+    CopyU32(older + 52, atm + kAtmMatch + 36);
+    CopyU32(older + 48, atm + kAtmMatch + 32);
+    CopyU32(older + 60, atm + kAtmMatch + 4);
+    CopyU32(older + 64, atm + kAtmItems + 4);
+    for (uint32_t k = 0; k < 5; ++k) memcpy(older + 72 + 12 * k, atm + 856 + 84 * k, 12);
+    StoreHost32(older + 68, (uint32_t)strnlen(reinterpret_cast<const char *>(older + 72), kOlderSize - 72));
+    return 0;
+}
+
+}  // namespace cfg
