@@ -454,3 +454,30 @@ TEST_F(ConfigRecordsExportTest, StreamSourcesFromTheExtendedRecordTakeTheLoginsC
 }
 
 }  // namespace
+
+extern "C" void ConfigFillUsersC(NET_VIG_USER_V30 *users, const char *name);
+
+namespace {
+
+// A user table filled by C code: the name goes out scrambled, the local
+// right 0 as bit 0 of the right word.
+TEST_F(ConfigRecordsExportTest, UserTableFilledInC) {
+    const LONG u = LoginTo(kV31);
+    ASSERT_GE(u, 0);
+    NET_VIG_USER_V30 users;
+    memset(&users, 0x5A, sizeof users);
+    ConfigFillUsersC(&users, "admin");
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1007, 0, &users, sizeof users), TRUE) << LastError();
+    const Bytes stored = m_store->Stored(0x110030, 0);
+    ASSERT_EQ(stored.size(), 7812u);
+    EXPECT_EQ(Bytes(stored.begin() + 4, stored.begin() + 12), Hex("5947C3F9 5623AE90"));
+    EXPECT_EQ(Bytes(stored.begin() + 52, stored.begin() + 56), Hex("00000001"));
+    NET_VIG_USER_V30 again;
+    DWORD returned = 0;
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1006, 0, &again, sizeof again, &returned), TRUE) << LastError();
+    EXPECT_STREQ(reinterpret_cast<const char *>(again.struUser[0].sUserName), "admin");
+    EXPECT_EQ(again.struUser[0].byLocalRight[0], 1);
+    EXPECT_STREQ(again.struUser[0].struAddr.sIpV4, "0.0.0.0");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "QprUtil.h"
+#include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/RecordRows.h"
 
@@ -56,5 +57,9 @@ int32_t ConvertAlarmInCfgV30(uint8_t *wire, size_t wireLen, uint8_t *api, size_t
     }
     return ConvertRecord(kAlarmInCfgV30Kind, wire, wireLen, api, apiLen, direction, context);
 }
+
+// The application side of the kinds is the public record of their name.
+static_assert(kAlarmInCfgKind.appSize == sizeof(NET_VIG_ALARMINCFG));
+static_assert(kAlarmInCfgV30Kind.appSize == sizeof(NET_VIG_ALARMINCFG_V30));
 
 }  // namespace cfg

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/sdklog/SdkLog.h"
+#include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/RecordRows.h"
 
@@ -122,5 +123,11 @@ int32_t ConvertIpcCfgEx(uint8_t *wire, size_t wireLen, uint8_t *api, size_t apiL
     }
     return result;
 }
+
+// The application side of the kinds is the public record of their name.
+static_assert(kIpcCfgKind.appSize == sizeof(NET_VIG_IPC_CFG) && kIpcDevEntry.appSize == sizeof(NET_VIG_IPC_DEVINFO_OLD));
+static_assert(kIpcCfgExKind.appSize == sizeof(NET_VIG_IPC_CFG_EX));
+static_assert(kIpcStreamSourceCfgKind.appSize == sizeof(NET_VIG_STREAM_SOURCE_CFG) &&
+              kStreamSourceEntryKind.appSize == sizeof(NET_VIG_STREAM_SOURCE));
 
 }  // namespace cfg

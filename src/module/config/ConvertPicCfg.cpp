@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/sdklog/SdkLog.h"
+#include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/RecordRows.h"
 
@@ -168,5 +169,8 @@ int32_t ConvertPicCfg(uint8_t *wire, size_t wireLen, uint8_t *api, size_t apiLen
     }
     return result;
 }
+
+// The application side of the kinds is the public record of their name.
+static_assert(kPicCfgV30Kind.appSize == sizeof(NET_VIG_PICCFG_V30));
 
 }  // namespace cfg

@@ -9,6 +9,7 @@
 
 #include "base/codec/LoginSecrets.h"
 #include "base/codec/Scramble.h"
+#include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/RecordRows.h"
 
@@ -177,5 +178,12 @@ int32_t ConvertUserCfgV30(uint8_t *wire, size_t wireLen, uint8_t *api, size_t ap
                           const ConvertContext &context) {
     return ConvertUsers(kUserCfgV30Kind, kUserV30Entry, 32, wire, wireLen, api, apiLen, direction, context);
 }
+
+// The application side of the kinds is the public record of their name.
+static_assert(kUserCfgKind.appSize == sizeof(NET_VIG_USER) && kUserEntry.appSize == sizeof(NET_VIG_USER_INFO));
+static_assert(kUserCfgExKind.appSize == sizeof(NET_VIG_USER_EX) &&
+              kUserExEntry.appSize == sizeof(NET_VIG_USER_INFO_EX));
+static_assert(kUserCfgV30Kind.appSize == sizeof(NET_VIG_USER_V30) &&
+              kUserV30Entry.appSize == sizeof(NET_VIG_USER_INFO_V30));
 
 }  // namespace cfg
