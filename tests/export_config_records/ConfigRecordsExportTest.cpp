@@ -10,12 +10,12 @@
 #include <string.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "DevSimConfigRecords.h"
 #include "LoginTestUtil.h"
 #include "module/config/ConvertBaseFamily.h"
 
@@ -255,9 +255,7 @@ protected:
         config.content[60] = infoByte55;
         StartDevice(config);
         m_store = devsim::ConfigStore::Create();
-        std::set<uint32_t> added;
-        for (const Case &c : Cases())
-            if (added.insert(c.devGet).second) m_store->AddRecord(c.devGet, c.devSet, c.prefix);
+        devsim::AddBaseConfigRecords(*m_store);
         m_store->Install(*m_sim);
         LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
         EXPECT_GE(u, 0) << "login error " << LastError();
