@@ -248,10 +248,10 @@ const std::vector<Case> &Cases() {
 class ConfigRecordsExportTest : public logintest::LoginTest {
 protected:
     // `infoByte55`: byte 55 of the device-information record (login content byte 60).
-    LONG LoginTo(uint32_t version, uint16_t deviceType = 2301, uint8_t infoByte55 = 0) {
+    LONG LoginTo(uint32_t version, uint16_t deviceType = 2301, uint8_t infoByte55 = 0, uint8_t ability56 = 0) {
         LoginConfig config;
         config.deviceVersion = version;
-        config.content = devsim::LoginContentWithAbility("DEVSIM-CONFIG-02", 4, deviceType, 0, 0, 0);
+        config.content = devsim::LoginContentWithAbility("DEVSIM-CONFIG-02", 4, deviceType, 0, ability56, 0);
         config.content[60] = infoByte55;
         StartDevice(config);
         m_store = devsim::ConfigStore::Create();
@@ -476,6 +476,28 @@ TEST_F(ConfigRecordsExportTest, UserTableFilledInC) {
     EXPECT_STREQ(reinterpret_cast<const char *>(again.struUser[0].sUserName), "admin");
     EXPECT_EQ(again.struUser[0].byLocalRight[0], 1);
     EXPECT_STREQ(again.struUser[0].struAddr.sIpV4, "0.0.0.0");
+}
+
+}  // namespace
+
+namespace {
+
+// With bit 4 of ability byte 56 the thirty-three-entry record of 6122/6123
+// is the device's per-channel record.
+TEST_F(ConfigRecordsExportTest, AbilityBitSelectsThePerChannelThirtyThreeEntryRecord) {
+    const LONG u = LoginTo(kV31, 2301, 0, 0x10);
+    ASSERT_GE(u, 0);
+    Bytes wire(4760, 0);
+    Put(wire, 0, "00001298 00000007");
+    m_store->Store(0x116119, 3, wire);
+    Bytes out(4760, 0);
+    DWORD returned = 0;
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 6122, 3, out.data(), 4760, &returned), TRUE) << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), Hex("98120000 07000000"));
+    EXPECT_EQ(Sent(0x116119).back().content, Hex("00000003"));
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 6123, 3, out.data(), 4760), TRUE) << LastError();
+    EXPECT_EQ(m_store->Stored(0x116119, 3), wire);
+    EXPECT_TRUE(Sent(0x111050).empty() && Sent(0x111051).empty()) << "not the device-wide record";
 }
 
 }  // namespace
