@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/RecordEngine.h"
 
@@ -35,7 +36,11 @@ std::vector<Target> Targets() {
     return out;
 }
 
-bool ValidResult(int32_t r) { return r == 0 || r == kErrDeviceSize || r == kErrParameter || r == kNoError; }
+// A converter that needs a setting (the user records' XOR word) may also
+// fail with the settings file's errors.
+bool ValidResult(int32_t r) {
+    return r == 0 || r == kErrDeviceSize || r == kErrParameter || r == kNoError || r == 35 || r == 39;
+}
 
 // One record of `kind` from the device bytes: exactly the bytes received,
 // in a buffer of that size, so that ASan sees any read past them.
@@ -80,6 +85,14 @@ void ConvertList(const BatchListKind &list, uint32_t count, const uint8_t *data,
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     static const std::vector<Target> targets = Targets();
     if (size < 1 || targets.empty()) return 0;
+    // A first byte of 0xC0 or more picks a kind of the picture, user,
+    // IP-channel and list records (the kinds their converters use).
+    size_t familyCount = 0;
+    const RecordKind *const *family = FamilyKinds(&familyCount);
+    if (data[0] >= 0xC0 && familyCount) {
+        ConvertOne(*family[(data[0] - 0xC0) % familyCount], data + 1, size - 1);
+        return 0;
+    }
     const Target &t = targets[data[0] % targets.size()];
     if (t.kind) {
         ConvertOne(*t.kind, data + 1, size - 1);

@@ -1,10 +1,15 @@
 // What the converters take from the rest of the library, for the fuzz binary
 // that builds them alone: the thread's last error, the runtime's IPv6
-// address record and the device type names.
+// address record, the device type names, the credential scrambler with a
+// fixed word, and log and debugger output that go nowhere.
 #include <arpa/inet.h>
 #include <string.h>
 
 #include "QprSocket.h"
+#include "QprUtil.h"
+#include "base/codec/LoginSecrets.h"
+#include "base/codec/Scramble.h"
+#include "base/sdklog/SdkLog.h"
 #include "module/config/ConfigBaseFun.h"
 
 namespace {
@@ -43,3 +48,17 @@ char *QPR_GetAddrStringEx(const QPR_ADDR_T *addr, char *buffer, uint32_t length)
     if (!addr || !buffer || length == 0) return nullptr;
     return inet_ntop(AF_INET6, addr->addr6, buffer, length) ? buffer : nullptr;
 }
+
+uint8_t *XorScrambleWords(void *buffer, uint32_t length) {
+    if (!buffer) return nullptr;
+    uint8_t *bytes = static_cast<uint8_t *>(buffer);
+    const uint8_t word[4] = {0x5A, 0xA5, 0x3C, 0xC3};
+    for (uint32_t i = 0; i < length / 4 * 4; ++i) bytes[i] ^= word[i % 4];
+    return bytes + length / 4 * 4;
+}
+
+LoginSecretsFault GetLastLoginSecretsFault() { return LOGIN_SECRETS_SOUND; }
+int32_t LoginSecretsFaultError(LoginSecretsFault fault) { return fault == LOGIN_SECRETS_SOUND ? 0 : 35; }
+
+int32_t WriteSdkLog(int32_t, const char *, int32_t, const char *, ...) { return 0; }
+void QPR_OutputDebug(const char *, ...) {}

@@ -713,6 +713,182 @@ typedef struct {
     BYTE byBlock[32];                  /* +4 */
 } NET_VIG_IPC_CHANINFO;
 
+/* Alarm-input record (272 bytes), SDK commands 114 / 115. Flags hold 0 or 1. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 272 */
+    BYTE sName[32];                    /* +4 */
+    BYTE byOption[3];                  /* +36 */
+    BYTE byRes1;                       /* +39 */
+    DWORD dwValue;                     /* +40 */
+    BYTE byFlag[4];                    /* +44 */
+    BYTE bySchedule[7][4][4];          /* +48 per day 4 segments: start hour, minute, end hour, minute */
+    BYTE byFlag2[16];                  /* +160 */
+    BYTE byGroup[6][16];               /* +176 passed unchanged */
+} NET_VIG_ALARMINCFG;
+
+/* Alarm-input record V30 (1020 bytes), SDK commands 1024 / 1025. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 1020 */
+    BYTE sName[32];                    /* +4 */
+    BYTE byOption[3];                  /* +36 */
+    BYTE byRes1;                       /* +39 */
+    DWORD dwValue;                     /* +40 */
+    BYTE byFlag[96];                   /* +44 */
+    BYTE bySchedule[7][8][4];          /* +140 per day 8 segments */
+    BYTE byFlag2[64];                  /* +364 */
+    BYTE byGroup[3][64];               /* +428 passed unchanged */
+    WORD wValue[64];                   /* +620 */
+    BYTE byGroup2[4][64];              /* +748 passed unchanged */
+    BYTE byRes[16];                    /* +1004 */
+} NET_VIG_ALARMINCFG_V30;
+
+/* One account of the user record (328 bytes). Rights hold 0 or 1. */
+typedef struct {
+    BYTE sUserName[32];                /* +0 */
+    BYTE sPassword[16];                /* +32 */
+    DWORD dwLocalRight[32];            /* +48 rights 0-11 used */
+    DWORD dwRemoteRight[32];           /* +176 rights 0-19 used */
+    char sIpV4[16];                    /* +304 bound address */
+    BYTE byMACAddr[6];                 /* +320 */
+    BYTE byRes[2];                     /* +326 */
+} NET_VIG_USER_INFO;
+
+/* User record (5252 bytes), SDK commands 124 / 125. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 5252 */
+    NET_VIG_USER_INFO struUser[16];    /* +4 */
+} NET_VIG_USER;
+
+/* One account of the extended user record (340 bytes). */
+typedef struct {
+    BYTE sUserName[32];                /* +0 */
+    BYTE sPassword[16];                /* +32 */
+    DWORD dwLocalRight[32];            /* +48 */
+    DWORD dwChannelBits1;              /* +176 channels 0-15 */
+    DWORD dwRemoteRight[32];           /* +180 */
+    DWORD dwChannelBits2;              /* +308 */
+    DWORD dwChannelBits3;              /* +312 */
+    char sIpV4[16];                    /* +316 bound address */
+    BYTE byMACAddr[6];                 /* +332 */
+    BYTE byRes[2];                     /* +338 */
+} NET_VIG_USER_INFO_EX;
+
+/* Extended user record (5444 bytes), SDK commands 202 / 203. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 5444 */
+    NET_VIG_USER_INFO_EX struUser[16]; /* +4 */
+} NET_VIG_USER_EX;
+
+/* One account of the user record V30 (792 bytes). Rights hold 0 or 1. */
+typedef struct {
+    BYTE sUserName[32];                /* +0 */
+    BYTE sPassword[16];                /* +32 */
+    BYTE byLocalRight[12];             /* +48 */
+    BYTE byRes1[20];                   /* +60 */
+    BYTE byRemoteRight[20];            /* +80 */
+    BYTE byRes2[12];                   /* +100 */
+    BYTE byChannelRight[8][64];        /* +112 eight groups of 64 channels */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +624 bound address */
+    DWORD dwValue1;                    /* +768 */
+    WORD wValue2;                      /* +772 */
+    BYTE bySettings[4];                /* +774 */
+    BYTE byRes3[14];                   /* +778 */
+} NET_VIG_USER_INFO_V30;
+
+/* User record V30 (25348 bytes), SDK commands 1006 / 1007. A set refuses two
+ * accounts of the same non-empty name (error 79). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 25348 */
+    NET_VIG_USER_INFO_V30 struUser[32]; /* +4 */
+} NET_VIG_USER_V30;
+
+/* Picture record V30 (7752 bytes), SDK commands 1002 / 1003. Positions and
+ * rectangles (x, y, width, height) lie in a 704 x 576 picture; a set clamps
+ * them and writes the clamped values back into this record. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 7752 */
+    BYTE sChanName[32];                /* +4 */
+    DWORD dwValue1;                    /* +36 */
+    BYTE byDisplay[64];                /* +40 */
+    DWORD dwNameValue;                 /* +104 */
+    WORD wNameX;                       /* +108 */
+    WORD wNameY;                       /* +110 */
+    BYTE byValue2;                     /* +112 */
+    BYTE byRes1[3];
+    DWORD dwHandling1;                 /* +116 */
+    BYTE byFlag1[96];                  /* +120 */
+    BYTE bySchedule1[7][8][4];         /* +216 */
+    BYTE byValue2b;                    /* +440 */
+    BYTE byRes2[3];
+    DWORD dwHandling2;                 /* +444 */
+    BYTE byFlag2[96];                  /* +448 */
+    BYTE bySchedule2[7][8][4];         /* +544 */
+    BYTE byGrid[64][96];               /* +768 detection grid, one byte per cell */
+    BYTE byGridSettings[3];            /* +6912 */
+    BYTE byRes3;
+    DWORD dwHandling3;                 /* +6916 */
+    BYTE byFlag3[96];                  /* +6920 */
+    BYTE bySchedule3[7][8][4];         /* +7016 */
+    BYTE byFlag3b[64];                 /* +7240 */
+    DWORD dwValue4;                    /* +7304 */
+    WORD wRect4[4];                    /* +7308 */
+    DWORD dwHandling4;                 /* +7316 */
+    BYTE byFlag4[96];                  /* +7320 */
+    BYTE bySchedule4[7][8][4];         /* +7416 */
+    DWORD dwMaskValue;                 /* +7640 */
+    WORD wMaskRect[4][4];              /* +7644 */
+    DWORD dwValue3;                    /* +7676 */
+    WORD wPosX;                        /* +7680 */
+    WORD wPosY;                        /* +7682 */
+    BYTE byDisplay2[5];                /* +7684 */
+    BYTE byRes4[63];                   /* +7689 */
+} NET_VIG_PICCFG_V30;
+
+/* One IP-device entry of the IP channel record (232 bytes). */
+typedef struct {
+    DWORD dwValue;                     /* +0 */
+    BYTE sText[32];                    /* +4 */
+    BYTE byBlock[16];                  /* +36 passed unchanged */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +52 */
+    WORD wValue;                       /* +196 */
+    BYTE byBlock2[34];                 /* +198 passed unchanged */
+} NET_VIG_IPC_DEVINFO_OLD;
+
+/* IP channel record (8612 bytes), SDK commands 1048 / 1049. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 8612 */
+    NET_VIG_IPC_DEVINFO_OLD struDevice[32]; /* +4 */
+    BYTE byEnable[32];                 /* +7428 one flag per IP channel */
+    NET_VIG_IPC_CHANINFO struChannel[32]; /* +7460 */
+} NET_VIG_IPC_CFG;
+
+/* Extended IP channel record (10660 bytes), SDK commands 1060 / 1061. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 10660 */
+    NET_VIG_IPC_DEVINFO struDevice[32]; /* +4 */
+    BYTE byEnable[32];                 /* +9476 */
+    NET_VIG_IPC_CHANINFO struChannel[32]; /* +9508 */
+} NET_VIG_IPC_CFG_EX;
+
+/* One stream source (496 bytes): the form byte chooses the block's layout
+ * (0: an IP-channel entry; 1-5: source blocks; others: none). */
+typedef struct {
+    BYTE byForm;                       /* +0 */
+    BYTE byRes[3];
+    BYTE byBlock[492];                 /* +4 */
+} NET_VIG_STREAM_SOURCE;
+
+/* Stream-source record (50792 bytes), SDK commands 1062 / 1063. */
+typedef struct {
+    DWORD dwSize;                      /* +0: 50792 */
+    DWORD dwCount[3];                  /* +4 */
+    DWORD dwFirstIpChannel;            /* +16 */
+    BYTE byEnable[64];                 /* +20 */
+    NET_VIG_IPC_DEVINFO struDevice[64]; /* +84 */
+    NET_VIG_STREAM_SOURCE struSource[64]; /* +19028 */
+    BYTE byRes[20];                    /* +50772 */
+} NET_VIG_STREAM_SOURCE_CFG;
+
 /* ---- Configuration -------------------------------------------------------- */
 
 /* Reads one configuration record of the SDK command `dwCommand` (for the

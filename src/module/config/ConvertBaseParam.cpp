@@ -6,6 +6,7 @@
 
 #include "Brevant.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertCfgRecord1100.h"
 #include "module/config/RecordRows.h"
 
@@ -340,14 +341,17 @@ bool TablesValid() {
 int32_t RunRow(const ConverterRow &row, uint8_t *wire, uint32_t wireLen, uint8_t *api, uint32_t apiLen,
                int32_t direction, uint32_t devVersion) {
     if (row.minVersion && devVersion < row.minVersion) return -1;
-    if (!row.kind || !TablesValid()) {
+    // Rows without a kind of their own reach their family's converter.
+    const FamilyConverter *family = row.kind ? nullptr : FindFamilyConverter(row.step, row.key);
+    if ((!row.kind && !family) || !TablesValid()) {
         // Named but not built yet: the request fails as an unsupported command.
         SetConfigLastError(kErrParameter);
         return -1;
     }
     ConvertContext context;
     context.devVersion = devVersion;
-    const int32_t result = ConvertRecord(*row.kind, wire, wireLen, api, apiLen, direction, context);
+    const int32_t result = family ? RunFamilyConverter(*family, wire, wireLen, api, apiLen, direction, context)
+                                  : ConvertRecord(*row.kind, wire, wireLen, api, apiLen, direction, context);
     if (result == 0) return 0;
     if (result > 0) SetConfigLastError(result);
     return -1;
@@ -457,6 +461,7 @@ bool ValidateConverterTables(std::string *why) {
         if (!ValidateRecordKind(*kind, why)) return false;
     for (const RecordKind *kind : kEntryKinds)
         if (!ValidateRecordKind(*kind, why)) return false;
+    if (!ValidateFamilyConverters(why)) return false;
     return true;
 }
 
