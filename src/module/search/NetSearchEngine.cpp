@@ -337,6 +337,13 @@ int32_t CNetSearchBase::ConvertNext(uint8_t *buffer, uint32_t size) {
     return result;
 }
 
+int32_t CNetSearchBase::Failed() const {
+    // The receive side stores a failed link's last records before it reports
+    // the failure: records that arrived while find-next looked are still
+    // handed out first.
+    return m_read < m_written.load(std::memory_order_acquire) ? FIND_NEXT_SEARCHING : FIND_NEXT_FAILED;
+}
+
 int32_t CNetSearchBase::FindNext(void *buffer, uint32_t size, int32_t *status) {
     if (!buffer || !status) return Fail(NET_VIG_PARAMETER_ERROR);
     if (!m_info || !m_records || !m_searching || !m_done) return Fail(NET_VIG_ORDER_ERROR);
@@ -351,7 +358,7 @@ int32_t CNetSearchBase::FindNext(void *buffer, uint32_t size, int32_t *status) {
     }
     if (SilentTooLong()) NetworkFailed();
     if (IsLog() && m_linkHealthy.load() == 0) {
-        *status = FIND_NEXT_FAILED;
+        *status = Failed();
         return 0;
     }
     if (QPR_SemTimedWait(&m_searching, kSignalWaitMs) == 0) {
@@ -359,7 +366,7 @@ int32_t CNetSearchBase::FindNext(void *buffer, uint32_t size, int32_t *status) {
         return 0;
     }
     if (QPR_SemTimedWait(&m_done, kSignalWaitMs) != 0) {
-        *status = IsLog() || m_linkHealthy.load() == 1 ? FIND_NEXT_SEARCHING : FIND_NEXT_FAILED;
+        *status = IsLog() || m_linkHealthy.load() == 1 ? FIND_NEXT_SEARCHING : Failed();
         return 0;
     }
     if (m_total.load() == 0) {

@@ -82,6 +82,8 @@ private:
     // have no time limit reports no silent periods).
     bool SilentTooLong() const;
     void NetworkFailed();
+    // 1004, or 1002 while stored records remain.
+    int32_t Failed() const;
     int32_t ConvertNext(uint8_t *buffer, uint32_t size);
     int32_t ShiftMatrixNumbers(uint8_t *api);
 
