@@ -32,8 +32,9 @@ constexpr Field Ip4Net(uint32_t dev, uint32_t app) {
     return {Op::Ipv4, dev, app, 1, 0, 0, (uint32_t)kIpv4NetworkOrder, BOTH, nullptr};
 }
 constexpr Field MilliU16(uint32_t dev, uint32_t app) { return {Op::MilliU16, dev, app, 1, 0, 0, 0, BOTH, nullptr}; }
-constexpr Field Hook(const HookDesc &hook, uint32_t dev, uint32_t app) {
-    return {Op::Hook, dev, app, 1, 0, 0, 0, BOTH, &hook};
+// A hook runs in one direction: TO_DEV for requests, TO_APP for records.
+constexpr Field Hook(const HookDesc &hook, uint32_t dev, uint32_t app, uint8_t dirs) {
+    return {Op::Hook, dev, app, 1, 0, 0, 0, dirs, &hook};
 }
 constexpr Field Union(const UnionDesc &u, uint32_t dev, uint32_t app) {
     return {Op::Union, dev, app, 1, 0, 0, 0, BOTH, &u};
@@ -179,7 +180,7 @@ constexpr Field kByEventReqFields[] = {
     U16(0, 0, 2),  // event type and subtype
     TimeSet(4, 4),
     TimeSet(8, 28),
-    Hook(kTimeZoneBias, 12, 0),
+    Hook(kTimeZoneBias, 12, 0, TO_DEV),
     Copy(14, 52, 1),
     Union(kEvtReqUnion, 80, 180),
 };
@@ -208,7 +209,7 @@ constexpr RecordKind kBlackListReq = Request("ConvertBlackListCondHostToNet", 14
 constexpr Field kSnapReqFields[] = {U32(0, 0, 13)};
 constexpr RecordKind kSnapReq = Request("ConvertSnapPictureCondHostToNet", 64, 64, kSnapReqFields);
 
-constexpr Field kAdvSnapReqFields[] = {U32(0, 0, 13), Copy(52, 52, 1), U32(76, 76), Hook(kAdvanceSubBlock, 80, 76)};
+constexpr Field kAdvSnapReqFields[] = {U32(0, 0, 13), Copy(52, 52, 1), U32(76, 76), Hook(kAdvanceSubBlock, 80, 76, TO_DEV)};
 constexpr RecordKind kAdvSnapReq = Request("ConvertAdvanceSnapPictureCondHostToNet", 120, 124, kAdvSnapReqFields);
 
 constexpr Field kPcNvrReqFields[] = {PairNet(0, 4),    U16(24, 148),     Text(28, 152, 64), Text(92, 216, 48),
@@ -266,7 +267,7 @@ constexpr RecordLayout kLabelLayouts[] = {{0, &kLabelRecord}};
 
 constexpr RecordLayout kBlackListLayouts[] = {{0, &kBlackListEntry}};
 
-constexpr Field kSnapFields[] = {U32(0, 0, 9), Hook(kSnapPicture, 4, 52)};
+constexpr Field kSnapFields[] = {U32(0, 0, 9), Hook(kSnapPicture, 4, 52, TO_APP)};
 constexpr RecordKind kSnapRecord = Result("ConvertSnapPictureRecordNetToHost", 6196, 6196, kSnapFields);
 constexpr RecordLayout kSnapLayouts[] = {{0, &kSnapRecord}};
 
@@ -300,25 +301,25 @@ constexpr Field kLog12072Fields[] = {LOG_HEAD, Ip4Net(44, 64), U32(48, 208, 5)};
 constexpr RecordKind kLog12072 = Result("CMD_FINDLOG record, 12072 bytes", 68, 12072, kLog12072Fields);
 constexpr RecordLayout kLogLayouts[] = {{100, &kLog100}, {12072, &kLog12072}};
 
-constexpr Field kLogV30Fields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoV30, 88, 232)};
+constexpr Field kLogV30Fields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoV30, 88, 232, TO_APP)};
 constexpr RecordKind kLogV30 = Result("CMD_FINDLOG_V30 record", 4492, 12072, kLogV30Fields);
 // People counting: the record's time, a second time, two values crosswise.
 constexpr Field kPdcFields[] = {TimeGet(0, 0), TimeGet(68, 24), U32(72, 52), U32(76, 48)};
 constexpr RecordKind kPdc = Result("people-counting record", 4492, 312, kPdcFields);
 constexpr RecordLayout kLogV30Layouts[] = {{12072, &kLogV30}, {312, &kPdc}};
 
-constexpr Field kLogSmartFields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoSmart, 88, 232)};
+constexpr Field kLogSmartFields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoSmart, 88, 232, TO_APP)};
 constexpr RecordKind kLogSmart = Result("CMD_FINDLOG_SMART record", 11932, 12072, kLogSmartFields);
 constexpr RecordLayout kLogSmartLayouts[] = {{0, &kLogSmart}};
 
-constexpr Field kLogMatrixFields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoMatrix, 88, 232)};
+constexpr Field kLogMatrixFields[] = {LOG_HEAD, PairNet(44, 64), U32(68, 208, 6), Hook(kInfoMatrix, 88, 232, TO_APP)};
 constexpr RecordKind kLogMatrix = Result("CMD_FINDLOG_MATRIX record", 4492, 12072, kLogMatrixFields);
 constexpr RecordLayout kLogMatrixLayouts[] = {{0, &kLogMatrix}};
 
 #undef LOG_HEAD
 
 constexpr Field kAlarmHostFields[] = {U32(0, 0, 6), Copy(24, 24, 32), PairNet(56, 56), U16(80, 200, 3),
-                                      U32(96, 216), Hook(kAlarmHostText, 96, 220)};
+                                      U32(96, 216), Hook(kAlarmHostText, 96, 220, TO_APP)};
 constexpr RecordKind kAlarmHostRecord = Result("CMD_FIND_ALARMHOST_LOG record", 4500, 12060, kAlarmHostFields);
 constexpr RecordLayout kAlarmHostLayouts[] = {{0, &kAlarmHostRecord}};
 
