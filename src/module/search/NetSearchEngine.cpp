@@ -13,6 +13,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "base/usercontrol/UserLogon.h"
+#include "module/search/SearchPacket.h"
 
 using namespace search;
 
@@ -26,15 +27,6 @@ constexpr uint32_t kLinkTimeOutSlowNetMs = 15000;
 constexpr uint32_t kStatusSessionUnknown = 30;
 // Device version whose matrix log numbers are shifted.
 constexpr uint32_t kMatrixShiftVersion = 0x0300209C;
-// Packet head: length word, search status, record count.
-constexpr uint32_t kPacketStatusOffset = 4;
-constexpr uint32_t kPacketCountOffset = 8;
-constexpr uint32_t kPacketRecordsOffset = 12;
-
-uint32_t LoadBE32(const uint8_t *p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
-}
-
 uint64_t NowUs() { return (uint64_t)QPR_GetHighResTime(); }
 
 int32_t Fail(SdkErrorCode code) {
@@ -232,20 +224,19 @@ int32_t CNetSearchBase::OnPacket(const uint8_t *data, uint32_t length, int32_t s
     } else if (status == COMMAND_RECV_DATA) {
         m_silentPeriods.store(0);
         m_lastActivityUs.store(NowUs());
-        // A packet too short for its status word carries nothing.
-        if (data && length >= kPacketStatusOffset + 4) {
-            const uint32_t word = LoadBE32(data + kPacketStatusOffset);
-            if (word == SEARCH_PACKET_SEARCHING) {
+        // A packet too short for its head carries nothing.
+        SearchPacket packet;
+        if (ParseSearchPacket(data, length, &packet)) {
+            if (packet.status == SEARCH_PACKET_SEARCHING) {
                 QPR_SemPost(&m_searching);
-            } else if (word == SEARCH_PACKET_DONE) {
+            } else if (packet.status == SEARCH_PACKET_DONE) {
                 m_doneSeen.store(1);
                 QPR_SemPost(&m_done);
                 m_linkHealthy.store(1);
                 CommandEnableCallBack(m_link, 0);
-            } else if (word == SEARCH_PACKET_RECORDS && length >= kPacketRecordsOffset) {
-                const uint32_t count = LoadBE32(data + kPacketCountOffset);
-                const int64_t total = m_total.fetch_add(count) + count;
-                SaveRecords(data + kPacketRecordsOffset, count, total, length - kPacketRecordsOffset);
+            } else if (packet.status == SEARCH_PACKET_RECORDS) {
+                const int64_t total = m_total.fetch_add(packet.count) + packet.count;
+                SaveRecords(packet.records, packet.count, total, packet.recordBytes);
             }
         }
     }
@@ -262,25 +253,12 @@ int32_t CNetSearchBase::SaveRecords(const uint8_t *records, uint32_t count, int6
     if (!m_info || !m_records) return 0;
     // Records beyond the capacity are dropped with their whole packet.
     if ((int64_t)m_info->capacity < total) return 0;
-    const uint32_t slot = m_info->recordSize;
-    const bool partial = m_command == CMD_FINDLOG_SMART;
-    uint32_t written = m_written.load(std::memory_order_relaxed);
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < count && written < m_info->capacity && offset < bytes; ++i) {
-        uint32_t take = slot;
-        if (bytes - offset < slot) {
-            // Only whole records are taken; a smart log record may be shorter
-            // (the rest of its slot reads as zero).
-            if (!partial) break;
-            take = bytes - offset;
-        }
-        uint8_t *to = m_records.get() + (size_t)written * slot;
-        memcpy(to, records + offset, take);
-        if (take < slot) memset(to + take, 0, slot - take);
-        offset += take;
-        ++written;
-        m_written.store(written, std::memory_order_release);
-    }
+    // A smart log record may be shorter than its slot.
+    const uint32_t written =
+        StoreSearchRecords(m_records.get(), m_info->capacity, m_info->recordSize,
+                           m_written.load(std::memory_order_relaxed), records, bytes, count,
+                           m_command == CMD_FINDLOG_SMART);
+    m_written.store(written, std::memory_order_release);
     return 0;
 }
 
