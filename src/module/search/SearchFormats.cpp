@@ -416,7 +416,11 @@ int32_t StoreSearchCondition(const SearchCommandInfo &info, const void *conditio
         case ConditionLength::Exact:
             if (length != info.conditionSize) return kErrParameter;
             break;
-        case ConditionLength::Fixed: break;
+        case ConditionLength::Fixed:
+            // The condition's size whatever the length says, but never more
+            // than the caller gave: the rest of the area stays zero.
+            if (length < copy) copy = length;
+            break;
     }
     memset(area, 0, info.conditionSize);
     memcpy(area, condition, copy);

@@ -69,7 +69,7 @@ enum SearchPacketStatus : uint32_t {
 enum class ConditionLength : uint8_t {
     AtMost,  // any length up to the condition size is copied
     Exact,   // the length must be the condition size
-    Fixed,   // the condition size is copied whatever the length says
+    Fixed,   // any length is taken; the condition size at most is copied
 };
 
 // One application layout of a result record: the caller's record size that
