@@ -389,6 +389,25 @@ TEST_F(SearchExportTest, LogoutClosesTheUsersSearches) {
     EXPECT_EQ(LastError(), 12);
 }
 
+// A device that refuses the request or never answers it: the start fails
+// (the reply wait ends it) and leaves no session behind.
+TEST_F(SearchExportTest, RefusedOrUnansweredRequestFailsTheStart) {
+    const LONG u = Login();
+    devsim::Reply refused;
+    refused.status = 2;
+    m_sim->SetReply(kFindFile, refused);
+    EXPECT_EQ(StartFindFile(u), -1);
+    EXPECT_NE(LastError(), 0);
+    EXPECT_EQ(CNetSearchEngine::SessionCount(0), 0);
+
+    devsim::Reply silent;
+    silent.fault = devsim::Fault::Silence;
+    m_sim->SetReply(kFindFile, silent);
+    EXPECT_EQ(StartFindFile(u), -1);
+    EXPECT_EQ(LastError(), 10);
+    EXPECT_EQ(CNetSearchEngine::SessionCount(0), 0);
+}
+
 // ---- single pictures ---------------------------------------------------------------------------------
 
 class PictureExportTest : public SearchExportTest {
