@@ -132,6 +132,38 @@ TEST_F(SearchExportTest, PagesBeyondTheCapacityAreDroppedWholeAndTheRestEnds) {
     EXPECT_TRUE(NET_VIG_FindClose(h));
 }
 
+// The interrogation search keeps 40 records.
+TEST_F(SearchExportTest, InterrogationSearchKeepsItsCapacity) {
+    const LONG u = Login(0x0300209B);
+    SearchScript script;
+    for (uint32_t i = 0; i < 50; ++i) {
+        Bytes r(40, 0);
+        PutU32(r, 0, i);
+        PutU32(r, 36, __builtin_bswap32(i));
+        script.records.push_back(r);
+    }
+    script.perPacket = 10;
+    Answer(0x30D06, script);
+    NET_VIG_INQUEST_ROOM room = {3, {0, 0, 0}};
+    const LONG h = NET_VIG_InquestFindFile_V30(u, &room);
+    ASSERT_GE(h, 0) << LastError();
+    Bytes request(80, 0);
+    request[3] = 3;  // the room as the channel of the plain request
+    EXPECT_EQ(SentContent(0x30D06), request);
+    std::vector<NET_VIG_INQUEST_FILEINFO> found;
+    EXPECT_EQ(Walk<NET_VIG_INQUEST_FILEINFO>(
+                  [h](NET_VIG_INQUEST_FILEINFO *r) { return NET_VIG_InquestFindNextFile(h, r); }, &found),
+              NET_VIG_NOMOREFILE);
+    ASSERT_EQ(found.size(), 40u);
+    for (uint32_t i = 0; i < 40; ++i) {
+        uint32_t first;
+        memcpy(&first, found[i].byData, 4);
+        EXPECT_EQ(first, i);
+        EXPECT_EQ(found[i].dwValue, i);
+    }
+    EXPECT_TRUE(NET_VIG_InquestFindClose(h));
+}
+
 // Faults in the middle of a list: the records before it are returned, then the end or the failure.
 struct ListFault {
     const char *name;
@@ -223,7 +255,6 @@ TEST_F(SearchExportTest, FindNextOnClosedOrForeignHandlesFails) {
     NET_VIG_FINDDATA d;
     NET_VIG_LOG log;
     // A file handle given to the log search: the log module has no such session.
-    NET_VIG_FindLogClose(h);  // nothing to close: 12, and the log module is left unused
     EXPECT_EQ(NET_VIG_FindNextLog(h, &log), -1);
     EXPECT_EQ(LastError(), 12);
     EXPECT_EQ(NET_VIG_FindNextFile(600, &d), -1);
@@ -406,6 +437,55 @@ TEST_F(SearchExportTest, RefusedOrUnansweredRequestFailsTheStart) {
     EXPECT_EQ(StartFindFile(u), -1);
     EXPECT_EQ(LastError(), 10);
     EXPECT_EQ(CNetSearchEngine::SessionCount(0), 0);
+}
+
+// The engine's own checks: kinds, condition lengths, the device-connected start.
+TEST_F(SearchExportTest, EngineChecksKindsConditionsAndHandles) {
+    const LONG u = Login();
+    Answer(0x90413, SearchScript());
+    CNetSearchEngine *engine = GetNetSearchEngine();
+    EXPECT_EQ(engine->Init(2), -1);
+    EXPECT_EQ(engine->Fini(2), -1);
+    EXPECT_EQ(engine->Fini(1), 0);
+    ASSERT_EQ(engine->Init(0), 0);
+
+    std::vector<uint8_t> cond(480, 0);
+    SearchStartParam param = {0, 0x90413, 0, cond.data(), 480};
+    int32_t handle = -1;
+    SetSdkLastError(99);
+    EXPECT_EQ(engine->StartSearch(u, 7, &handle, &param), -1);
+    EXPECT_EQ(LastError(), 99);  // another kind: no error
+    param.conditionLength = 479;
+    EXPECT_EQ(engine->StartSearch(u, 0, &handle, &param), -1);
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(CNetSearchEngine::SessionCount(0), 0);
+    param.command = 0x30E00;  // a log command is no file search
+    param.conditionLength = 112;
+    EXPECT_EQ(engine->StartSearch(u, 0, &handle, &param), -1);
+    EXPECT_EQ(LastError(), 17);
+    param.command = 0x90413;
+    param.conditionLength = 480;
+    ASSERT_EQ(engine->StartSearch(u, 0, &handle, &param), 0) << LastError();
+    EXPECT_EQ(CNetSearchEngine::SessionCount(0), 1);
+
+    EXPECT_EQ(engine->Start3GSearch(u, 512, 0, -1), -1);
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(engine->Start3GSearch(u, (handle + 1) % 512, 0, -1), -1);
+    EXPECT_EQ(LastError(), 12);
+    SetSdkLastError(99);
+    EXPECT_EQ(engine->Start3GSearch(u + 1, handle, 0, -1), -1);
+    EXPECT_EQ(LastError(), 99);  // another user's search: no error
+
+    int32_t status = 0;
+    std::vector<uint8_t> record(456);
+    EXPECT_EQ(engine->SearchNext(handle, 0, record.data(), 456, &status), 0);
+    EXPECT_EQ(engine->CloseSearch(-1, 0), -1);
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(engine->CloseSearch(handle, 0), 0);
+    // The close took the start's use reference: the module is idle again.
+    EXPECT_EQ(engine->CloseSearch(handle, 0), -1);
+    EXPECT_EQ(LastError(), 12);
 }
 
 // ---- single pictures ---------------------------------------------------------------------------------

@@ -64,9 +64,6 @@ public:
 
     static int32_t SearchRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
 
-    int32_t Kind() const { return m_kind; }
-    uint32_t Command() const { return m_command; }
-    int32_t Handle() const { return m_handle; }
     // Link count of the user's module raised by this session.
     void SetLinkCounted() { m_linkCounted = true; }
 
