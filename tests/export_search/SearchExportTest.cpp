@@ -132,6 +132,27 @@ TEST_F(SearchExportTest, PagesBeyondTheCapacityAreDroppedWholeAndTheRestEnds) {
     EXPECT_TRUE(NET_VIG_FindClose(h));
 }
 
+// Closing while the device still sends: the receive side stops before the
+// session's records go away.
+TEST_F(SearchExportTest, CloseWhileTheDeviceStillSends) {
+    const LONG u = Login();
+    SearchScript script;
+    for (uint32_t i = 0; i < 3000; ++i) script.records.push_back(FileRecord("f", "5F5E1000", "5F5E1E10", "00000001"));
+    script.perPacket = 10;
+    Answer(kFindFile, script);
+    for (int round = 0; round < 5; ++round) {
+        const LONG h = StartFindFile(u);
+        ASSERT_GE(h, 0);
+        NET_VIG_FINDDATA d;
+        LONG status;
+        while ((status = NET_VIG_FindNextFile(h, &d)) == NET_VIG_ISFINDING) {
+        }
+        EXPECT_EQ(status, NET_VIG_FILE_SUCCESS);
+        EXPECT_TRUE(NET_VIG_FindClose(h));
+    }
+    EXPECT_EQ(CNetSearchEngine::SessionCount(0), 0);
+}
+
 // The interrogation search keeps 40 records.
 TEST_F(SearchExportTest, InterrogationSearchKeepsItsCapacity) {
     const LONG u = Login(0x0300209B);
