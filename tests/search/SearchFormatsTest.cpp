@@ -669,6 +669,19 @@ TEST_F(SearchFormatsTest, ShortRecordsAndBuffersAreRefused) {
     EXPECT_EQ(ConvertSearchRecord(info, *layout, full.data(), 44, api.data(), 151), 17);
 }
 
+TEST_F(SearchFormatsTest, PushRequestsCarryTheHandle) {
+    Bytes v30(92, 0x11);
+    EXPECT_EQ(AddPushHandle(0x111040, 0x1FE, v30.data(), 88), 88u);
+    Bytes e30(92, 0x11);
+    Put(e30, 84, "01FE");
+    EXPECT_EQ(v30, e30);
+    Bytes plain(84, 0x22);
+    EXPECT_EQ(AddPushHandle(0x30100, 7, plain.data(), 80), 84u);
+    Bytes eplain(84, 0x22);
+    Put(eplain, 80, "00070000");
+    EXPECT_EQ(plain, eplain);
+}
+
 TEST_F(SearchFormatsTest, TimeZoneBiasOfUtcPlus8) { EXPECT_EQ(LocalTimeZoneBiasMinutes(), -480); }
 
 }  // namespace

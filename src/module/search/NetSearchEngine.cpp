@@ -128,19 +128,8 @@ int32_t CNetSearchBase::BuildRequest(uint8_t *buffer, uint32_t size) {
 
 int32_t CNetSearchBase::SendPushRequest() {
     uint8_t content[kSendAreaSize];
-    if (BuildRequest(content, sizeof(content)) != 0) return -1;
-    uint32_t length = m_sendLength;
-    // The session's handle as a 16-bit big-endian value: in place of bytes
-    // 84 and 85 of the V30 file search, else after the content with two zeros.
-    uint8_t *at = content + length;
-    if (m_command == CMD_FINDFILE_V30) {
-        at = content + 84;
-    } else {
-        length += 4;
-    }
-    at[0] = (uint8_t)((uint32_t)m_handle >> 8);
-    at[1] = (uint8_t)m_handle;
-    if (m_command != CMD_FINDFILE_V30) at[2] = at[3] = 0;
+    if (BuildRequest(content, sizeof(content) - 4) != 0) return -1;
+    const uint32_t length = AddPushHandle(m_command, m_handle, content, m_sendLength);
     return SimpleCommandToDvr(m_user, m_command, content, length, 0) == 0 ? 0 : -1;
 }
 

@@ -441,6 +441,19 @@ int32_t BuildSearchRequest(const SearchCommandInfo &info, const uint8_t *conditi
                          info.conditionSize, kDirSet);
 }
 
+uint32_t AddPushHandle(uint32_t command, int32_t handle, uint8_t *content, uint32_t length) {
+    uint8_t *at = content + length;
+    if (command == CMD_FINDFILE_V30 && length >= 86) {
+        at = content + 84;
+    } else {
+        at[2] = at[3] = 0;
+        length += 4;
+    }
+    at[0] = (uint8_t)((uint32_t)handle >> 8);
+    at[1] = (uint8_t)handle;
+    return length;
+}
+
 const RecordLayout *SelectRecordLayout(const SearchCommandInfo &info, uint32_t apiSize) {
     for (uint32_t i = 0; i < info.layoutCount; ++i) {
         const RecordLayout &l = info.layouts[i];

@@ -111,6 +111,12 @@ int32_t StoreSearchCondition(const SearchCommandInfo &info, const void *conditio
 // (info.requestSize bytes); the length is info.requestSize. 0 or an error code.
 int32_t BuildSearchRequest(const SearchCommandInfo &info, const uint8_t *condition, uint8_t *request);
 
+// A push-mode request carries the session's handle as a 16-bit big-endian
+// value: in place of bytes 84 and 85 of the V30 file search, else behind the
+// content with two zero bytes. `content` has room for `length` + 4 bytes;
+// returns the new length.
+uint32_t AddPushHandle(uint32_t command, int32_t handle, uint8_t *content, uint32_t length);
+
 // The layout of a caller's record size, or null when the command does not
 // take that size (log searches with size-selected layouts).
 const RecordLayout *SelectRecordLayout(const SearchCommandInfo &info, uint32_t apiSize);
