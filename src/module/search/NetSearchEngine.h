@@ -89,7 +89,7 @@ private:
     std::atomic<int64_t> m_total{0};
     QPR_SEM_T m_searching = nullptr;
     QPR_SEM_T m_done = nullptr;
-    int32_t m_link = -1;
+    std::atomic<int32_t> m_link{-1};  // set before delivery starts; read by find-next
     int32_t m_handle = -1;
     int32_t m_user = -1;
     uint32_t m_command = 0;
