@@ -47,6 +47,7 @@ inline Bytes TimeBytes(uint32_t y, uint32_t mo, uint32_t d, uint32_t h, uint32_t
 }
 inline void PutBytes(Bytes &b, size_t offset, const Bytes &v) { memcpy(b.data() + offset, v.data(), v.size()); }
 inline void PutU32(Bytes &b, size_t offset, uint32_t v) { memcpy(b.data() + offset, &v, 4); }
+inline void PutU16(Bytes &b, size_t offset, uint16_t v) { memcpy(b.data() + offset, &v, 2); }
 
 // The times of the tests are local times of a fixed zone (UTC+8, no daylight saving).
 inline void PinTimeZone() {
