@@ -101,7 +101,11 @@ TEST_F(SearchExportTest, FindFileSendsTheConditionAndWalksEveryRecordToTheEnd) {
 
 TEST_F(SearchExportTest, EmptyResultGivesNoFileOnEveryCall) {
     const LONG u = Login();
-    Answer(kFindFile, SearchScript());
+    // The device answers done alone (a searching packet still waiting would
+    // be reported once more as searching).
+    SearchScript script;
+    script.searchingPackets = 0;
+    Answer(kFindFile, script);
     const LONG h = StartFindFile(u);
     ASSERT_GE(h, 0);
     std::vector<NET_VIG_FINDDATA> found;
