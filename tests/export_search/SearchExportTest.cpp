@@ -199,6 +199,8 @@ struct ListFault {
     uint32_t cutLastRecordBy;
     size_t records;               // records returned
     LONG end;                     // final status
+    int64_t malformedLengthAt = -1;
+    bool recordsHeadOnly = false;
 };
 
 void PrintTo(const ListFault &f, std::ostream *os) { *os << f.name; }
@@ -215,6 +217,8 @@ TEST_P(ListFaultTest, RecordsBeforeTheFaultThenItsStatus) {
     script.closeInsteadOfDone = f.closeInsteadOfDone;
     script.countOverride = f.countOverride;
     script.cutLastRecordBy = f.cutLastRecordBy;
+    script.malformedLengthAt = f.malformedLengthAt;
+    script.recordsHeadOnly = f.recordsHeadOnly;
     LONG h = -1;
     std::vector<Bytes> names;
     if (f.command == kFindFile) {
@@ -267,7 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         ListFault{"CountBeyondCapacity", kFindFile, UINT32_MAX, false, 5000, 0, 0, NET_VIG_NOMOREFILE},
         // the last record is cut short: it is not taken
         ListFault{"ShortLastRecord", kFindFile, UINT32_MAX, false, -1, 10, 2, NET_VIG_NOMOREFILE},
-        ListFault{"ShortLastPicture", kFindPicture, UINT32_MAX, false, -1, 1, 2, NET_VIG_NOMOREFILE}),
+        ListFault{"ShortLastPicture", kFindPicture, UINT32_MAX, false, -1, 1, 2, NET_VIG_NOMOREFILE},
+        // a length word no packet can have after the first page: the link gives up
+        ListFault{"MalformedLength", kFindFile, UINT32_MAX, false, -1, 0, 2, NET_VIG_FILE_EXCEPTION, 2},
+        ListFault{"MalformedLengthOnBlockingLink", kFindPicture, UINT32_MAX, false, -1, 0, 2,
+                  NET_VIG_FILE_EXCEPTION, 2},
+        // a records packet too short for its count word carries nothing
+        ListFault{"RecordsHeadOnly", kFindFile, UINT32_MAX, false, -1, 0, 3, NET_VIG_NOMOREFILE, -1, true}),
     [](const ::testing::TestParamInfo<ListFault> &info) { return std::string(info.param.name); });
 
 TEST_F(SearchExportTest, FindNextOnClosedOrForeignHandlesFails) {

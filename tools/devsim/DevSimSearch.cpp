@@ -45,11 +45,24 @@ void SearchResponder::OnRequest(const Request &, Connection &connection) {
 
     // Every packet goes out in order until the silence point.
     uint32_t sent = 0;
-    auto send = [&](const std::vector<uint8_t> &packet) {
-        if (sent >= m_script.silentAfterPackets) return false;
+    uint32_t silentAfter = m_script.silentAfterPackets;
+    auto send = [&](std::vector<uint8_t> packet) {
+        if (sent >= silentAfter) return false;
+        if ((int64_t)sent == m_script.malformedLengthAt) {
+            packet[0] = packet[1] = packet[2] = 0;
+            packet[3] = 2;
+            connection.Send(packet.data(), packet.size());
+            silentAfter = sent;  // nothing follows
+            return false;
+        }
         ++sent;
         return connection.Send(packet.data(), packet.size());
     };
+    if (m_script.recordsHeadOnly) {
+        // Length 8: the status word 27 without its count word.
+        const uint8_t head[8] = {0, 0, 0, 8, 0, 0, 0, (uint8_t)kSearchStatusRecords};
+        if (!send(std::vector<uint8_t>(head, head + sizeof head))) return;
+    }
     for (uint32_t i = 0; i < m_script.searchingPackets; ++i)
         if (!send(EncodeSearchPacket(kSearchStatusSearching))) return;
 
@@ -68,7 +81,7 @@ void SearchResponder::OnRequest(const Request &, Connection &connection) {
             m_script.countOverride >= 0 ? (uint32_t)m_script.countOverride : (uint32_t)(last - first);
         if (!send(EncodeSearchPacket(kSearchStatusRecords, count, bytes.data(), bytes.size()))) return;
     }
-    if (sent >= m_script.silentAfterPackets) return;
+    if (sent >= silentAfter) return;
     if (m_script.closeInsteadOfDone) {
         connection.Close();
         return;

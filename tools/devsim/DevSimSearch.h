@@ -2,8 +2,9 @@
 // reply header and then streams the search packets on the same connection:
 // searching, batches of the device records the test wrote, done. Faults:
 // silence after some packets (the connection stays open), a close instead of
-// the end, count words beyond the records sent, a cut last record, a refused
-// first request (status 30, the login was forgotten).
+// the end, count words beyond the records sent, a cut last record, a packet
+// too short for its head, a malformed length word, a refused first request
+// (status 30, the login was forgotten).
 //
 // Packet layout (big-endian): 4-byte total length (counting itself), 4-byte
 // search status (25 searching, 26 done, 27 records); status 27 adds a 4-byte
@@ -36,6 +37,10 @@ struct SearchScript {
     int64_t countOverride = -1;                 // count word of every record packet, when not -1
     uint32_t cutLastRecordBy = 0;               // bytes cut from the end of the last record packet
     uint32_t refuseFirst = 0;                   // the first N requests get status 30 and no packets
+    // Packet number (0: the first) whose length word is replaced by 2, a length
+    // no packet can have; nothing follows it.
+    int64_t malformedLengthAt = -1;
+    bool recordsHeadOnly = false;               // a status-27 packet without its count word goes first
 };
 
 // A search packet: status and, for status 27, the count word and the record bytes.
