@@ -924,6 +924,393 @@ NET_VIG_API BOOL NET_VIG_GetDeviceStatus(LONG lUserID, DWORD dwCommand, DWORD dw
 NET_VIG_API BOOL NET_VIG_GetDeviceAbility(LONG lUserID, DWORD dwAbilityType, char *pInBuf, DWORD dwInLength,
                                           char *pOutBuf, DWORD dwOutLength);
 
+/* ---- Record, log and picture search -------------------------------------- */
+
+/* Date and time of the search conditions and results (24 bytes). */
+typedef struct {
+    DWORD dwYear;
+    DWORD dwMonth;
+    DWORD dwDay;
+    DWORD dwHour;
+    DWORD dwMinute;
+    DWORD dwSecond;
+} NET_VIG_SEARCH_TIME;
+
+/* Statuses of the find-next functions. */
+#define NET_VIG_FILE_SUCCESS 1000   /* a record was copied */
+#define NET_VIG_FILE_NOFIND 1001    /* nothing was found */
+#define NET_VIG_ISFINDING 1002      /* still searching: call again */
+#define NET_VIG_NOMOREFILE 1003     /* no more records */
+#define NET_VIG_FILE_EXCEPTION 1004 /* the search failed */
+
+/* Recording search condition (NET_VIG_FindFile_V30, 96 bytes). */
+typedef struct {
+    LONG lChannel;
+    DWORD dwFileType;
+    DWORD dwOption1;                   /* first option value */
+    DWORD dwOption2;                   /* second option value (card flag) */
+    BYTE sCardNumber[32];              /* the first 20 bytes are sent */
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;
+} NET_VIG_FILECOND;
+
+/* The same with one further byte (NET_VIG_FindFile_V40, 128 bytes). */
+typedef struct {
+    LONG lChannel;
+    DWORD dwFileType;
+    DWORD dwOption1;
+    DWORD dwOption2;
+    BYTE sCardNumber[32];
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;
+    BYTE byExtra;
+    BYTE byRes[31];
+} NET_VIG_FILECOND_V40;
+
+/* A found recording (NET_VIG_FindNextFile, 152 bytes). */
+typedef struct {
+    char sFileName[100];
+    NET_VIG_SEARCH_TIME struStartTime; /* +100 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +124 */
+    DWORD dwFileSize;                  /* +148 */
+} NET_VIG_FINDDATA;
+
+/* With the card number (NET_VIG_FindNextFile_Card, 184 bytes). */
+typedef struct {
+    char sFileName[100];
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;
+    DWORD dwFileSize;
+    char sCardNum[32];                 /* +152 */
+} NET_VIG_FINDDATA_CARD;
+
+/* NET_VIG_FindNextFile_V30 (188 bytes). byFileNumber: the number that two
+ * digits of the file name spell. */
+typedef struct {
+    char sFileName[100];
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;
+    DWORD dwFileSize;
+    char sCardNum[32];                 /* +152 */
+    BYTE byValue;                      /* +184 */
+    BYTE byFileNumber;                 /* +185 */
+    BYTE byRes[2];
+} NET_VIG_FINDDATA_V30;
+
+/* PC recorder search condition (368 bytes; dwSize 368). */
+typedef struct {
+    DWORD dwSize;
+    NET_VIG_IPADDR_PAIR struAddr;      /* +4 */
+    WORD wPort;                        /* +148 */
+    BYTE byRes1[2];
+    char sText1[64];                   /* +152 */
+    char sText2[48];                   /* +216 */
+    DWORD dwValue[4];                  /* +264 */
+    BYTE byBlock[40];                  /* +280 passed unchanged */
+    NET_VIG_SEARCH_TIME struStartTime; /* +320 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +344 */
+} NET_VIG_PCNVR_FILECOND;
+
+/* A PC recorder file (NET_VIG_FindNextFile_PCNVR, 196 bytes). */
+typedef struct {
+    char sFileName[100];
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;
+    DWORD dwFileSize;
+    char sText[40];                    /* +152 */
+    BYTE byValue;                      /* +192 */
+    BYTE byFileNumber;                 /* +193 */
+    BYTE byRes[2];
+} NET_VIG_PCNVR_FINDDATA;
+
+/* Event search condition (NET_VIG_FindFileByEvent, 480 bytes). The block at
+ * 180 depends on the event type: 0 and 2: 64 flags (2: and a byte at 244);
+ * 1: 128 flags; 3: one byte; 100: a value, 32 bytes, values at 216 and 252. */
+typedef struct {
+    WORD wMajorType;                   /* event type */
+    WORD wMinorType;                   /* event subtype */
+    NET_VIG_SEARCH_TIME struStartTime; /* +4 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +28 */
+    BYTE byValue;                      /* +52 */
+    BYTE byRes[127];
+    BYTE byParam[300];                 /* +180 */
+} NET_VIG_SEARCH_EVENT_PARAM;
+
+/* A found event (NET_VIG_FindNextEvent, 456 bytes). */
+typedef struct {
+    WORD wMajorType;
+    WORD wMinorType;
+    NET_VIG_SEARCH_TIME struStartTime; /* +4 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +28 */
+    BYTE byChan[64];                   /* +52 one flag per channel */
+    BYTE byRes[36];
+    BYTE byParam[304];                 /* +152 by event type */
+} NET_VIG_SEARCH_EVENT_RET;
+
+/* Smart search condition (NET_VIG_SmartSearch, 6208 bytes). */
+typedef struct {
+    BYTE byValue;
+    BYTE byRes[3];
+    DWORD dwValue[12];                 /* +4; times at +4 and +28 */
+    BYTE byFlag[64][96];               /* +52 */
+    BYTE byValue2;                     /* +6196 */
+    BYTE byRes2[11];
+} NET_VIG_SMART_SEARCH_PARAM;
+
+/* A smart-search result (NET_VIG_SearchNextInfo, 64 bytes). */
+typedef struct {
+    DWORD dwValue[12];
+    BYTE byRes[16];
+} NET_VIG_SMART_SEARCH_RET;
+
+/* IP-SAN directory condition (156 bytes) and result (148 bytes). */
+typedef struct {
+    NET_VIG_IPADDR_PAIR struAddr;
+    WORD wPort;                        /* +144 */
+    BYTE byRes[10];
+} NET_VIG_IPSAN_SEARCH_PARAM;
+typedef struct {
+    BYTE byDirectory[128];
+    BYTE byRes[20];
+} NET_VIG_IPSAN_SEARCH_RET;
+
+/* Picture search condition (NET_VIG_FindPicture, 140 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* sent as 140 */
+    DWORD dwValue;                     /* +4 */
+    BYTE byValue[2];                   /* +8 */
+    BYTE byRes1[2];
+    BYTE byBlock[40];                  /* +12 passed unchanged */
+    NET_VIG_SEARCH_TIME struStartTime; /* +52 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +76 */
+    BYTE byRes2[40];
+} NET_VIG_FIND_PICTURE_PARAM;
+
+/* A found picture (NET_VIG_FindNextPicture, 164 bytes). */
+typedef struct {
+    char sFileName[64];
+    NET_VIG_SEARCH_TIME struTime;      /* +64 */
+    DWORD dwFileSize;                  /* +88 */
+    BYTE byBlock[40];                  /* +92 */
+    BYTE byRes[32];
+} NET_VIG_FIND_PICTURE;
+
+/* Record label condition (NET_VIG_FindRecordLabel, 136 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* sent as 136 */
+    DWORD dwValue;                     /* +4 */
+    NET_VIG_SEARCH_TIME struStartTime; /* +8 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +32 */
+    BYTE byBlock[40];                  /* +56 passed unchanged */
+    BYTE byValue;                      /* +96 */
+    BYTE byRes[39];
+} NET_VIG_FIND_LABEL;
+
+/* A found label (NET_VIG_FindNextLabel, 168 bytes). */
+typedef struct {
+    BYTE byBlock[40];
+    NET_VIG_SEARCH_TIME struTime;      /* +40 */
+    BYTE byLabelId[64];                /* +64 */
+    BYTE byRes[40];
+} NET_VIG_FINDLABEL_DATA;
+
+/* Interrogation-room record and a found interrogation file (40 bytes). */
+typedef struct {
+    BYTE byRoomIndex;
+    BYTE byRes[3];
+} NET_VIG_INQUEST_ROOM;
+typedef struct {
+    BYTE byData[36];
+    DWORD dwValue;                     /* +36 */
+} NET_VIG_INQUEST_FILEINFO;
+
+/* Black-list condition (140 bytes) and entry (176 bytes), snapshot conditions
+ * (64 and 124 bytes) and a snapshot (6196 bytes, the picture behind the values). */
+typedef struct {
+    DWORD dwValue[2];
+    BYTE byValue[2];
+    BYTE byRes[2];
+    BYTE byPerson[128];                /* +12 */
+} NET_VIG_BLACKLIST_COND;
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[2];                  /* +4 */
+    BYTE byValue[2];                   /* +12 */
+    BYTE byRes[2];
+    DWORD dwValue2[8];                 /* +16 passed unchanged */
+    BYTE byPerson[128];                /* +48 */
+} NET_VIG_BLACKLIST_INFO;
+typedef struct {
+    DWORD dwValue[13];
+    BYTE byRes[12];
+} NET_VIG_SNAP_PICTURE_COND;
+typedef struct {
+    DWORD dwValue[13];
+    BYTE byValue;                      /* +52 */
+    BYTE byRes[23];
+    DWORD dwCount;                     /* +76 */
+    DWORD dwItem[11];                  /* +80: dwCount values, ten at most are sent */
+} NET_VIG_ADVANCE_SNAP_PICTURE_COND;
+typedef struct {
+    DWORD dwValue0;
+    DWORD dwPicLen;                    /* +4 */
+    DWORD dwValue[7];
+    BYTE byRes[16];
+    BYTE byPicture[6144];              /* +52 */
+} NET_VIG_SNAP_PICTURE_RECORD;
+
+/* A device log entry (NET_VIG_FindNextLog, 100 bytes). */
+typedef struct {
+    NET_VIG_SEARCH_TIME strLogTime;
+    DWORD dwMajorType;                 /* +24 */
+    DWORD dwMinorType;                 /* +28 */
+    BYTE sText1[16];                   /* +32 */
+    BYTE sText2[16];                   /* +48 */
+    char sRemoteHostAddr[16];          /* +64 */
+    DWORD dwValue[5];                  /* +80 */
+} NET_VIG_LOG;
+
+/* A device log entry with its information text (12072 bytes). */
+typedef struct {
+    NET_VIG_SEARCH_TIME strLogTime;
+    DWORD dwMajorType;
+    DWORD dwMinorType;
+    BYTE sText1[16];
+    BYTE sText2[16];
+    NET_VIG_IPADDR_PAIR struRemoteHostAddr; /* +64 */
+    DWORD dwValue[5];                  /* +208 */
+    DWORD dwInfoLen;                   /* +228 */
+    char sInfo[11840];                 /* +232 */
+} NET_VIG_LOG_V30;
+
+/* A people-counting entry (NET_VIG_FindNextPDCInfo, 312 bytes). */
+typedef struct {
+    NET_VIG_SEARCH_TIME struStartTime;
+    NET_VIG_SEARCH_TIME struStopTime;  /* +24 */
+    DWORD dwValue2;                    /* +48 */
+    DWORD dwValue1;                    /* +52 */
+    BYTE byRes[256];
+} NET_VIG_PDC_INFO;
+
+/* The 56 further bytes of the matrix log search. */
+typedef struct {
+    BYTE byData[56];
+} NET_VIG_MATRIX_LOG_COND;
+
+/* Alarm-panel log condition (60 bytes) and entry (12060 bytes). */
+typedef struct {
+    WORD wMajorType;
+    WORD wMinorType;
+    NET_VIG_SEARCH_TIME struStartTime; /* +4 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +28 */
+    BYTE byRes[8];
+} NET_VIG_ALARMHOST_LOG_COND;
+typedef struct {
+    NET_VIG_SEARCH_TIME struLogTime;
+    BYTE sText[32];                    /* +24 */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +56 */
+    WORD wValue[3];                    /* +200 */
+    BYTE byRes[10];
+    DWORD dwInfoLen;                   /* +216 */
+    char sInfo[11840];                 /* +220 */
+} NET_VIG_ALARMHOST_LOG_RET;
+
+/* Face-match alarm condition (64 bytes) and alarm (448 bytes). */
+typedef struct {
+    DWORD dwValue;
+    NET_VIG_SEARCH_TIME struStartTime; /* +4 */
+    NET_VIG_SEARCH_TIME struStopTime;  /* +28 */
+    DWORD dwValue2[3];                 /* +52 */
+} NET_VIG_FACEMATCH_ALARM_COND;
+typedef struct {
+    DWORD dwSize;                      /* 448 */
+    float fSimilarity;                 /* +4 */
+    DWORD dwValue[3];                  /* +8 */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +20 */
+    WORD wPort;                        /* +164 */
+    BYTE byValue[2];                   /* +166 */
+    BYTE byRes[20];
+    NET_VIG_BLACKLIST_INFO struBlackList; /* +188 */
+    DWORD dwValue2;                    /* +364 */
+    BYTE byRes2[80];
+} NET_VIG_FACEMATCH_ALARM;
+
+/* Start a search: a find handle (0..511), or -1. The log searches take a
+ * select mode: 0 all, 1 by type, 2 by time, 3 by type and time. */
+NET_VIG_API LONG NET_VIG_FindFile(LONG lUserID, LONG lChannel, DWORD dwFileType, NET_VIG_SEARCH_TIME *lpStartTime,
+                                  NET_VIG_SEARCH_TIME *lpStopTime);
+NET_VIG_API LONG NET_VIG_FindFile_V30(LONG lUserID, NET_VIG_FILECOND *pFindCond);
+NET_VIG_API LONG NET_VIG_FindFile_V40(LONG lUserID, NET_VIG_FILECOND_V40 *pFindCond);
+NET_VIG_API LONG NET_VIG_FindFileByCard(LONG lUserID, LONG lChannel, DWORD dwFileType, BOOL bNeedCardNum,
+                                        BYTE *sCardNumber, NET_VIG_SEARCH_TIME *lpStartTime,
+                                        NET_VIG_SEARCH_TIME *lpStopTime);
+NET_VIG_API LONG NET_VIG_FindFile_PCNVR(LONG lUserID, NET_VIG_PCNVR_FILECOND *pFindCond);
+NET_VIG_API LONG NET_VIG_FindFileByEvent(LONG lUserID, NET_VIG_SEARCH_EVENT_PARAM *lpSearchEventParam);
+NET_VIG_API LONG NET_VIG_SmartSearch(LONG lUserID, NET_VIG_SMART_SEARCH_PARAM *lpSmartSearchParam);
+NET_VIG_API LONG NET_VIG_FindPicture(LONG lUserID, NET_VIG_FIND_PICTURE_PARAM *pFindParam);
+NET_VIG_API LONG NET_VIG_InquestFindFile(LONG lUserID);
+NET_VIG_API LONG NET_VIG_InquestFindFile_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom);
+NET_VIG_API LONG NET_VIG_FindIpSanDirectory(LONG lUserID, NET_VIG_IPSAN_SEARCH_PARAM *pIpsanSearchParam);
+NET_VIG_API LONG NET_VIG_FindRecordLabel(LONG lUserID, NET_VIG_FIND_LABEL *lpFindLabel);
+NET_VIG_API LONG NET_VIG_FindBlackList(LONG lUserID, NET_VIG_BLACKLIST_COND *pBlackListCond);
+NET_VIG_API LONG NET_VIG_FindSnapPicture(LONG lUserID, NET_VIG_SNAP_PICTURE_COND *pSnapCond);
+NET_VIG_API LONG NET_VIG_AdvanceFindSnapPicture(LONG lUserID, NET_VIG_ADVANCE_SNAP_PICTURE_COND *pAdvanceCond);
+NET_VIG_API LONG NET_VIG_FindDVRLog(LONG lUserID, LONG lSelectMode, DWORD dwMajorType, DWORD dwMinorType,
+                                    NET_VIG_SEARCH_TIME *lpStartTime, NET_VIG_SEARCH_TIME *lpStopTime);
+NET_VIG_API LONG NET_VIG_FindDVRLog_V30(LONG lUserID, LONG lSelectMode, DWORD dwMajorType, DWORD dwMinorType,
+                                        NET_VIG_SEARCH_TIME *lpStartTime, NET_VIG_SEARCH_TIME *lpStopTime,
+                                        BOOL bOnlySmart);
+NET_VIG_API LONG NET_VIG_FindPDCInfo(LONG lUserID, LONG lChannel, NET_VIG_SEARCH_TIME *lpStartTime,
+                                     NET_VIG_SEARCH_TIME *lpStopTime);
+NET_VIG_API LONG NET_VIG_FindDVRLog_Matrix(LONG lUserID, LONG lSelectMode, DWORD dwMajorType, DWORD dwMinorType,
+                                           NET_VIG_MATRIX_LOG_COND *pMatrixCond, NET_VIG_SEARCH_TIME *lpStartTime,
+                                           NET_VIG_SEARCH_TIME *lpStopTime);
+NET_VIG_API LONG NET_VIG_FindAlarmHostLog(LONG lUserID, LONG lSelectMode, NET_VIG_ALARMHOST_LOG_COND *lpSearchParam);
+NET_VIG_API LONG NET_VIG_FindFaceMatchAlarm(LONG lUserID, NET_VIG_FACEMATCH_ALARM_COND *lpFaceMatchCond);
+
+/* The next result: a status 1000-1004, or -1 when the call failed. */
+NET_VIG_API LONG NET_VIG_FindNextFile(LONG lFindHandle, NET_VIG_FINDDATA *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextFile_V30(LONG lFindHandle, NET_VIG_FINDDATA_V30 *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextFile_Card(LONG lFindHandle, NET_VIG_FINDDATA_CARD *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextFile_PCNVR(LONG lFindHandle, NET_VIG_PCNVR_FINDDATA *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextEvent(LONG lSearchHandle, NET_VIG_SEARCH_EVENT_RET *lpSearchEventRet);
+NET_VIG_API LONG NET_VIG_SearchNextInfo(LONG lSearchHandle, NET_VIG_SMART_SEARCH_RET *lpSmartSearchRet);
+NET_VIG_API LONG NET_VIG_FindNextPicture(LONG lFindHandle, NET_VIG_FIND_PICTURE *lpFindData);
+NET_VIG_API LONG NET_VIG_InquestFindNextFile(LONG lFindHandle, NET_VIG_INQUEST_FILEINFO *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextDirectory(LONG lFindHandle, NET_VIG_IPSAN_SEARCH_RET *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextLabel(LONG lFindHandle, NET_VIG_FINDLABEL_DATA *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextBlackList(LONG lFindHandle, NET_VIG_BLACKLIST_INFO *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextSnapPic(LONG lFindHandle, NET_VIG_SNAP_PICTURE_RECORD *lpFindData);
+NET_VIG_API LONG NET_VIG_FindNextLog(LONG lLogHandle, NET_VIG_LOG *lpLogData);
+NET_VIG_API LONG NET_VIG_FindNextLog_V30(LONG lLogHandle, NET_VIG_LOG_V30 *lpLogData);
+NET_VIG_API LONG NET_VIG_FindNextLog_MATRIX(LONG lLogHandle, NET_VIG_LOG_V30 *lpLogData);
+NET_VIG_API LONG NET_VIG_FindNextPDCInfo(LONG lLogHandle, NET_VIG_PDC_INFO *lpInfo);
+NET_VIG_API LONG NET_VIG_FindNextAlarmHostLog(LONG lSearchHandle, NET_VIG_ALARMHOST_LOG_RET *lpSearchRet);
+NET_VIG_API LONG NET_VIG_FindNextFaceMatchAlarm(LONG lHandle, NET_VIG_FACEMATCH_ALARM *lpFaceMatchAlarm);
+
+/* End a search. */
+NET_VIG_API BOOL NET_VIG_FindClose_V30(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindClose(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindClose_PCNVR(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_CloseFindPicture(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_StopSearch(LONG lSearchHandle);
+NET_VIG_API BOOL NET_VIG_InquestFindClose(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindDirectoryClose(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_StopFindLabel(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindBlackListClose(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindSnapPicClose(LONG lFindHandle);
+NET_VIG_API BOOL NET_VIG_FindLogClose_V30(LONG lLogHandle);
+NET_VIG_API BOOL NET_VIG_FindLogClose(LONG lLogHandle);
+NET_VIG_API BOOL NET_VIG_FindPDCClose(LONG lLogHandle);
+NET_VIG_API BOOL NET_VIG_FindAlarmHostLogClose(LONG lSearchHandle);
+NET_VIG_API BOOL NET_VIG_FindFaceMatchAlarmClose(LONG lHandle);
+
+/* One picture by its name on the device: into a local file, or into a buffer
+ * (without a buffer, dwBufLen 0 and lpdwRetLen give the picture's length). */
+NET_VIG_API BOOL NET_VIG_GetPicture(LONG lUserID, char *sDVRFileName, const char *sSavedFileName);
+NET_VIG_API BOOL NET_VIG_GetPicture_V30(LONG lUserID, char *sDVRFileName, char *sSavedFileBuf, DWORD dwBufLen,
+                                        DWORD *lpdwRetLen);
+
 #ifdef __cplusplus
 }
 #endif
