@@ -11,7 +11,7 @@ std::string *g_deviceName = nullptr;  // made on first use, kept for the process
 
 std::string &DeviceName() {
     if (!g_deviceName) {
-        const char *env = getenv("VV_WAVE_DEVICE");
+        const char *env = getenv("BREVANT_SOUND_DEVICE");
         g_deviceName = new std::string(env && *env ? env : "default");
     }
     return *g_deviceName;

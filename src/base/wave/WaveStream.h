@@ -15,7 +15,7 @@
 constexpr const char *kWaveNullDevice = "vv-null";
 
 // Sound device name used by the next opens ("default" at start, or the
-// environment variable VV_WAVE_DEVICE when it is set).
+// environment variable BREVANT_SOUND_DEVICE when it is set).
 void SetWaveDeviceName(const char *name);
 std::string GetWaveDeviceName();
 
