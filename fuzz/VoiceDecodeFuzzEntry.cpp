@@ -1,7 +1,7 @@
 // One input for the voice decoders: what a device sends in a voice talk.
 // The first byte picks the codec and its rate, the rest is the coded data:
 // G.722.1 at 16, 24 or 32 kbit/s (any number of frames, damaged ones
-// included) or G.726 at 16 to 40 kbit/s (one frame).
+// included; both transforms) or G.726 at 16 to 40 kbit/s (one frame).
 #include "FuzzCheck.h"
 
 #include <string.h>
@@ -13,21 +13,25 @@
 
 namespace {
 
+// Decodes with the plain and with the packed transform: the same samples.
 void CheckG7221(int32_t rate, const uint8_t *data, size_t size) {
-    std::vector<uint8_t> state(kG7221DecoderStateSize);
-    G7221Param param{rate, 0, kG7221DecoderStateSize, state.data()};
-    // Both transforms, in turn.
-    param.cpuFeatures = (size & 1) ? G7221_CPU_SSE : 0;
-    void *decoder = G7221_InitDecoder(&param);
-    FUZZ_CHECK(decoder == state.data());
     const int32_t frameBytes = rate / 400;
     const size_t frames = size / (size_t)frameBytes;
     std::vector<uint16_t> words(size / 2 + 1);
     memcpy(words.data(), data, size);
-    std::vector<int16_t> pcm(frames * 320 + 16, 0x5A5A);
-    FUZZ_CHECK(G7221_DecodeFrames(decoder, words.data(), (int32_t)size, pcm.data()) == 1);
-    for (size_t i = 0; i < frames * 320; ++i) FUZZ_CHECK((pcm[i] & 3) == 0);
-    for (size_t i = frames * 320; i < pcm.size(); ++i) FUZZ_CHECK(pcm[i] == 0x5A5A);
+    std::vector<int16_t> results[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        std::vector<uint8_t> state(kG7221DecoderStateSize);
+        G7221Param param{rate, variant ? G7221_CPU_SSE : 0u, kG7221DecoderStateSize, state.data()};
+        void *decoder = G7221_InitDecoder(&param);
+        FUZZ_CHECK(decoder == state.data());
+        std::vector<int16_t> &pcm = results[variant];
+        pcm.assign(frames * 320 + 16, 0x5A5A);
+        FUZZ_CHECK(G7221_DecodeFrames(decoder, words.data(), (int32_t)size, pcm.data()) == 1);
+        for (size_t i = 0; i < frames * 320; ++i) FUZZ_CHECK((pcm[i] & 3) == 0);
+        for (size_t i = frames * 320; i < pcm.size(); ++i) FUZZ_CHECK(pcm[i] == 0x5A5A);
+    }
+    FUZZ_CHECK(results[0] == results[1]);
 }
 
 void CheckG726(int32_t rate, const uint8_t *data, size_t size) {

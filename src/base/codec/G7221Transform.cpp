@@ -6,8 +6,8 @@
 // the butterflies and the rotation stages run four or eight lanes at once;
 // the products of a rotation are summed exactly (a 16 x 16 multiply-add
 // cannot overflow 32 bits with these tables) and then doubled, saturated and
-// rounded the way the scalar operators do it. The core keeps the scalar
-// chain, whose intermediate saturation a vector sum would not reproduce.
+// rounded the way the scalar operators do it. The core uses packed sums for
+// the blocks that cannot saturate and the scalar chain for the others.
 #include <string.h>
 
 #include "G7221Tables.h"
@@ -262,6 +262,84 @@ void RotationPacked(const int16_t *u, int16_t *v, int32_t len, Pairs t, bool dou
     }
 }
 
+// The 10-point core with packed multiply-adds. The scalar chain saturates
+// at every step; a block whose largest input keeps every partial sum below
+// 2^31 (largest input x 2 x largest column sum of absolute table values) can
+// have no saturation at all, and its exact sums are the scalar results. Other
+// blocks take the scalar chain.
+struct CorePairs {
+    // For inputs (2p, 2p+1) and outputs 4g..4g+3: the two coefficients of
+    // each output side by side, zeros past output 9.
+    alignas(16) int16_t w[5][3][8];
+    int64_t columnSumMax;
+};
+
+CorePairs MakeCorePairs(const int16_t (*core)[10]) {
+    CorePairs t{};
+    for (int32_t p = 0; p < 5; ++p) {
+        for (int32_t g = 0; g < 3; ++g) {
+            for (int32_t j = 0; j < 4; ++j) {
+                int32_t k = 4 * g + j;
+                t.w[p][g][2 * j] = k < 10 ? core[2 * p][k] : 0;
+                t.w[p][g][2 * j + 1] = k < 10 ? core[2 * p + 1][k] : 0;
+            }
+        }
+    }
+    for (int32_t k = 0; k < 10; ++k) {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < 10; ++i) sum += core[i][k] < 0 ? -core[i][k] : core[i][k];
+        if (sum > t.columnSumMax) t.columnSumMax = sum;
+    }
+    return t;
+}
+
+void CorePacked(const int16_t *u, int16_t *v, const int16_t (*core)[10], const CorePairs &t) {
+    const int64_t limit = 0x7FFFFFFF - 0x8000;  // room for the rounding as well
+    for (int32_t b0 = 0; b0 < kFrame; b0 += 10) {
+        const int16_t *ub = u + b0;
+        int32_t maxAbs = 0;
+        for (int32_t i = 0; i < 10; ++i) {
+            int32_t a = ub[i] < 0 ? -(int32_t)ub[i] : ub[i];
+            if (a > maxAbs) maxAbs = a;
+        }
+        if ((int64_t)maxAbs * 2 * t.columnSumMax >= limit) {
+            for (int32_t k = 0; k < 10; ++k) {
+                int32_t acc = 0;
+                for (int32_t i = 0; i < 10; ++i) acc = LMac(acc, ub[i], core[i][k]);
+                v[b0 + k] = Round(acc);
+            }
+            continue;
+        }
+        __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        for (int32_t p = 0; p < 5; ++p) {
+            uint32_t pair = (uint32_t)(uint16_t)ub[2 * p] | (uint32_t)(uint16_t)ub[2 * p + 1] << 16;
+            __m128i pv = _mm_set1_epi32((int32_t)pair);
+            for (int32_t g = 0; g < 3; ++g) {
+                acc[g] = _mm_add_epi32(acc[g], _mm_madd_epi16(pv, _mm_load_si128((const __m128i *)t.w[p][g])));
+            }
+        }
+        const __m128i half = _mm_set1_epi32(0x8000);
+        alignas(16) int16_t r[16];
+        for (int32_t g = 0; g < 3; g += 2) {
+            __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(acc[g], 1), half), 16);
+            __m128i hi = g + 1 < 3 ? _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(acc[g + 1], 1), half), 16)
+                                   : _mm_setzero_si128();
+            _mm_store_si128((__m128i *)(r + 4 * g), _mm_packs_epi32(lo, hi));
+        }
+        memcpy(v + b0, r, sizeof(int16_t) * 10);
+    }
+}
+
+const CorePairs &ForwardCorePairs() {
+    static const CorePairs t = MakeCorePairs(g7221_dct_fwd_core);
+    return t;
+}
+
+const CorePairs &InverseCorePairs() {
+    static const CorePairs t = MakeCorePairs(g7221_dct_inv_core);
+    return t;
+}
+
 void ForwardDctPacked(const int16_t *in, int16_t *out) {
     alignas(16) int16_t a[kFrame], b[kFrame];
     for (int32_t i = 0; i < kFrame; i += 8) {
@@ -276,7 +354,7 @@ void ForwardDctPacked(const int16_t *in, int16_t *out) {
         u = v;
         v = t;
     }
-    Core(u, v, g7221_dct_fwd_core);
+    CorePacked(u, v, g7221_dct_fwd_core, ForwardCorePairs());
     for (int32_t k = 4; k >= 0; --k) {
         int16_t *t = u;
         u = v;
@@ -297,7 +375,7 @@ void InverseDctPacked(const int16_t *in, int16_t *out) {
         u = v;
         v = t;
     }
-    Core(u, v, g7221_dct_inv_core);
+    CorePacked(u, v, g7221_dct_inv_core, InverseCorePairs());
     for (int32_t k = 4; k >= 0; --k) {
         int16_t *t = u;
         u = v;
