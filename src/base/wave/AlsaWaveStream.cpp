@@ -18,9 +18,10 @@ public:
     AlsaWaveStream(snd_pcm_t *pcm, int wakeFd, uint32_t frameBytes, bool capture)
         : m_pcm(pcm), m_wakeFd(wakeFd), m_frameBytes(frameBytes), m_capture(capture) {
         int n = snd_pcm_poll_descriptors_count(pcm);
-        m_fds.resize((size_t)(n > 0 ? n : 0) + 1);
-        if (n > 0) snd_pcm_poll_descriptors(pcm, m_fds.data(), (unsigned)n);
-        m_fds[(size_t)n > 0 ? (size_t)n : 0] = pollfd{wakeFd, POLLIN, 0};
+        size_t count = n > 0 ? (size_t)n : 0;
+        m_fds.resize(count + 1);
+        if (count > 0) snd_pcm_poll_descriptors(pcm, m_fds.data(), (unsigned)count);
+        m_fds[count] = pollfd{wakeFd, POLLIN, 0};  // the last entry wakes the wait
     }
     ~AlsaWaveStream() override {
         snd_pcm_drop(m_pcm);
