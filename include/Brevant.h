@@ -448,6 +448,33 @@ NET_VIG_API BOOL NET_VIG_PTZCruise_EX(LONG lRealHandle, DWORD dwPTZCruiseCmd, BY
 NET_VIG_API BOOL NET_VIG_PTZTrack_EX(LONG lRealHandle, DWORD dwPTZTrackCmd);
 NET_VIG_API BOOL NET_VIG_TransPTZ_EX(LONG lRealHandle, char *pPTZCodeBuf, DWORD dwBufSize);
 
+/* ---- Voice codec frames ---------------------------------------------------- */
+
+/* G.711: 160 samples of 16-bit PCM (host order) against 160 code bytes; law 0
+ * is mu-law, any other value A-law. */
+NET_VIG_API BOOL NET_VIG_EncodeG711Frame(DWORD dwLawType, BYTE *pInBuffer, BYTE *pOutBuffer);
+NET_VIG_API BOOL NET_VIG_DecodeG711Frame(DWORD dwLawType, BYTE *pInBuffer, BYTE *pOutBuffer);
+/* G.722.1 at 16 kHz: 1280 bytes of PCM against 80 coded bytes. Decoders run at
+ * 16000, 24000 or 32000 bit/s (80 bytes hold two frames at 16000, one frame of
+ * 640 PCM bytes otherwise); encoders at 16000. Handles are -1 on failure;
+ * releases ignore 0 and -1. */
+NET_VIG_API LPARAM NET_VIG_InitG722Decoder(LONG nBitrate);
+NET_VIG_API BOOL NET_VIG_DecodeG722Frame(LPARAM hDecoder, BYTE *pInBuffer, BYTE *pOutBuffer);
+NET_VIG_API void NET_VIG_ReleaseG722Decoder(LPARAM hDecoder);
+NET_VIG_API LPARAM NET_VIG_InitG722Encoder(void);
+NET_VIG_API BOOL NET_VIG_EncodeG722Frame(LPARAM hEncoder, BYTE *pInBuffer, BYTE *pOutBuffer);
+NET_VIG_API void NET_VIG_ReleaseG722Encoder(LPARAM hEncoder);
+/* G.726 at 16 kbit/s, 8 kHz: 320 samples (640 bytes) against 80 coded bytes.
+ * The inits return the state buffer (-1 on failure) and store the codec handle
+ * to pass to the frame functions (the same value) in *ph...Handle; the low bit
+ * of byReset restarts the coder from its initial state. */
+NET_VIG_API LPARAM NET_VIG_InitG726Decoder(LPARAM *phG726DecHandle);
+NET_VIG_API BOOL NET_VIG_DecodeG726Frame(LPARAM hG726DecHandle, BYTE *pInBuffer, BYTE *pOutBuffer, BYTE byReset);
+NET_VIG_API void NET_VIG_ReleaseG726Decoder(LPARAM hG726Decoder);
+NET_VIG_API LPARAM NET_VIG_InitG726Encoder(LPARAM *phG726EncHandle);
+NET_VIG_API BOOL NET_VIG_EncodeG726Frame(LPARAM hG726EncHandle, BYTE *pInBuffer, BYTE *pOutBuffer, BYTE byReset);
+NET_VIG_API void NET_VIG_ReleaseG726Encoder(LPARAM hG726Encoder);
+
 /* ---- Configuration records ------------------------------------------------ */
 
 /* The records an application passes to NET_VIG_GetDVRConfig and
