@@ -7,6 +7,7 @@
 #include "base/protocol/CommandProtocol.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertBatchCfg.h"
 
 namespace {
 
@@ -88,6 +89,10 @@ int32_t ConvertCfgCondHostToNet(const CFG_PARAM *p) {
         SetConfigLastError(17);
         return -1;
     }
+    // Commands whose conditions are records.
+    const int32_t recordCond = cfg::ConvertRecordCondHostToNet(p->dwCommand, count, send, p->struSendProBuf.dwBufSize,
+                                                               cond, p->struCondBuf.dwBufSize);
+    if (recordCond != -2) return recordCond;
     const CondRow *row = nullptr;
     for (const CondRow &r : kConditions)
         if (p->dwCommand >= r.first && p->dwCommand <= r.last) row = &r;

@@ -6,6 +6,7 @@
 
 #include "Brevant.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertBatchCfg.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -250,13 +251,17 @@ constexpr ConverterRow Batch(uint32_t command, const char *name, const BatchList
 constexpr ConverterRow kConverters[] = {
     // Batch step: by SDK command.
     Batch(3017, "ConvertVideoTriggerParam"), Batch(3018, "ConvertVideoTriggerParam"),
-    Batch(3216, "ConvertMutiStreamCompressionParam"), Batch(3217, "ConvertMutiStreamCompressionParam"),
-    Batch(3224, "ConvertPresetCfg"), Batch(3225, "ConvertPtzCruiseCfg"),
+    Batch(3216, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
+    Batch(3217, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
+    Batch(3224, "ConvertPresetCfg", &kPresetList), Batch(3225, "ConvertPtzCruiseCfg", &kPtzCruiseList),
     Batch(5072, "BatchITSOverlapCfgConvert"), Batch(5073, "BatchITSOverlapCfgConvert"),
-    Batch(6017, "ConvertStreamSourceCfg"), Batch(6018, "ConvertStreamSourceCfg"),
-    Batch(6019, "ConvertStreamRecordPlan"), Batch(6020, "ConvertStreamRecordPlan"),
-    Batch(6021, "ConvertStreamRecordStatus"), Batch(6022, "ConvertStreamRecordStatus"),
-    Batch(6105, "ConvertDefaultVideoCfg"),
+    Batch(6017, "ConvertStreamSourceCfg", &kStreamSourceList),
+    Batch(6018, "ConvertStreamSourceCfg", &kStreamSourceList),
+    Batch(6019, "ConvertStreamRecordPlan", &kStreamRecordPlanList),
+    Batch(6020, "ConvertStreamRecordPlan", &kStreamRecordPlanList),
+    Batch(6021, "ConvertStreamRecordStatus", &kStreamRecordStatusList),
+    Batch(6022, "ConvertStreamRecordStatus", &kStreamRecordStatusList),
+    Batch(6105, "ConvertDefaultVideoCfg", &kDefaultVideoList),
     Batch(9001, "ConvertMatrixWall", &kMatrixWallList), Batch(9002, "ConvertMatrixWall", &kMatrixWallList),
     Batch(9003, "ConvertMatrixWallEx", &kMatrixWallExList), Batch(9004, "ConvertMatrixWallEx", &kMatrixWallExList),
     Batch(9007, "ConvertWallSceneCfg"), Batch(9008, "ConvertWallSceneCfg"),
