@@ -6,46 +6,13 @@
 
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
+#include "module/config/RecordRowsMore.h"
 
 namespace cfg {
 
 using namespace rows;
 
 namespace {
-
-// ---- field constructors this family needs besides RecordRows.h ----------------------------------------------
-
-// Zero-terminated text of at most n bytes.
-constexpr Field Text(uint32_t dev, uint32_t app, uint32_t n) {
-    return {Op::Text, dev, app, n, 0, 0, 0, BOTH, nullptr};
-}
-// Device u16 thousandths <-> float.
-constexpr Field Milli16(uint32_t dev, uint32_t app) {
-    return {Op::MilliU16, dev, app, 1, 0, 0, 0, BOTH, nullptr};
-}
-constexpr Field Map(const TypeMapDesc &map, uint32_t dev, uint32_t app) {
-    return {Op::TypeMap, dev, app, 1, 0, 0, 0, BOTH, &map};
-}
-constexpr Field UnionOf(const UnionDesc &u, uint32_t dev, uint32_t app) {
-    return {Op::Union, dev, app, 1, 0, 0, 0, BOTH, &u};
-}
-constexpr Field HookOf(const HookDesc &h, uint32_t dev, uint32_t app) {
-    return {Op::Hook, dev, app, 1, 0, 0, 0, BOTH, &h};
-}
-// A field that only a set converts.
-constexpr Field SetOnly(Field f) {
-    f.dirs = TO_DEV;
-    return f;
-}
-
-// A kind with explicit size-word errors and zero fill.
-template <size_t N>
-constexpr RecordKind KindE(const char *name, uint32_t devSize, uint32_t appSize, SizeWord devWord, SizeWord appWord,
-                           int32_t devError, int32_t appError, bool zeroFill, uint8_t dirs,
-                           const Field (&fields)[N]) {
-    return {name, devSize, appSize, devWord, appWord, dirs, kErrParameter, zeroFill,
-            devError, appError, fields, (uint32_t)N};
-}
 
 // ---- condition records (application to device) ----------------------------------------------------------------
 
