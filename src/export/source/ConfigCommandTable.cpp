@@ -15,14 +15,6 @@ namespace {
 using namespace cfg;
 using namespace cfg::rows;
 
-constexpr Field SetOnly(Field f) {
-    f.dirs = TO_DEV;
-    return f;
-}
-constexpr Field GetOnly(Field f) {
-    f.dirs = TO_APP;
-    return f;
-}
 constexpr Field Op1(Op op, uint32_t dev, uint32_t app, uint32_t param = 0) {
     return {op, dev, app, 1, 0, 0, param, BOTH, nullptr};
 }
