@@ -12,6 +12,7 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertIpcAlarm.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -38,6 +39,13 @@ std::vector<Target> Targets() {
     out.push_back({&kIpcChanInfoKind, nullptr});
     const RecordKind *const *more = UnreachedCfgRecordKinds(&count);
     for (size_t i = 0; i < count; ++i) out.push_back({more[i], nullptr});
+    // The auxiliary-alarm record, the 0x3000 group and the remote-control records.
+    out.push_back({&kIpcAuxAlarmKind, nullptr});
+    const Cfg305Row *group = Cfg305Rows(&count);
+    for (size_t i = 0; i < count; ++i) out.push_back({group[i].kind, nullptr});
+    const CtrlRow *ctrl = CtrlRows(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (ctrl[i].kind) out.push_back({ctrl[i].kind, nullptr});
     // The records the one-command exports convert their replies into.
     const cfgcmd::Row *commands = cfgcmd::Rows(&count);
     for (size_t i = 0; i < count; ++i)
@@ -60,8 +68,10 @@ void ConvertOne(const RecordKind &kind, const uint8_t *data, size_t size) {
     FUZZ_CHECK(ValidResult(r));
     if (size < kind.devSize) FUZZ_CHECK(r == kErrParameter);
     FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);  // a get never writes the device record
-    if (r == kErrDeviceSize) {
-        for (uint8_t b : api) FUZZ_CHECK(b == 0xA5);  // a refused record leaves the target as it was
+    // A record refused for its size word leaves the target as it was (a count
+    // refused inside the record may come after the target was cleared).
+    if (r == kErrDeviceSize && kind.devWord == SizeWord::U32BE && CfgLoadBE32(wire.get()) != kind.devSize) {
+        for (uint8_t b : api) FUZZ_CHECK(b == 0xA5);
     }
     if (r == 0 && kind.appWord == SizeWord::U32Host) {
         uint32_t word;

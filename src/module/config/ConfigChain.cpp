@@ -8,6 +8,7 @@
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
+#include "module/config/ConvertIpcAlarm.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
         case ChainStep::Base:
             return cfg::ConvertBaseCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection,
                                             p->dwDevVersion);
+        case ChainStep::Cfg305: {
+            const int32_t r = cfg::ConvertCfgParam305(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
+            return r == -2 ? -1 : r;
+        }
         default: return -1;
     }
 }
@@ -52,7 +57,7 @@ bool KeyKnown(const CFG_PARAM *p) {
     return cfg::FindConverter(ConvertStep::Batch, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::BaseByCmd, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
-           cfg::FindConverter(ConvertStep::Base, p->dwInterComm);
+           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm);
 }
 
 // Condition converters by SDK command.
