@@ -12,6 +12,7 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "DevSimConfigCommands.h"
 #include "LoginTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
 
@@ -529,6 +530,48 @@ TEST_F(ConfigCommandExportTest, OlderDevicesTakeTheOlderCommands) {
               Hex("C7E0BAFECCA9C0FBCCD800"));
     EXPECT_EQ(p.struList2.struEntry[25].dwId, 0u) << "the rest is zero";
     EXPECT_EQ(p.byRes[0], 0);
+}
+
+TEST_F(ConfigCommandExportTest, SetThenGetAgainstTheDeviceStore) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    devsim::InstallConfigCommands(*m_sim, 4);
+
+    NET_VIG_RTSPCFG rtsp;
+    ASSERT_EQ(NET_VIG_GetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    EXPECT_EQ(rtsp.wPort, 554) << "the device's initial port";
+    rtsp.wPort = 8554;
+    ASSERT_EQ(NET_VIG_SetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    memset(&rtsp, 0xEE, sizeof rtsp);
+    ASSERT_EQ(NET_VIG_GetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    EXPECT_EQ(rtsp.dwSize, 60u);
+    EXPECT_EQ(rtsp.wPort, 8554);
+
+    NET_VIG_SCALECFG scale = {20, 3, 4, {0}};
+    ASSERT_EQ(NET_VIG_SetScaleCFG_V30(u, &scale), TRUE) << LastError();
+    memset(&scale, 0xEE, sizeof scale);
+    ASSERT_EQ(NET_VIG_GetScaleCFG_V30(u, &scale), TRUE) << LastError();
+    EXPECT_EQ(scale.dwSize, 20u);
+    EXPECT_EQ(scale.dwScale, 3u);
+    EXPECT_EQ(scale.dwValue, 4u);
+
+    ASSERT_EQ(NET_VIG_SetATMPortCFG(u, 9000), TRUE) << LastError();
+    WORD port = 0;
+    ASSERT_EQ(NET_VIG_GetATMPortCFG(u, &port), TRUE) << LastError();
+    EXPECT_EQ(port, 9000);
+
+    ASSERT_EQ(NET_VIG_SetSceneMode(u, 2, 5), TRUE) << LastError();
+    DWORD mode = 99;
+    ASSERT_EQ(NET_VIG_GetSceneMode(u, 2, &mode), TRUE) << LastError();
+    EXPECT_EQ(mode, 5u);
+    ASSERT_EQ(NET_VIG_GetSceneMode(u, 3, &mode), TRUE) << LastError();
+    EXPECT_EQ(mode, 0u) << "another channel keeps its own mode";
+
+    static NET_VIG_DISK_LIST disks;
+    ASSERT_EQ(NET_VIG_GetDiskList(u, &disks), TRUE) << LastError();
+    EXPECT_EQ(disks.dwCount, 1u);
+    EXPECT_STREQ(disks.struDisk[0].sName, "disk 1");
+    EXPECT_EQ(disks.struDisk[0].dwValue, 500u);
 }
 
 TEST(ConfigCommandTable, RowsAreConsistentAndEveryExportHasOne) {
