@@ -9,7 +9,11 @@
 
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseFamily.h"
+#include "export/source/ConfigCommandTable.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertBatchCfg.h"
+#include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertIpcAlarm.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -19,6 +23,7 @@ using namespace cfg;
 struct Target {
     const RecordKind *kind;
     const BatchListKind *batch;
+    const CondRecordRow *cond = nullptr;
 };
 
 std::vector<Target> Targets() {
@@ -33,6 +38,22 @@ std::vector<Target> Targets() {
     for (size_t i = 0; i < count; ++i) out.push_back({apiKinds[i], nullptr});
     out.push_back({&kIpcDevInfoKind, nullptr});
     out.push_back({&kIpcChanInfoKind, nullptr});
+    const RecordKind *const *more = UnreachedCfgRecordKinds(&count);
+    for (size_t i = 0; i < count; ++i) out.push_back({more[i], nullptr});
+    // The auxiliary-alarm record, the 0x3000 group and the remote-control records.
+    out.push_back({&kIpcAuxAlarmKind, nullptr});
+    const Cfg305Row *group = Cfg305Rows(&count);
+    for (size_t i = 0; i < count; ++i) out.push_back({group[i].kind, nullptr});
+    const CtrlRow *ctrl = CtrlRows(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (ctrl[i].kind) out.push_back({ctrl[i].kind, nullptr});
+    // The records the one-command exports convert their replies into.
+    const cfgcmd::Row *commands = cfgcmd::Rows(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (commands[i].replyKind) out.push_back({commands[i].replyKind, nullptr});
+    // The condition lists of the batch commands (application to device).
+    const CondRecordRow *conds = CondRecordRows(&count);
+    for (size_t i = 0; i < count; ++i) out.push_back({nullptr, nullptr, &conds[i]});
     return out;
 }
 
@@ -52,8 +73,10 @@ void ConvertOne(const RecordKind &kind, const uint8_t *data, size_t size) {
     FUZZ_CHECK(ValidResult(r));
     if (size < kind.devSize) FUZZ_CHECK(r == kErrParameter);
     FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);  // a get never writes the device record
-    if (r == kErrDeviceSize) {
-        for (uint8_t b : api) FUZZ_CHECK(b == 0xA5);  // a refused record leaves the target as it was
+    // A record refused for its size word leaves the target as it was (a count
+    // refused inside the record may come after the target was cleared).
+    if (r == kErrDeviceSize && kind.devWord == SizeWord::U32BE && CfgLoadBE32(wire.get()) != kind.devSize) {
+        for (uint8_t b : api) FUZZ_CHECK(b == 0xA5);
     }
     if (r == 0 && kind.appWord == SizeWord::U32Host) {
         uint32_t word;
@@ -80,6 +103,30 @@ void ConvertList(const BatchListKind &list, uint32_t count, const uint8_t *data,
     FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
 }
 
+// Conditions as a caller gives them: the count from the first two bytes, the
+// rest the condition list, in a buffer of exactly that size; the send buffer
+// as the lookup sizes it for the count (at most 256 items).
+void ConvertConditions(const CondRecordRow &row, const uint8_t *data, size_t size) {
+    if (size < 2) return;
+    const uint32_t count = (uint32_t)data[0] << 8 | data[1];
+    data += 2;
+    size -= 2;
+    std::unique_ptr<uint8_t[]> cond(new uint8_t[size ? size : 1]);
+    if (size) memcpy(cond.get(), data, size);
+    const uint64_t n = row.single || count == 0 ? 1 : (count > 256 ? 256 : count);
+    const size_t sendLen = (size_t)((row.prefix ? 4 : 0) + n * row.kind->devSize);
+    std::unique_ptr<uint8_t[]> send(new uint8_t[sendLen]);
+    memset(send.get(), 0, sendLen);
+    const int32_t r = ConvertRecordCondHostToNet(row.first, count, send.get(), (uint32_t)sendLen, cond.get(),
+                                                 (uint32_t)size);
+    FUZZ_CHECK(r == 0 || r == -1);
+    FUZZ_CHECK(memcmp(cond.get(), data, size) == 0);  // the caller's conditions are only read
+    if (r != 0) return;
+    // Every converted condition came from whole caller records, and the prefix is the count.
+    FUZZ_CHECK((uint64_t)n * row.kind->appSize <= size);
+    if (row.prefix) FUZZ_CHECK(CfgLoadBE32(send.get()) == count);
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -94,7 +141,9 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
         return 0;
     }
     const Target &t = targets[data[0] % targets.size()];
-    if (t.kind) {
+    if (t.cond) {
+        ConvertConditions(*t.cond, data + 1, size - 1);
+    } else if (t.kind) {
         ConvertOne(*t.kind, data + 1, size - 1);
         // The field helpers on the bytes as they are, whatever the kind.
         if (size >= 21) {

@@ -11,6 +11,7 @@
 #include "base/codec/Scramble.h"
 #include "base/sdklog/SdkLog.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertCfgRecords.h"
 
 namespace {
 thread_local int32_t g_lastError = 0;
@@ -18,7 +19,9 @@ thread_local int32_t g_lastError = 0;
 
 void SetConfigLastError(int32_t code) { g_lastError = code; }
 
-const char *LookupDeviceTypeName(uint32_t) { return "UNKNOWN TYPE"; }
+namespace cfg {
+const char *ConfigDeviceTypeName(uint32_t deviceType) { return deviceType == 5 ? "FUZZ TYPE FIVE" : "UNKNOWN TYPE"; }
+}  // namespace cfg
 
 int32_t QPR_MakeAddrByString(int32_t family, const char *text, uint16_t port, QPR_ADDR_T *addr) {
     if (!addr || family != QPR_AF_INET6) return -1;

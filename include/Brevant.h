@@ -1337,6 +1337,157 @@ NET_VIG_API BOOL NET_VIG_FindFaceMatchAlarmClose(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_GetPicture(LONG lUserID, char *sDVRFileName, const char *sSavedFileName);
 NET_VIG_API BOOL NET_VIG_GetPicture_V30(LONG lUserID, char *sDVRFileName, char *sSavedFileBuf, DWORD dwBufLen,
                                         DWORD *lpdwRetLen);
+/* ---- Single-command configuration ------------------------------------------ */
+
+/* Each of these functions sends one device command of its own. Records with a
+ * dwSize field get it written on a read; a write checks it where said. */
+
+/* RTSP port (60 bytes). */
+typedef struct {
+    DWORD dwSize;     /* +0 60 */
+    WORD wPort;       /* +4 RTSP port */
+    BYTE byRes[54];
+} NET_VIG_RTSPCFG;
+
+/* Output scale (20 bytes); older devices know dwScale alone. */
+typedef struct {
+    DWORD dwSize;     /* +0 20 */
+    DWORD dwScale;    /* +4 */
+    DWORD dwValue;    /* +8 */
+    BYTE byRes[8];
+} NET_VIG_SCALECFG;
+
+/* IP-camera protocol list (1016 bytes). */
+typedef struct {
+    DWORD dwType;
+    char sName[16];
+} NET_VIG_IPC_PROTO_ENTRY;
+typedef struct {
+    DWORD dwSize;                            /* +0 1016 */
+    DWORD dwCount;                           /* +4 */
+    NET_VIG_IPC_PROTO_ENTRY struProto[50];   /* +8 */
+    DWORD dwValue1;                          /* +1008 */
+    DWORD dwValue2;                          /* +1012 */
+} NET_VIG_IPC_PROTO_LIST;
+
+/* ATM protocol lists (36920 bytes). */
+typedef struct {
+    DWORD dwId;
+    char sName[32];
+} NET_VIG_ATM_PROTO_ENTRY;
+typedef struct {
+    DWORD dwCount;
+    NET_VIG_ATM_PROTO_ENTRY struEntry[256];
+} NET_VIG_ATM_PROTO_LIST;
+typedef struct {
+    DWORD dwSize;                     /* +0 36920 */
+    NET_VIG_ATM_PROTO_LIST struList1; /* +4 */
+    NET_VIG_ATM_PROTO_LIST struList2; /* +9224 */
+    BYTE byRes[18476];
+} NET_VIG_ATM_PROTOCOL;
+
+/* Disk list (13320 bytes): up to 256 entries of index, name and value. */
+typedef struct {
+    DWORD dwIndex;
+    char sName[32];
+    DWORD dwValue;
+    BYTE byRes[12];
+} NET_VIG_INDEX_NAME_ITEM;
+typedef struct {
+    DWORD dwSize;                            /* +0 13320 */
+    DWORD dwCount;                           /* +4 */
+    NET_VIG_INDEX_NAME_ITEM struDisk[256];   /* +8 */
+} NET_VIG_DISK_LIST;
+
+/* Record time span: condition (68 bytes) and result (88 bytes). */
+typedef struct {
+    DWORD dwSize;     /* +0 68 */
+    BYTE byType;      /* +4 */
+    BYTE byRes[63];
+} NET_VIG_RECORD_TIMESPAN_COND;
+typedef struct {
+    DWORD dwSize;        /* +0 88 */
+    DWORD dwValue[12];   /* +4 */
+    BYTE byValue;        /* +52 */
+    BYTE byRes[35];
+} NET_VIG_RECORD_TIMESPAN;
+
+/* UPnP NAT state: 12 entries of 316 bytes. */
+typedef struct {
+    DWORD dwValue;           /* +0 */
+    WORD wValue1;            /* +4 */
+    WORD wValue2;            /* +6 */
+    DWORD dwValue2;          /* +8 */
+    char sIpV4[16];          /* +12 */
+    char sIpV6[128];         /* +28 */
+    char sIpV4Second[16];    /* +156 */
+    char sIpV6Second[128];   /* +172 */
+    BYTE byRes[16];
+} NET_VIG_UPNP_NAT_ENTRY;
+typedef struct {
+    NET_VIG_UPNP_NAT_ENTRY struEntry[12];
+} NET_VIG_UPNP_NAT_STATE;
+
+/* Status of a mobile device (68 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 68 */
+    BYTE byStatus[64];   /* +4 as the device sends it */
+} NET_VIG_MOBILE_DEV_STATUS;
+
+NET_VIG_API BOOL NET_VIG_GetRtspConfig(LONG lUserID, DWORD dwUnused, NET_VIG_RTSPCFG *lpRtspCfg, DWORD dwSize);
+NET_VIG_API BOOL NET_VIG_SetRtspConfig(LONG lUserID, DWORD dwUnused, NET_VIG_RTSPCFG *lpRtspCfg, DWORD dwSize);
+NET_VIG_API BOOL NET_VIG_SetScaleCFG(LONG lUserID, DWORD dwScale);
+NET_VIG_API BOOL NET_VIG_GetScaleCFG(LONG lUserID, DWORD *lpScale);
+NET_VIG_API BOOL NET_VIG_GetScaleCFG_V30(LONG lUserID, NET_VIG_SCALECFG *lpScaleCfg);
+NET_VIG_API BOOL NET_VIG_SetScaleCFG_V30(LONG lUserID, NET_VIG_SCALECFG *lpScaleCfg);
+NET_VIG_API BOOL NET_VIG_SetATMPortCFG(LONG lUserID, WORD wATMPort);
+NET_VIG_API BOOL NET_VIG_GetATMPortCFG(LONG lUserID, WORD *lpATMPort);
+NET_VIG_API BOOL NET_VIG_SetTrackMode(LONG lUserID, LONG lChannel, LPVOID lpTrackMode);
+NET_VIG_API BOOL NET_VIG_GetTrackMode(LONG lUserID, LONG lChannel, LPVOID lpTrackMode);
+NET_VIG_API BOOL NET_VCA_RestartLib(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_GetVCADrawMode(LONG lUserID, LONG lChannel, LPVOID lpDrawMode);
+NET_VIG_API BOOL NET_VIG_SetVCADrawMode(LONG lUserID, LONG lChannel, LPVOID lpDrawMode);
+NET_VIG_API BOOL NET_VIG_SetBehaviorParamKey(LONG lUserID, LONG lChannel, DWORD dwParameterKey, DWORD dwParameterValue);
+NET_VIG_API BOOL NET_VIG_GetBehaviorParamKey(LONG lUserID, LONG lChannel, DWORD dwParameterKey, DWORD *lpParameterValue);
+NET_VIG_API BOOL NET_VIG_ResetCounter(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_VerifyCalibration(LONG lUserID, DWORD dwCommand, LONG lChannel, LPVOID lpInBuffer,
+                                           DWORD dwInBufferSize, LPVOID lpOutBuffer, DWORD dwOutBufferSize);
+NET_VIG_API BOOL NET_VIG_GetVCAVersion(LONG lUserID, LONG lChannel, LPVOID lpVersion);
+NET_VIG_API BOOL NET_VIG_SetSceneMode(LONG lUserID, LONG lChannel, DWORD dwSceneMode);
+NET_VIG_API BOOL NET_VIG_GetSceneMode(LONG lUserID, LONG lChannel, DWORD *lpSceneMode);
+NET_VIG_API BOOL NET_VIG_ClientGetframeformat(LONG lUserID, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_ClientSetframeformat(LONG lUserID, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_ClientGetframeformat_V30(LONG lUserID, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_ClientSetframeformat_V30(LONG lUserID, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_GetAtmFrameFormat_V30(LONG lUserID, LONG lChannel, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_SetAtmFrameFormat_V30(LONG lUserID, LONG lChannel, LPVOID lpFrameFormat);
+NET_VIG_API BOOL NET_VIG_GetAtmProtocol(LONG lUserID, NET_VIG_ATM_PROTOCOL *lpProtocol);
+NET_VIG_API BOOL NET_VIG_GetIPCProtoList(LONG lUserID, NET_VIG_IPC_PROTO_LIST *lpProtoList);
+NET_VIG_API BOOL NET_VIG_GetTransparentParam(LONG lUserID, LPVOID lpInBuffer, DWORD dwInBufferSize,
+                                             LPVOID lpOutBuffer, DWORD dwOutBufferSize);
+NET_VIG_API BOOL NET_VIG_SetTransparentParam(LONG lUserID, LPVOID lpInBuffer, DWORD dwInBufferSize);
+NET_VIG_API BOOL NET_VIG_GetPtzPosition(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPtzPosition);
+NET_VIG_API BOOL NET_VIG_SetPtzPosition(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPtzPosition);
+NET_VIG_API BOOL NET_VIG_SetPatrolTrack(LONG lUserID, LONG lChannel, LONG lPatrolIndex, LPVOID lpPatrolTrack);
+NET_VIG_API BOOL NET_VIG_GetPatrolTrack(LONG lUserID, LONG lChannel, LONG lPatrolIndex, LPVOID lpPatrolTrack);
+NET_VIG_API BOOL NET_VIG_SetPositionLimitAngle(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpLimitAngle);
+NET_VIG_API BOOL NET_VIG_GetPositionLimitAngle(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpLimitAngle);
+NET_VIG_API BOOL NET_VIG_SetPatrolLimitAngle(LONG lUserID, LONG lChannel, LONG lPatrolIndex, LPVOID lpLimitAngle);
+NET_VIG_API BOOL NET_VIG_GetPatrolLimitAngle(LONG lUserID, LONG lChannel, LONG lPatrolIndex, LPVOID lpLimitAngle);
+NET_VIG_API BOOL NET_VIG_GetPositionRule(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPositionRule);
+NET_VIG_API BOOL NET_VIG_SetPositionRule(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPositionRule);
+NET_VIG_API BOOL NET_VIG_GetPositionRule_V41(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPositionRule);
+NET_VIG_API BOOL NET_VIG_SetPositionRule_V41(LONG lUserID, LONG lChannel, LONG lPositionIndex, LPVOID lpPositionRule);
+NET_VIG_API BOOL NET_VIG_GetDiskList(LONG lUserID, NET_VIG_DISK_LIST *lpDiskList);
+NET_VIG_API BOOL NET_VIG_GetMirnInfoList(LONG lUserID, LPVOID lpMirnInfoList);
+NET_VIG_API BOOL NET_VIG_UpdateMirnInfo(LONG lUserID, LPVOID lpUpdate, LPVOID lpMirnInfo);
+NET_VIG_API BOOL NET_VIG_DelRecordLabel(LONG lUserID, LPVOID lpDelLabel);
+NET_VIG_API BOOL NET_VIG_ModifyRecordLabel(LONG lUserID, LPVOID lpRecordLabel);
+NET_VIG_API BOOL NET_VIG_InquiryRecordTimeSpan(LONG lUserID, LONG lChannel, NET_VIG_RECORD_TIMESPAN_COND *lpCond,
+                                               NET_VIG_RECORD_TIMESPAN *lpResult);
+NET_VIG_API BOOL NET_VIG_UpdateRecordIndex(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_GetUpnpNatState(LONG lUserID, NET_VIG_UPNP_NAT_STATE *lpState);
+NET_VIG_API BOOL NET_VIG_GetMobileDevStatus(LONG lUserID, LONG lChannel, NET_VIG_MOBILE_DEV_STATUS *lpStatus);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertNetCfgOld.h"
 #include "module/config/LookupCfgCmd.h"
 
@@ -38,12 +39,16 @@ TEST(ConfigTables, BaseStepsClaimTheirCommands) {
     const BatchRow *b = BatchRows(&batches);
     std::set<uint32_t> commands;
     std::set<std::string> steps;
+    // The base steps only; the later families' steps have tests of their own.
+    auto base = [](LookupStep step) { return std::string(LookupStepName(step)).rfind("LookupBaseCfgCmd", 0) == 0; };
     for (size_t i = 0; i < singles; ++i) {
+        if (!base(s[i].step)) continue;
         if (s[i].sdkGet) commands.insert(s[i].sdkGet);
         if (s[i].sdkSet) commands.insert(s[i].sdkSet);
         steps.insert(LookupStepName(s[i].step));
     }
     for (size_t i = 0; i < batches; ++i) {
+        if (!base(b[i].step)) continue;
         commands.insert(b[i].sdk);
         steps.insert(LookupStepName(b[i].step));
     }
@@ -60,7 +65,8 @@ TEST(ConfigTables, EveryConversionIdHasAConverter) {
         if (id == 0 || id == kIdIsCommand)
             return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command);
         // 0x10A3 is converted by a later family's step.
-        return FindConverter(ConvertStep::Base, id) || FindConverter(ConvertStep::Ipc, id) || id == 0x10A3;
+        return FindConverter(ConvertStep::Base, id) || FindConverter(ConvertStep::Ipc, id) || FindCfg305Row(id) ||
+               id == 0x10A3;
     };
     for (size_t i = 0; i < singles; ++i)
         for (uint32_t c : {s[i].sdkGet, s[i].sdkSet}) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "DevSim.h"
+#include "DevSimConfigCommands.h"
 #include "DevSimLive.h"
 #include "DevSimLogin.h"
 #include "DevSimRtsp.h"
@@ -103,6 +104,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     }
     loginDevice->Install(*sim);
     live->Install(*sim);
+    InstallConfigCommands(*sim, (int)config.channels.size());
     if (rtsp) {
         RtspPortReply ports;
         ports.ipv4 = config.address;

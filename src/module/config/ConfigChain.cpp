@@ -7,6 +7,8 @@
 #include "base/protocol/CommandProtocol.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertBatchCfg.h"
+#include "module/config/ConvertIpcAlarm.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
         case ChainStep::Base:
             return cfg::ConvertBaseCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection,
                                             p->dwDevVersion);
+        case ChainStep::Cfg305: {
+            const int32_t r = cfg::ConvertCfgParam305(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
+            return r == -2 ? -1 : r;
+        }
         default: return -1;
     }
 }
@@ -51,7 +57,7 @@ bool KeyKnown(const CFG_PARAM *p) {
     return cfg::FindConverter(ConvertStep::Batch, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::BaseByCmd, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
-           cfg::FindConverter(ConvertStep::Base, p->dwInterComm);
+           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm);
 }
 
 // Condition converters by SDK command.
@@ -88,6 +94,10 @@ int32_t ConvertCfgCondHostToNet(const CFG_PARAM *p) {
         SetConfigLastError(17);
         return -1;
     }
+    // Commands whose conditions are records.
+    const int32_t recordCond = cfg::ConvertRecordCondHostToNet(p->dwCommand, count, send, p->struSendProBuf.dwBufSize,
+                                                               cond, p->struCondBuf.dwBufSize);
+    if (recordCond != -2) return recordCond;
     const CondRow *row = nullptr;
     for (const CondRow &r : kConditions)
         if (p->dwCommand >= r.first && p->dwCommand <= r.last) row = &r;

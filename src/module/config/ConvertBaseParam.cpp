@@ -7,7 +7,8 @@
 #include "Brevant.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseFamily.h"
-#include "module/config/ConvertCfgRecord1100.h"
+#include "module/config/ConvertBatchCfg.h"
+#include "module/config/ConvertCfgRecords.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -242,8 +243,8 @@ namespace {
 constexpr ConverterRow Base(uint32_t id, const char *name, const RecordKind *kind = nullptr) {
     return {ConvertStep::Base, id, name, kind, nullptr, 0};
 }
-constexpr ConverterRow ByCmd(uint32_t command, const char *name) {
-    return {ConvertStep::BaseByCmd, command, name, nullptr, nullptr, 0};
+constexpr ConverterRow ByCmd(uint32_t command, const char *name, const RecordKind *kind = nullptr) {
+    return {ConvertStep::BaseByCmd, command, name, kind, nullptr, 0};
 }
 constexpr ConverterRow Batch(uint32_t command, const char *name, const BatchListKind *list = nullptr) {
     return {ConvertStep::Batch, command, name, nullptr, list, 0};
@@ -252,37 +253,48 @@ constexpr ConverterRow Batch(uint32_t command, const char *name, const BatchList
 constexpr ConverterRow kConverters[] = {
     // Batch step: by SDK command.
     Batch(3017, "ConvertVideoTriggerParam"), Batch(3018, "ConvertVideoTriggerParam"),
-    Batch(3216, "ConvertMutiStreamCompressionParam"), Batch(3217, "ConvertMutiStreamCompressionParam"),
-    Batch(3224, "ConvertPresetCfg"), Batch(3225, "ConvertPtzCruiseCfg"),
+    Batch(3216, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
+    Batch(3217, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
+    Batch(3224, "ConvertPresetCfg", &kPresetList), Batch(3225, "ConvertPtzCruiseCfg", &kPtzCruiseList),
     Batch(5072, "BatchITSOverlapCfgConvert"), Batch(5073, "BatchITSOverlapCfgConvert"),
-    Batch(6017, "ConvertStreamSourceCfg"), Batch(6018, "ConvertStreamSourceCfg"),
-    Batch(6019, "ConvertStreamRecordPlan"), Batch(6020, "ConvertStreamRecordPlan"),
-    Batch(6021, "ConvertStreamRecordStatus"), Batch(6022, "ConvertStreamRecordStatus"),
-    Batch(6105, "ConvertDefaultVideoCfg"),
+    Batch(6017, "ConvertStreamSourceCfg", &kStreamSourceList),
+    Batch(6018, "ConvertStreamSourceCfg", &kStreamSourceList),
+    Batch(6019, "ConvertStreamRecordPlan", &kStreamRecordPlanList),
+    Batch(6020, "ConvertStreamRecordPlan", &kStreamRecordPlanList),
+    Batch(6021, "ConvertStreamRecordStatus", &kStreamRecordStatusList),
+    Batch(6022, "ConvertStreamRecordStatus", &kStreamRecordStatusList),
+    Batch(6105, "ConvertDefaultVideoCfg", &kDefaultVideoList),
     Batch(9001, "ConvertMatrixWall", &kMatrixWallList), Batch(9002, "ConvertMatrixWall", &kMatrixWallList),
     Batch(9003, "ConvertMatrixWallEx", &kMatrixWallExList), Batch(9004, "ConvertMatrixWallEx", &kMatrixWallExList),
     Batch(9007, "ConvertWallSceneCfg"), Batch(9008, "ConvertWallSceneCfg"),
     Batch(9011, "ConvertWallOutputParam"), Batch(9012, "ConvertWallOutputParam"),
 
     // By SDK command.
-    ByCmd(1114, "ConvertCfgRecord1114"), ByCmd(1115, "ConvertCfgRecord1114"),
-    ByCmd(3226, "ConvertCfgRecord3226"), ByCmd(3227, "ConvertCfgRecord3227"),
-    ByCmd(3228, "ConvertCfgRecord3228"), ByCmd(3229, "ConvertCfgRecord3228"),
-    ByCmd(6001, "ConvertCfgRecord6001"), ByCmd(6002, "ConvertCfgRecord6001"),
-    ByCmd(6005, "ConvertCfgRecord6005"), ByCmd(6006, "ConvertCfgRecord6005"),
-    ByCmd(6008, "ConvertCfgRecord6008"), ByCmd(6009, "ConvertCfgRecord6009"),
-    ByCmd(6012, "ConvertCfgRecord6012"), ByCmd(6013, "ConvertCfgRecord6013"), ByCmd(6014, "ConvertCfgRecord6013"),
-    ByCmd(6100, "ConvertCfgRecord6100"), ByCmd(6101, "ConvertCfgRecord6101"), ByCmd(6102, "ConvertCfgRecord6102"),
-    ByCmd(6118, "ConvertCfgRecord6118"), ByCmd(6119, "ConvertCfgRecord6118"),
-    ByCmd(6120, "ConvertCfgRecord6120"), ByCmd(6121, "ConvertCfgRecord6120"),
-    ByCmd(6124, "ConvertCfgRecord6124"), ByCmd(6125, "ConvertCfgRecord6124"),
-    ByCmd(6126, "ConvertCfgRecord6126"),
-    ByCmd(6140, "ConvertCfgRecord6140"), ByCmd(6141, "ConvertCfgRecord6140"),
-    ByCmd(6201, "ConvertCfgRecord6201"),
-    ByCmd(6301, "ConvertCfgRecord6301"), ByCmd(6302, "ConvertCfgRecord6301"),
-    ByCmd(6405, "ConvertCfgRecord6405"), ByCmd(9009, "ConvertCfgRecord9009"), ByCmd(9010, "ConvertCfgRecord9010"),
-    ByCmd(9013, "ConvertCfgRecord9013"),
-    ByCmd(155649, "ConvertCfgRecord155649"), ByCmd(155650, "ConvertCfgRecord155649"),
+    ByCmd(1114, "ConvertCfgRecord1114", &kCfgRecord1114), ByCmd(1115, "ConvertCfgRecord1114", &kCfgRecord1114),
+    ByCmd(3226, "ConvertCfgRecord3226", &kCfgRecord3226), ByCmd(3227, "ConvertCfgRecord3227", &kCfgRecord3227),
+    ByCmd(3228, "ConvertCfgRecord3228", &kCfgRecord3228), ByCmd(3229, "ConvertCfgRecord3228", &kCfgRecord3228),
+    ByCmd(6001, "ConvertCfgRecord6001", &kCfgRecord6001), ByCmd(6002, "ConvertCfgRecord6001", &kCfgRecord6001),
+    ByCmd(6005, "ConvertCfgRecord6005", &kCfgRecord6005), ByCmd(6006, "ConvertCfgRecord6005", &kCfgRecord6005),
+    ByCmd(6008, "ConvertCfgRecord6008", &kCfgRecord6008), ByCmd(6009, "ConvertCfgRecord6009", &kCfgRecord6009),
+    ByCmd(6012, "ConvertCfgRecord6012", &kCfgRecord6012),
+    ByCmd(6013, "ConvertCfgRecord6013", &kCfgRecord6013),
+    ByCmd(6014, "ConvertCfgRecord6013", &kCfgRecord6013),
+    ByCmd(6100, "ConvertCfgRecord6100", &kCfgRecord6100),
+    ByCmd(6101, "ConvertCfgRecord6101", &kCfgRecord6101),
+    ByCmd(6102, "ConvertCfgRecord6102", &kCfgRecord6102),
+    ByCmd(6118, "ConvertCfgRecord6118", &kCfgRecord6118), ByCmd(6119, "ConvertCfgRecord6118", &kCfgRecord6118),
+    ByCmd(6120, "ConvertCfgRecord6120", &kCfgRecord6120), ByCmd(6121, "ConvertCfgRecord6120", &kCfgRecord6120),
+    ByCmd(6124, "ConvertCfgRecord6124", &kCfgRecord6124), ByCmd(6125, "ConvertCfgRecord6124", &kCfgRecord6124),
+    ByCmd(6126, "ConvertCfgRecord6126", &kCfgRecord6126),
+    ByCmd(6140, "ConvertCfgRecord6140", &kCfgRecord6140), ByCmd(6141, "ConvertCfgRecord6140", &kCfgRecord6140),
+    ByCmd(6201, "ConvertCfgRecord6201", &kCfgRecord6201),
+    ByCmd(6301, "ConvertCfgRecord6301", &kCfgRecord6301), ByCmd(6302, "ConvertCfgRecord6301", &kCfgRecord6301),
+    ByCmd(6405, "ConvertCfgRecord6405", &kCfgRecord6405),
+    ByCmd(9009, "ConvertCfgRecord9009", &kCfgRecord9009),
+    ByCmd(9010, "ConvertCfgRecord9010", &kCfgRecord9010),
+    ByCmd(9013, "ConvertCfgRecord9013", &kCfgRecord9013),
+    ByCmd(155649, "ConvertCfgRecord155649", &kCfgRecord155649),
+    ByCmd(155650, "ConvertCfgRecord155649", &kCfgRecord155649),
 
     // IP-channel records by conversion id (0x1078 only from version 3.1, 2009-07-30).
     {ConvertStep::Ipc, 0x1069, "ConvertIpcCfg", nullptr, nullptr, 0},
@@ -315,14 +327,26 @@ constexpr ConverterRow kConverters[] = {
     Base(0x1075, "ConvertRectU16", &kRectU16), Base(0x1076, "ConvertBaseCfgCmd294", &kCmd294),
     Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "converter of conversion id 0x1079"),
     Base(0x107A, "converter of conversion id 0x107A"), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
-    Base(0x107C, "ConvertCfgRecord1112"), Base(0x1080, "ConvertMultiNetCfg", &kMultiNet),
-    Base(0x1091, "ConvertCfgRecord11070"), Base(0x1092, "ConvertCfgRecord1240"), Base(0x1093, "ConvertCfgRecord1242"),
-    Base(0x1094, "ConvertCfgRecord1252"), Base(0x1095, "ConvertCfgRecord1254"), Base(0x1096, "ConvertCfgRecord1256"),
-    Base(0x1097, "ConvertCfgRecord1278"), Base(0x1098, "ConvertCfgRecord1280"), Base(0x1099, "ConvertCfgRecord1282"),
-    Base(0x109A, "ConvertCfgRecord1286"), Base(0x10A0, "ConvertCfgRecord6109"), Base(0x10A1, "ConvertCfgRecord6111"),
-    Base(0x10A2, "ConvertCfgRecord6113"), Base(0x10A4, "ConvertCfgRecord6114"), Base(0x10A5, "ConvertCfgRecord6116"),
+    Base(0x107C, "ConvertCfgRecord1112", &kCfgRecord1112), Base(0x1080, "ConvertMultiNetCfg", &kMultiNet),
+    Base(0x1091, "ConvertCfgRecord11070", &kCfgRecord11070),
+    Base(0x1092, "ConvertCfgRecord1240", &kCfgRecord1240),
+    Base(0x1093, "ConvertCfgRecord1242", &kCfgRecord1242),
+    Base(0x1094, "ConvertCfgRecord1252", &kCfgRecord1252),
+    Base(0x1095, "ConvertCfgRecord1254", &kCfgRecord1254),
+    Base(0x1096, "ConvertCfgRecord1256", &kCfgRecord1256),
+    Base(0x1097, "ConvertCfgRecord1278", &kCfgRecord1278),
+    Base(0x1098, "ConvertCfgRecord1280", &kCfgRecord1280),
+    Base(0x1099, "ConvertCfgRecord1282", &kCfgRecord1282),
+    Base(0x109A, "ConvertCfgRecord1286", &kCfgRecord1286),
+    Base(0x10A0, "ConvertCfgRecord6109", &kCfgRecord6109),
+    Base(0x10A1, "ConvertCfgRecord6111", &kCfgRecord6111),
+    Base(0x10A2, "ConvertCfgRecord6113", &kCfgRecord6113),
+    Base(0x10A4, "ConvertCfgRecord6114", &kCfgRecord6114),
+    Base(0x10A5, "ConvertCfgRecord6116", &kCfgRecord6116),
     Base(0x3025, "ConvertBaseCfgCmd3201"), Base(0x302A, "ConvertBaseCfgCmd3203"),
-    Base(0x5071, "ConvertCfgRecord1710"), Base(0x5072, "ConvertCfgRecord6401"), Base(0x5073, "ConvertCfgRecord9005"),
+    Base(0x5071, "ConvertCfgRecord1710", &kCfgRecord1710),
+    Base(0x5072, "ConvertCfgRecord6401", &kCfgRecord6401),
+    Base(0x5073, "ConvertCfgRecord9005", &kCfgRecord9005),
 };
 
 constexpr const RecordKind *kApiToApi[] = {&kNetCfgV30ToMultiKind};

@@ -1,0 +1,72 @@
+// The one-command configuration exports as rows: each row is one device
+// command of one export (an export with a newer and an older command has a
+// row per command) with its request form, the record converted into the
+// request, the reply length and how it is checked, the record the reply is
+// converted into, the time-out and the columns of the exports that differ
+// from the common steps. One interpreter (RunConfigCommand) sends any row.
+#ifndef CONFIG_COMMAND_TABLE_H
+#define CONFIG_COMMAND_TABLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "module/config/RecordEngine.h"
+
+namespace cfgcmd {
+
+// What goes in front of the request record.
+enum class Request : uint8_t {
+    None,              // nothing (the record alone, if any)
+    Channel,           // the channel as a big-endian word
+    ChannelWords,      // the channel, then the export's words
+    Words,             // the export's words
+    ChannelIndexByte,  // the channel, the index as one byte, three zero bytes
+    ChannelIndexWord,  // the channel, the index as a big-endian word
+    Caller,            // the caller's bytes unchanged (they may be empty)
+};
+
+// How the reply is checked (error 6 when it fails).
+enum class Reply : uint8_t {
+    None,          // no reply content is read
+    Unchecked,     // the reply buffer is read; the returned length is not checked
+    Exact,         // the returned length must be the reply length
+    Leading,       // the reply's leading big-endian length must be the reply length
+    ExactLeading,  // both
+    Counted,       // a big-endian count, then that many entries: exactly 4 + count x entry bytes
+    Raw,           // the returned bytes go to the caller unchanged
+};
+
+struct Row {
+    const char *name;           // the export; "/old" marks the older command's row
+    uint32_t command;
+    Request request;
+    const cfg::RecordKind *requestKind;  // the caller's record converted into the request (a set)
+    uint32_t replyLen;          // reply buffer bytes
+    Reply reply;
+    uint32_t entrySize;         // Counted: bytes per entry
+    const cfg::RecordKind *replyKind;    // the record the reply converts into (a get)
+    const char *converter;      // a record converter the row needs that is not built yet; null: none
+    uint32_t timeOutMs;         // 0: the command's default
+    bool resetsLastError;       // success sets the last error to 0
+    int32_t convertError;       // 0: a converter failure keeps its error; else it becomes this error
+    int32_t indexMax;           // -1: no index range; else the index must be 0..indexMax (error 17)
+    bool unsupportedFallback;   // the device's "not supported" (error 23) is answered from a built-in table
+};
+
+const Row *Rows(size_t *count);
+// The row of an export (or of "export/old"); null when there is none.
+const Row *FindRow(const char *name);
+
+// Every row is consistent: names unique, kinds valid, a named converter on a
+// row whose records need one, reply lengths where a reply is read.
+bool ValidateRows(std::string *why);
+
+// The row needs a converter that is not built yet: the export refuses with
+// 17 before it sends anything.
+bool ConverterMissing(const Row &row);
+
+}  // namespace cfgcmd
+
+#endif  // CONFIG_COMMAND_TABLE_H

@@ -1,0 +1,620 @@
+// The single-command configuration exports against a simulated device: one
+// row per export with the request bytes it must send, the reply the device
+// gives and what the caller's record holds afterwards; then the replies and
+// arguments each export refuses, the older-device commands and built-in
+// answers, and the consistency of the command table.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Brevant.h"
+#include "DevSimConfig.h"
+#include "DevSimConfigCommands.h"
+#include "LoginTestUtil.h"
+#include "export/source/ConfigCommandTable.h"
+
+namespace {
+
+using devsim::LoginConfig;
+using devsim::Request;
+using logintest::Bytes;
+using logintest::Hex;
+using logintest::LastError;
+
+constexpr uint32_t kNewVersion = 0x0300209C;  // 3.0, 2008-02-28
+constexpr uint32_t kOldVersion = 0x03002000;
+
+void Put(Bytes &b, size_t offset, const std::string &hex) {
+    const Bytes v = Hex(hex);
+    memcpy(b.data() + offset, v.data(), v.size());
+}
+void PutText(Bytes &b, size_t offset, const std::string &text) { memcpy(b.data() + offset, text.data(), text.size()); }
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+Bytes Zeros(size_t n) { return Bytes(n, 0); }
+template <typename T>
+Bytes BytesOf(const T &r) {
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&r);
+    return Bytes(p, p + sizeof r);
+}
+
+class ConfigCommandExportTest : public logintest::LoginTest {
+protected:
+    LONG LoginTo(uint32_t version, uint8_t byte56 = 0) {
+        LoginConfig config;
+        config.deviceVersion = version;
+        config.content = devsim::LoginContentWithAbility("DEVSIM-CMD-01", 4, 0, 0, byte56, 0);
+        StartDevice(config);
+        LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
+        EXPECT_GE(u, 0) << "login error " << LastError();
+        return u;
+    }
+    void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
+        devsim::Reply reply;
+        reply.status = status;
+        reply.content = content;
+        m_sim->SetReply(command, reply);
+    }
+};
+
+// One export call: the command and request it must send (command 0: nothing
+// may be sent), the device's reply, the result and error, and a check of the
+// caller's record.
+struct Case {
+    const char *name;
+    std::function<BOOL(LONG)> call;
+    uint32_t command;
+    Bytes request;
+    Bytes reply;
+    BOOL result;
+    int error;
+    std::function<void()> check;
+    uint32_t status = 1;
+};
+
+void RunCases(ConfigCommandExportTest &t, LONG u, const std::vector<Case> &cases,
+              const std::function<std::vector<Request>()> &requests,
+              const std::function<void(uint32_t, const Bytes &, uint32_t)> &script) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command) script(c.command, c.reply, c.status);
+        const size_t before = requests().size();
+        EXPECT_EQ(c.call(u), c.result);
+        EXPECT_EQ(LastError(), c.error);
+        const std::vector<Request> sent = requests();
+        if (!c.command) {
+            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
+            continue;
+        }
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().command, c.command);
+        EXPECT_EQ(sent.back().content, c.request);
+        if (c.check && c.result) c.check();
+    }
+    (void)t;
+}
+
+// Records the cases fill, kept for their checks.
+struct Records {
+    NET_VIG_RTSPCFG rtsp;
+    NET_VIG_SCALECFG scale;
+    DWORD word;
+    WORD port;
+    BYTE raw[5200];
+    float calib[4];
+    NET_VIG_IPC_PROTO_LIST ipc;
+    NET_VIG_DISK_LIST disks;
+    NET_VIG_RECORD_TIMESPAN_COND spanCond;
+    NET_VIG_RECORD_TIMESPAN span;
+    NET_VIG_UPNP_NAT_STATE nat;
+    NET_VIG_MOBILE_DEV_STATUS mobile;
+};
+
+TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    static Records r;
+    memset(&r, 0xEE, sizeof r);
+
+    // IP-camera protocol list: two entries, the count behind them, two trailing words.
+    Bytes ipcWire = Zeros(1016);
+    Put(ipcWire, 0, "000003F8 00000001");
+    PutText(ipcWire, 8, "PROTO-A");
+    Put(ipcWire, 24, "00000007");
+    PutText(ipcWire, 28, "PROTO-B");
+    Put(ipcWire, 1004, "00000002 AABBCCDD 11223344");
+    // Disk list: two entries of 52 bytes.
+    Bytes diskEntry0 = Zeros(52), diskEntry1 = Zeros(52);
+    Put(diskEntry0, 0, "00000001");
+    PutText(diskEntry0, 4, "disk-1");
+    Put(diskEntry0, 36, "00000064");
+    Put(diskEntry1, 0, "00000002");
+    PutText(diskEntry1, 4, "disk-2");
+    Put(diskEntry1, 36, "000000C8");
+    // Record time span: twelve words 1..12 and the byte 0x7F.
+    Bytes spanWire = Zeros(88);
+    Put(spanWire, 0, "00000058");
+    for (int i = 0; i < 12; ++i) spanWire[4 + 4 * i + 3] = (uint8_t)(i + 1);
+    spanWire[52] = 0x7F;
+    // UPnP: entry 0 with both address pairs; entries 1-11 all zero.
+    Bytes natWire = Zeros(1112);
+    Put(natWire, 0, "00000001 0050 1F90 00000002 0A01A8C0 20010DB8000000000000000000000001");
+    Put(natWire, 32, "FFFFFFFF");  // bytes 32-35 are not carried
+    Put(natWire, 36, "01020304");
+    // Mobile device status: 64 bytes behind the length.
+    Bytes mobileWire = Zeros(68);
+    Put(mobileWire, 0, "00000044 01020304");
+    mobileWire[67] = 0x99;
+    // Record label change: bytes 0-63, 32 others, 40 more.
+    static Bytes label;
+    label = Cat({Bytes(64, 0x11), Bytes(32, 0x22), Bytes(40, 0x33)});
+
+    const std::vector<Case> cases = {
+        {"GetRtspConfig", [](LONG u) { return NET_VIG_GetRtspConfig(u, 0, &r.rtsp, 60); }, 0x20C02, {},
+         Cat({Hex("0000003C 1F90"), Bytes(54, 0x55)}), TRUE, 0,
+         [] {
+             EXPECT_EQ(r.rtsp.dwSize, 60u);
+             EXPECT_EQ(r.rtsp.wPort, 8080);
+             EXPECT_EQ(Bytes(r.rtsp.byRes, r.rtsp.byRes + 54), Zeros(54)) << "only the size and the port are set";
+         }},
+        {"SetRtspConfig",
+         [](LONG u) {
+             NET_VIG_RTSPCFG c;
+             memset(&c, 0x77, sizeof c);
+             c.dwSize = 60;
+             c.wPort = 554;
+             return NET_VIG_SetRtspConfig(u, 0, &c, 60);
+         },
+         0x20C03, Cat({Hex("0000003C 022A"), Zeros(54)}), {}, TRUE, 0, nullptr},
+        {"SetScaleCFG", [](LONG u) { return NET_VIG_SetScaleCFG(u, 7); }, 0x20A05, Hex("00000001"), {}, TRUE, 0,
+         nullptr},
+        {"GetScaleCFG", [](LONG u) { return NET_VIG_GetScaleCFG(u, &r.word); }, 0x20A04, {}, Hex("00000005"), TRUE,
+         0, [] { EXPECT_EQ(r.word, 5u); }},
+        {"GetScaleCFG_V30", [](LONG u) { return NET_VIG_GetScaleCFG_V30(u, &r.scale); }, 0x110180, {},
+         Cat({Hex("00000014 00000002 00000003"), Bytes(8, 0x44)}), TRUE, 0,
+         [] {
+             EXPECT_EQ(r.scale.dwSize, 20u);
+             EXPECT_EQ(r.scale.dwScale, 2u);
+             EXPECT_EQ(r.scale.dwValue, 3u);
+             EXPECT_EQ(Bytes(r.scale.byRes, r.scale.byRes + 8), Zeros(8));
+         }},
+        {"SetScaleCFG_V30",
+         [](LONG u) {
+             NET_VIG_SCALECFG c;
+             memset(&c, 0x77, sizeof c);
+             c.dwSize = 20;
+             c.dwScale = 4;
+             c.dwValue = 5;
+             return NET_VIG_SetScaleCFG_V30(u, &c);
+         },
+         0x110181, Cat({Hex("00000014 00000004 00000005"), Zeros(8)}), {}, TRUE, 0, nullptr},
+        {"SetATMPortCFG", [](LONG u) { return NET_VIG_SetATMPortCFG(u, 2000); }, 0x20A07, Hex("07D0 0000"), {},
+         TRUE, 0, nullptr},
+        {"GetATMPortCFG", [](LONG u) { return NET_VIG_GetATMPortCFG(u, &r.port); }, 0x20A06, {}, Hex("1F41 FFFF"),
+         TRUE, 0, [] { EXPECT_EQ(r.port, 0x1F41); }},
+        {"NET_VCA_RestartLib", [](LONG u) { return NET_VCA_RestartLib(u, 3); }, 0x10004F, Hex("00000003"), {}, TRUE,
+         0, nullptr},
+        {"SetVCADrawMode",
+         [](LONG u) {
+             Bytes mode = Hex("0C000000 0102030405060708");
+             return NET_VIG_SetVCADrawMode(u, 2, mode.data());
+         },
+         0x100045, Hex("00000002 0000000C 0102030405060708"), {}, TRUE, 0, nullptr},
+        {"SetBehaviorParamKey", [](LONG u) { return NET_VIG_SetBehaviorParamKey(u, 1, 9, 10); }, 0x10003E,
+         Hex("00000001 00000009 0000000A"), {}, TRUE, 0, nullptr},
+        {"GetBehaviorParamKey", [](LONG u) { return NET_VIG_GetBehaviorParamKey(u, 1, 9, &r.word); }, 0x10003F,
+         Hex("00000001 00000009"), Hex("0000002A"), TRUE, 0, [] { EXPECT_EQ(r.word, 42u); }},
+        {"ResetCounter", [](LONG u) { return NET_VIG_ResetCounter(u, 4); }, 0x100088, Hex("00000004"), {}, TRUE, 0,
+         nullptr},
+        {"VerifyCalibration type 1",
+         [](LONG u) {
+             float point[2] = {0.5f, 0.25f};
+             return NET_VIG_VerifyCalibration(u, 1, 1, point, sizeof point, r.calib, sizeof r.calib);
+         },
+         0x100084, Hex("00000001 01F4 00FA"), Hex("01F4 00FA 03E8 07D0"), TRUE, 0,
+         [] {
+             EXPECT_EQ(r.calib[0], 500 * 0.001f);
+             EXPECT_EQ(r.calib[1], 250 * 0.001f);
+             EXPECT_EQ(r.calib[2], 1000 * 0.001f);
+             EXPECT_EQ(r.calib[3], 2000 * 0.001f);
+         }},
+        {"SetSceneMode", [](LONG u) { return NET_VIG_SetSceneMode(u, 2, 3); }, 0x1000B8, Hex("00000002 00000003"),
+         {}, TRUE, 0, nullptr},
+        {"GetSceneMode", [](LONG u) { return NET_VIG_GetSceneMode(u, 2, &r.word); }, 0x1000B9, Hex("00000002"),
+         Hex("00000004"), TRUE, 0, [] { EXPECT_EQ(r.word, 4u); }},
+        {"GetIPCProtoList", [](LONG u) { return NET_VIG_GetIPCProtoList(u, &r.ipc); }, 0x1110C0, {}, ipcWire, TRUE, 0,
+         [] {
+             EXPECT_EQ(r.ipc.dwSize, 1016u);
+             EXPECT_EQ(r.ipc.dwCount, 2u);
+             EXPECT_EQ(r.ipc.struProto[0].dwType, 1u);
+             EXPECT_STREQ(r.ipc.struProto[0].sName, "PROTO-A");
+             EXPECT_EQ(r.ipc.struProto[1].dwType, 7u);
+             EXPECT_STREQ(r.ipc.struProto[1].sName, "PROTO-B");
+             EXPECT_EQ(r.ipc.struProto[2].dwType, 0u) << "the record is cleared first";
+             EXPECT_EQ(Bytes((uint8_t *)&r.ipc.dwValue1, (uint8_t *)&r.ipc.dwValue1 + 8), Hex("AABBCCDD 11223344"));
+         }},
+        {"GetTransparentParam",
+         [](LONG u) {
+             Bytes in = Hex("0102");
+             memset(r.raw, 0xEE, 8);
+             return NET_VIG_GetTransparentParam(u, in.data(), 2, r.raw, 8);
+         },
+         0xFF1111, Hex("0102"), Hex("0A0B0C"), TRUE, 0,
+         [] { EXPECT_EQ(Bytes(r.raw, r.raw + 4), Hex("0A0B0C EE")); }},
+        {"GetTransparentParam with no input", [](LONG u) { return NET_VIG_GetTransparentParam(u, nullptr, 0, r.raw, 8); },
+         0xFF1111, {}, Hex("01"), TRUE, 0, nullptr},
+        {"SetTransparentParam",
+         [](LONG u) {
+             Bytes in = Hex("0304");
+             return NET_VIG_SetTransparentParam(u, in.data(), 2);
+         },
+         0xFF2222, Hex("0304"), {}, TRUE, 0, nullptr},
+        {"GetDiskList", [](LONG u) { return NET_VIG_GetDiskList(u, &r.disks); }, 0x1110E5, {},
+         Cat({Hex("00000002"), diskEntry0, diskEntry1}), TRUE, 0,
+         [] {
+             EXPECT_EQ(r.disks.dwSize, 13320u);
+             EXPECT_EQ(r.disks.dwCount, 2u);
+             EXPECT_EQ(r.disks.struDisk[0].dwIndex, 1u);
+             EXPECT_STREQ(r.disks.struDisk[0].sName, "disk-1");
+             EXPECT_EQ(r.disks.struDisk[0].dwValue, 100u);
+             EXPECT_EQ(r.disks.struDisk[1].dwIndex, 2u);
+             EXPECT_STREQ(r.disks.struDisk[1].sName, "disk-2");
+             EXPECT_EQ(r.disks.struDisk[1].dwValue, 200u);
+         }},
+        {"ModifyRecordLabel", [](LONG u) { return NET_VIG_ModifyRecordLabel(u, label.data()); }, 0x111165,
+         Cat({Bytes(64, 0x11), Zeros(32), Bytes(40, 0x33), Zeros(40)}), {}, TRUE, 0, nullptr},
+        {"InquiryRecordTimeSpan",
+         [](LONG u) {
+             memset(&r.spanCond, 0x77, sizeof r.spanCond);
+             r.spanCond.dwSize = 68;
+             r.spanCond.byType = 2;
+             return NET_VIG_InquiryRecordTimeSpan(u, 5, &r.spanCond, &r.span);
+         },
+         0x116107, Cat({Hex("00000005 00000044 02"), Zeros(63)}), spanWire, TRUE, 0,
+         [] {
+             EXPECT_EQ(r.span.dwSize, 88u);
+             for (DWORD i = 0; i < 12; ++i) EXPECT_EQ(r.span.dwValue[i], i + 1);
+             EXPECT_EQ(r.span.byValue, 0x7F);
+             EXPECT_EQ(Bytes(r.span.byRes, r.span.byRes + 35), Zeros(35));
+         }},
+        {"UpdateRecordIndex", [](LONG u) { return NET_VIG_UpdateRecordIndex(u, 6); }, 0x116108, Hex("00000006"), {},
+         TRUE, 0, nullptr},
+        {"GetUpnpNatState", [](LONG u) { return NET_VIG_GetUpnpNatState(u, &r.nat); }, 0x11610D, {}, natWire, TRUE, 0,
+         [] {
+             const NET_VIG_UPNP_NAT_ENTRY &e = r.nat.struEntry[0];
+             EXPECT_EQ(e.dwValue, 1u);
+             EXPECT_EQ(e.wValue1, 0x50);
+             EXPECT_EQ(e.wValue2, 0x1F90);
+             EXPECT_EQ(e.dwValue2, 2u);
+             EXPECT_STREQ(e.sIpV4, "192.168.1.10");
+             EXPECT_STREQ(e.sIpV6, "2001:db8::1");
+             EXPECT_STREQ(e.sIpV4Second, "4.3.2.1");
+             EXPECT_STREQ(e.sIpV6Second, "::");
+             EXPECT_EQ(Bytes(e.byRes, e.byRes + 16), Bytes(16, 0xEE)) << "the rest of the entry is the caller's";
+             EXPECT_STREQ(r.nat.struEntry[11].sIpV4, "0.0.0.0");
+         }},
+        {"GetMobileDevStatus", [](LONG u) { return NET_VIG_GetMobileDevStatus(u, 1, &r.mobile); }, 0x111071,
+         Hex("00000001"), mobileWire, TRUE, 0,
+         [] {
+             EXPECT_EQ(r.mobile.dwSize, 68u);
+             EXPECT_EQ(Bytes(r.mobile.byStatus, r.mobile.byStatus + 4), Hex("01020304"));
+             EXPECT_EQ(r.mobile.byStatus[63], 0x99);
+         }},
+        // Exports whose record converters are not built yet refuse before sending.
+        {"SetTrackMode", [](LONG u) { return NET_VIG_SetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetTrackMode", [](LONG u) { return NET_VIG_GetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetVCADrawMode", [](LONG u) { return NET_VIG_GetVCADrawMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"VerifyCalibration type 2",
+         [](LONG u) { return NET_VIG_VerifyCalibration(u, 2, 1, r.raw, 16, r.calib, sizeof r.calib); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetVCAVersion", [](LONG u) { return NET_VIG_GetVCAVersion(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"ClientGetframeformat", [](LONG u) { return NET_VIG_ClientGetframeformat(u, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"ClientSetframeformat", [](LONG u) { return NET_VIG_ClientSetframeformat(u, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"ClientGetframeformat_V30", [](LONG u) { return NET_VIG_ClientGetframeformat_V30(u, r.raw); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"ClientSetframeformat_V30", [](LONG u) { return NET_VIG_ClientSetframeformat_V30(u, r.raw); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetAtmFrameFormat_V30", [](LONG u) { return NET_VIG_GetAtmFrameFormat_V30(u, 1, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"SetAtmFrameFormat_V30", [](LONG u) { return NET_VIG_SetAtmFrameFormat_V30(u, 1, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetPtzPosition", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 256, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"SetPtzPosition", [](LONG u) { return NET_VIG_SetPtzPosition(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"SetPatrolTrack", [](LONG u) { return NET_VIG_SetPatrolTrack(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetPatrolTrack", [](LONG u) { return NET_VIG_GetPatrolTrack(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"SetPositionLimitAngle", [](LONG u) { return NET_VIG_SetPositionLimitAngle(u, 1, 0, r.raw); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetPositionLimitAngle", [](LONG u) { return NET_VIG_GetPositionLimitAngle(u, 1, 0, r.raw); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"SetPatrolLimitAngle", [](LONG u) { return NET_VIG_SetPatrolLimitAngle(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetPatrolLimitAngle", [](LONG u) { return NET_VIG_GetPatrolLimitAngle(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetPositionRule", [](LONG u) { return NET_VIG_GetPositionRule(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"SetPositionRule", [](LONG u) { return NET_VIG_SetPositionRule(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetPositionRule_V41", [](LONG u) { return NET_VIG_GetPositionRule_V41(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"SetPositionRule_V41", [](LONG u) { return NET_VIG_SetPositionRule_V41(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetMirnInfoList", [](LONG u) { return NET_VIG_GetMirnInfoList(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"UpdateMirnInfo", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, r.raw, r.raw); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"DelRecordLabel", [](LONG u) { return NET_VIG_DelRecordLabel(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetAtmProtocol", [](LONG u) { return NET_VIG_GetAtmProtocol(u, (NET_VIG_ATM_PROTOCOL *)nullptr); }, 0, {},
+         {}, FALSE, 17, nullptr},
+    };
+    RunCases(*this, u, cases, [this] { return Requests(); },
+             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+}
+
+TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    static Records r;
+    memset(&r, 0, sizeof r);
+    Bytes ipcBadLength = Zeros(1016);
+    Put(ipcBadLength, 0, "000003F7");
+    Bytes diskExtra = Cat({Hex("00000001"), Zeros(52), Hex("00")});
+    Bytes mobile67 = Zeros(68);
+    Put(mobile67, 0, "00000043");
+    const std::vector<Case> cases = {
+        {"GetRtspConfig record size 59", [](LONG u) { return NET_VIG_GetRtspConfig(u, 0, &r.rtsp, 59); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetRtspConfig leading length 61", [](LONG u) { return NET_VIG_GetRtspConfig(u, 0, &r.rtsp, 60); }, 0x20C02,
+         {}, Cat({Hex("0000003D"), Zeros(56)}), FALSE, 6, nullptr},
+        {"SetRtspConfig size field 59",
+         [](LONG u) {
+             NET_VIG_RTSPCFG c = {};
+             c.dwSize = 59;
+             return NET_VIG_SetRtspConfig(u, 0, &c, 60);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetRtspConfig null", [](LONG u) { return NET_VIG_SetRtspConfig(u, 0, nullptr, 60); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetScaleCFG three bytes", [](LONG u) { return NET_VIG_GetScaleCFG(u, &r.word); }, 0x20A04, {}, Hex("000001"),
+         FALSE, 6, nullptr},
+        {"GetScaleCFG null", [](LONG u) { return NET_VIG_GetScaleCFG(u, nullptr); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetScaleCFG_V30 16 bytes", [](LONG u) { return NET_VIG_GetScaleCFG_V30(u, &r.scale); }, 0x110180, {},
+         Cat({Hex("00000014"), Zeros(12)}), FALSE, 6, nullptr},
+        {"GetScaleCFG_V30 leading length 21", [](LONG u) { return NET_VIG_GetScaleCFG_V30(u, &r.scale); }, 0x110180,
+         {}, Cat({Hex("00000015"), Zeros(16)}), FALSE, 6, nullptr},
+        {"SetATMPortCFG port 0", [](LONG u) { return NET_VIG_SetATMPortCFG(u, 0); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetSceneMode three bytes", [](LONG u) { return NET_VIG_GetSceneMode(u, 1, &r.word); }, 0x1000B9,
+         Hex("00000001"), Hex("000001"), FALSE, 6, nullptr},
+        {"VerifyCalibration type 4",
+         [](LONG u) { return NET_VIG_VerifyCalibration(u, 4, 1, r.calib, 8, r.calib, 16); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"VerifyCalibration input size 0",
+         [](LONG u) { return NET_VIG_VerifyCalibration(u, 1, 1, r.calib, 0, r.calib, 16); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"VerifyCalibration output shorter than a rectangle",
+         [](LONG u) { return NET_VIG_VerifyCalibration(u, 1, 1, r.calib, 8, r.calib, 12); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"VerifyCalibration six bytes back",
+         [](LONG u) {
+             float point[2] = {0, 0};
+             return NET_VIG_VerifyCalibration(u, 1, 1, point, 8, r.calib, 16);
+         },
+         0x100084, Hex("00000001 0000 0000"), Hex("000000000000"), FALSE, 6, nullptr},
+        {"GetIPCProtoList leading length 1015", [](LONG u) { return NET_VIG_GetIPCProtoList(u, &r.ipc); }, 0x1110C0, {},
+         ipcBadLength, FALSE, 6, nullptr},
+        {"GetIPCProtoList refused otherwise", [](LONG u) { return NET_VIG_GetIPCProtoList(u, &r.ipc); }, 0x1110C0, {},
+         {}, FALSE, 1, nullptr, 3},
+        {"GetIPCProtoList null", [](LONG u) { return NET_VIG_GetIPCProtoList(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetDiskList one byte more than the count says", [](LONG u) { return NET_VIG_GetDiskList(u, &r.disks); },
+         0x1110E5, {}, diskExtra, FALSE, 6, nullptr},
+        {"GetDiskList count without entries", [](LONG u) { return NET_VIG_GetDiskList(u, &r.disks); }, 0x1110E5, {},
+         Hex("00000100"), FALSE, 6, nullptr},
+        {"GetMobileDevStatus leading length 67", [](LONG u) { return NET_VIG_GetMobileDevStatus(u, 1, &r.mobile); },
+         0x111071, Hex("00000001"), mobile67, FALSE, 6, nullptr},
+        {"InquiryRecordTimeSpan condition size 67",
+         [](LONG u) {
+             NET_VIG_RECORD_TIMESPAN_COND c = {};
+             c.dwSize = 67;
+             return NET_VIG_InquiryRecordTimeSpan(u, 1, &c, &r.span);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"InquiryRecordTimeSpan without result",
+         [](LONG u) {
+             NET_VIG_RECORD_TIMESPAN_COND c = {};
+             c.dwSize = 68;
+             return NET_VIG_InquiryRecordTimeSpan(u, 1, &c, nullptr);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"GetTransparentParam without output", [](LONG u) { return NET_VIG_GetTransparentParam(u, r.raw, 2, nullptr, 8); },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetTransparentParam size 0", [](LONG u) { return NET_VIG_SetTransparentParam(u, r.raw, 0); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"ModifyRecordLabel null", [](LONG u) { return NET_VIG_ModifyRecordLabel(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetPtzPosition index 257", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 257, r.raw); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetPtzPosition index -1", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, -1, r.raw); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetUpnpNatState null", [](LONG u) { return NET_VIG_GetUpnpNatState(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"a device refusal keeps its error", [](LONG u) { return NET_VCA_RestartLib(u, 1); }, 0x10004F,
+         Hex("00000001"), {}, FALSE, 23, nullptr, 13},
+    };
+    RunCases(*this, u, cases, [this] { return Requests(); },
+             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+
+    // A user id that is not logged in: its error, nothing sent.
+    const size_t before = Requests().size();
+    EXPECT_EQ(NET_VIG_UpdateRecordIndex(u + 1, 1), FALSE);
+    EXPECT_NE(LastError(), 0);
+    EXPECT_EQ(Requests().size(), before);
+}
+
+TEST_F(ConfigCommandExportTest, UnsupportedProtocolListIsAnsweredFromTheBuiltInTable) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    Script(0x1110C0, {}, 13);  // status 13: not supported (error 23)
+    NET_VIG_IPC_PROTO_LIST list;
+    memset(&list, 0xEE, sizeof list);
+    ASSERT_EQ(NET_VIG_GetIPCProtoList(u, &list), TRUE);
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(list.dwSize, 1016u);
+    EXPECT_EQ(list.dwCount, 3u);
+    const char *names[3] = {"Veylantix", "Panasonic", "Sony"};
+    for (DWORD i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.struProto[i].dwType, i);
+        EXPECT_STREQ(list.struProto[i].sName, names[i]);
+    }
+    EXPECT_EQ(list.dwValue1, 0u);
+    EXPECT_EQ(list.dwValue2, 0u);
+    EXPECT_EQ(list.struProto[3].dwType, 0xEEEEEEEEu) << "the other entries are left as they were";
+}
+
+TEST_F(ConfigCommandExportTest, OlderDevicesTakeTheOlderCommands) {
+    const LONG u = LoginTo(kOldVersion);
+    ASSERT_GE(u, 0);
+    static Records r;
+    memset(&r, 0xEE, sizeof r);
+    const std::vector<Case> cases = {
+        {"GetScaleCFG_V30, older command", [](LONG u) { return NET_VIG_GetScaleCFG_V30(u, &r.scale); }, 0x20A04, {},
+         Hex("00000009"), TRUE, 0,
+         [] {
+             NET_VIG_SCALECFG want = {};
+             want.dwSize = 20;
+             want.dwScale = 9;
+             EXPECT_EQ(BytesOf(r.scale), BytesOf(want)) << "the record is cleared";
+         }},
+        {"GetScaleCFG_V30 of the wrong length", [](LONG u) { return NET_VIG_GetScaleCFG_V30(u, &r.scale); }, 0x20A04,
+         {}, Hex("00000009 00000000"), FALSE, 43, nullptr},
+        {"SetScaleCFG_V30, older command",
+         [](LONG u) {
+             NET_VIG_SCALECFG c = {20, 6, 7, {0}};
+             return NET_VIG_SetScaleCFG_V30(u, &c);
+         },
+         0x20A05, Hex("00000006"), {}, TRUE, 0, nullptr},
+    };
+    RunCases(*this, u, cases, [this] { return Requests(); },
+             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+
+    // The ATM protocol list of older devices is built in; nothing is sent.
+    const size_t before = Requests().size();
+    static NET_VIG_ATM_PROTOCOL p;
+    memset(&p, 0xEE, sizeof p);
+    ASSERT_EQ(NET_VIG_GetAtmProtocol(u, &p), TRUE);
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(Requests().size(), before);
+    EXPECT_EQ(p.dwSize, 36920u);
+    EXPECT_EQ(p.struList1.dwCount, 1u);
+    EXPECT_EQ(p.struList1.struEntry[0].dwId, 1025u);
+    EXPECT_STREQ(p.struList1.struEntry[0].sName, "Custom");
+    EXPECT_EQ(p.struList2.dwCount, 25u);
+    EXPECT_STREQ(p.struList2.struEntry[0].sName, "NCR");
+    EXPECT_EQ(p.struList2.struEntry[13].dwId, 13u);
+    EXPECT_STREQ(p.struList2.struEntry[13].sName, "Mini-Banl");
+    EXPECT_EQ(p.struList2.struEntry[24].dwId, 24u);
+    EXPECT_STREQ(p.struList2.struEntry[24].sName, "NXS");
+    // Names outside ASCII in the GBK code page (ids 10 and 20).
+    EXPECT_EQ(Bytes(p.struList2.struEntry[10].sName, p.struList2.struEntry[10].sName + 5), Hex("E2F9BBAF00"));
+    EXPECT_EQ(Bytes(p.struList2.struEntry[20].sName, p.struList2.struEntry[20].sName + 11),
+              Hex("C7E0BAFECCA9C0FBCCD800"));
+    EXPECT_EQ(p.struList2.struEntry[25].dwId, 0u) << "the rest is zero";
+    EXPECT_EQ(p.byRes[0], 0);
+}
+
+TEST_F(ConfigCommandExportTest, SetThenGetAgainstTheDeviceStore) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    devsim::InstallConfigCommands(*m_sim, 4);
+
+    NET_VIG_RTSPCFG rtsp;
+    ASSERT_EQ(NET_VIG_GetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    EXPECT_EQ(rtsp.wPort, 554) << "the device's initial port";
+    rtsp.wPort = 8554;
+    ASSERT_EQ(NET_VIG_SetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    memset(&rtsp, 0xEE, sizeof rtsp);
+    ASSERT_EQ(NET_VIG_GetRtspConfig(u, 0, &rtsp, sizeof rtsp), TRUE) << LastError();
+    EXPECT_EQ(rtsp.dwSize, 60u);
+    EXPECT_EQ(rtsp.wPort, 8554);
+
+    NET_VIG_SCALECFG scale = {20, 3, 4, {0}};
+    ASSERT_EQ(NET_VIG_SetScaleCFG_V30(u, &scale), TRUE) << LastError();
+    memset(&scale, 0xEE, sizeof scale);
+    ASSERT_EQ(NET_VIG_GetScaleCFG_V30(u, &scale), TRUE) << LastError();
+    EXPECT_EQ(scale.dwSize, 20u);
+    EXPECT_EQ(scale.dwScale, 3u);
+    EXPECT_EQ(scale.dwValue, 4u);
+
+    ASSERT_EQ(NET_VIG_SetATMPortCFG(u, 9000), TRUE) << LastError();
+    WORD port = 0;
+    ASSERT_EQ(NET_VIG_GetATMPortCFG(u, &port), TRUE) << LastError();
+    EXPECT_EQ(port, 9000);
+
+    ASSERT_EQ(NET_VIG_SetSceneMode(u, 2, 5), TRUE) << LastError();
+    DWORD mode = 99;
+    ASSERT_EQ(NET_VIG_GetSceneMode(u, 2, &mode), TRUE) << LastError();
+    EXPECT_EQ(mode, 5u);
+    ASSERT_EQ(NET_VIG_GetSceneMode(u, 3, &mode), TRUE) << LastError();
+    EXPECT_EQ(mode, 0u) << "another channel keeps its own mode";
+
+    static NET_VIG_DISK_LIST disks;
+    ASSERT_EQ(NET_VIG_GetDiskList(u, &disks), TRUE) << LastError();
+    EXPECT_EQ(disks.dwCount, 1u);
+    EXPECT_STREQ(disks.struDisk[0].sName, "disk 1");
+    EXPECT_EQ(disks.struDisk[0].dwValue, 500u);
+}
+
+TEST(ConfigCommandTable, RowsAreConsistentAndEveryExportHasOne) {
+    std::string why;
+    EXPECT_TRUE(cfgcmd::ValidateRows(&why)) << why;
+    const char *exports[] = {
+        "NET_VIG_GetRtspConfig", "NET_VIG_SetRtspConfig", "NET_VIG_SetScaleCFG", "NET_VIG_GetScaleCFG",
+        "NET_VIG_GetScaleCFG_V30", "NET_VIG_SetScaleCFG_V30", "NET_VIG_SetATMPortCFG", "NET_VIG_GetATMPortCFG",
+        "NET_VIG_SetTrackMode", "NET_VIG_GetTrackMode", "NET_VCA_RestartLib", "NET_VIG_GetVCADrawMode",
+        "NET_VIG_SetVCADrawMode", "NET_VIG_SetBehaviorParamKey", "NET_VIG_GetBehaviorParamKey",
+        "NET_VIG_ResetCounter", "NET_VIG_VerifyCalibration", "NET_VIG_GetVCAVersion", "NET_VIG_SetSceneMode",
+        "NET_VIG_GetSceneMode", "NET_VIG_ClientGetframeformat", "NET_VIG_ClientSetframeformat",
+        "NET_VIG_ClientGetframeformat_V30", "NET_VIG_ClientSetframeformat_V30", "NET_VIG_GetAtmFrameFormat_V30",
+        "NET_VIG_SetAtmFrameFormat_V30", "NET_VIG_GetAtmProtocol", "NET_VIG_GetIPCProtoList",
+        "NET_VIG_GetTransparentParam", "NET_VIG_SetTransparentParam", "NET_VIG_GetPtzPosition",
+        "NET_VIG_SetPtzPosition", "NET_VIG_SetPatrolTrack", "NET_VIG_GetPatrolTrack",
+        "NET_VIG_SetPositionLimitAngle", "NET_VIG_GetPositionLimitAngle", "NET_VIG_SetPatrolLimitAngle",
+        "NET_VIG_GetPatrolLimitAngle", "NET_VIG_GetPositionRule", "NET_VIG_SetPositionRule",
+        "NET_VIG_GetPositionRule_V41", "NET_VIG_SetPositionRule_V41", "NET_VIG_GetDiskList",
+        "NET_VIG_GetMirnInfoList", "NET_VIG_UpdateMirnInfo", "NET_VIG_DelRecordLabel", "NET_VIG_ModifyRecordLabel",
+        "NET_VIG_InquiryRecordTimeSpan", "NET_VIG_UpdateRecordIndex", "NET_VIG_GetUpnpNatState",
+        "NET_VIG_GetMobileDevStatus",
+    };
+    for (const char *name : exports) EXPECT_NE(cfgcmd::FindRow(name), nullptr) << name;
+    // The commands, time-outs and index ranges the exports are specified with.
+    struct Want {
+        const char *row;
+        uint32_t command;
+        uint32_t timeOutMs;
+        int32_t indexMax;
+    };
+    const Want wants[] = {
+        {"NET_VIG_GetDiskList", 0x1110E5, 30000, -1},    {"NET_VIG_GetPtzPosition", 0x100091, 0, 256},
+        {"NET_VIG_GetPatrolTrack", 0x100093, 0, 256},    {"NET_VIG_GetScaleCFG_V30/old", 0x20A04, 0, -1},
+        {"NET_VIG_GetPositionRule_V41/old", 0x100067, 0, -1}, {"NET_VIG_GetAtmFrameFormat_V30/old", 0x40200, 0, -1},
+    };
+    for (const Want &w : wants) {
+        const cfgcmd::Row *row = cfgcmd::FindRow(w.row);
+        ASSERT_NE(row, nullptr) << w.row;
+        EXPECT_EQ(row->command, w.command) << w.row;
+        EXPECT_EQ(row->timeOutMs, w.timeOutMs) << w.row;
+        EXPECT_EQ(row->indexMax, w.indexMax) << w.row;
+    }
+}
+
+}  // namespace
