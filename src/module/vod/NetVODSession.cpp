@@ -324,6 +324,8 @@ int32_t CNetVODSession::OnPacket(const uint8_t *buffer, uint32_t length) {
             break;
         case VOD_PACKET_POSITION:
             if (IsByName()) {
+                // A report of the old position must not undo a requested one.
+                if (m_repositioning.load()) break;
                 m_bytesSincePos = 0;
                 m_posBase = VodBaseFromOffset(m_posBase.load(), packet.positionLow, m_totalSize);
             } else if (IsByTime()) {
@@ -384,7 +386,9 @@ void CNetVODSession::CommandThread() {
         const auto now = std::chrono::steady_clock::now();
         const uint32_t waitMs =
             due > now ? (uint32_t)std::chrono::ceil<std::chrono::milliseconds>(due - now).count() : 0;
-        if (m_signals.TakePosition(waitMs) && m_state.load() == 7) {
+        const bool positionAsked = m_signals.TakePosition(waitMs);
+        if (positionAsked && m_state.load() != 7) m_repositioning = 0;  // overtaken by another control
+        if (positionAsked && m_state.load() == 7) {
             std::lock_guard<std::mutex> control(m_controlLock);
             if (!PauseAndDrain(SDK_LOG_INFO, "CommandAbandonDataInSocketBuffer failed")) break;
             const uint32_t base = m_posBase.load();
@@ -397,6 +401,7 @@ void CNetVODSession::CommandThread() {
                 std::lock_guard<std::recursive_mutex> guard(m_playerLock);
                 if (m_player) m_player->SetPlayedTimeEx(0);
             }
+            m_repositioning = 0;
             CommandCallBackContrl(link, 1);
         }
         if (std::chrono::steady_clock::now() >= tick + std::chrono::milliseconds(tickMs)) {
@@ -413,10 +418,12 @@ void CNetVODSession::CommandThread() {
             SDK_ERROR("[%d] vod EXCEPTION_PLAYBACK uid[%d]", m_handle, m_param.userId);
         }
     }
-    // The link ends here; its slot (and id) stays the session's until the stop,
-    // so that a control racing the end never reaches a link of someone else.
+    // The link's deliveries end here: the receive callback asks its thread to
+    // end at its next call. The link itself (and its id) stays the session's
+    // until the stop, so that a control racing the end never reaches a link of
+    // someone else, and so that no close here waits for a callback that may
+    // itself be stopping the session.
     m_threadEnded = 1;
-    if (link >= 0) CloseCommandConnection(link);
 }
 
 // ---- stop ------------------------------------------------------------------------------

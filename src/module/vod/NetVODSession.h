@@ -209,6 +209,7 @@ private:
     std::atomic<uint64_t> m_playedLength{0};
     std::atomic<int32_t> m_direction{1};
     std::atomic<int32_t> m_switching{0};
+    std::atomic<int32_t> m_repositioning{0};  // a position request not yet carried out
     std::atomic<int32_t> m_threadEnded{0};
     int32_t m_linkCounted = 0;
     std::recursive_mutex m_playerLock;

@@ -519,6 +519,7 @@ int32_t CNetVODSession::SetPos(uint32_t percent) {
         return -1;
     }
     m_state = 7;
+    m_repositioning = 1;
     m_posBase = m_direction.load() == 2 ? 100 - percent : percent;
     m_signals.PostPosition();
     return 0;
