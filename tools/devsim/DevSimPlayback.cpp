@@ -240,6 +240,7 @@ void PlaybackDevice::Impl::OnStart(const Request &request, Connection &connectio
 
     auto stream = std::make_shared<Stream>();
     stream->byName = byName;
+    stream->halted = config.startHalted;
     PlaybackFault hit = PlaybackFault::None;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -391,7 +392,18 @@ void PlaybackDevice::Impl::Run(std::shared_ptr<Stream> s) {
         return sendPacket(kPacketPosition, p, 8);
     };
     bool alive = true;
-    if (!s->byName) {
+    {
+        std::unique_lock<std::mutex> guard(s->lock);
+        s->cv.wait(guard, [&] { return s->stopping || !s->halted; });
+        s->seek = false;  // the start from an offset that ended the halt applies to the data below
+        alive = !s->stopping;
+    }
+    uint64_t pos = 0;
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        pos = s->seekTo;
+    }
+    if (alive && !s->byName) {
         uint8_t p[16 + kHeaderSize];
         PutBE32(p, 1);
         PutBE32(p + 4, seconds);
@@ -400,7 +412,7 @@ void PlaybackDevice::Impl::Run(std::shared_ptr<Stream> s) {
         memcpy(p + 16, header.data(), kHeaderSize);
         alive = sendPacket(kPacketHeader, p, sizeof(p));
     }
-    uint64_t pos = 0, sent = 0, sinceOrigin = 0;
+    uint64_t sent = 0, sinceOrigin = 0;
     uint64_t nextReport = config.positionEvery;
     bool faultDone = false;
     auto origin = Clock::now();

@@ -94,6 +94,7 @@ struct PlaybackConfig {
     uint32_t positionEvery = 65536;  // data bytes between two position reports; 0: none
     uint32_t speed = 1;              // the pacing runs this many times faster than the bitrate
     uint32_t refusalStatus = 23;     // unknown recordings, bad requests, PlaybackFault::Refuse
+    bool startHalted = false;        // after the start reply nothing is sent until a 0x30103
     FILE *log = nullptr;             // one line per control command, with its bytes
 };
 
