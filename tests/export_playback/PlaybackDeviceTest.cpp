@@ -35,6 +35,9 @@ TEST_F(PlaybackTest, PlayByNameToACallbackDeliversTheRecordingAndEnds) {
     EXPECT_EQ(c.data, data);
     // No player: the end of all files ends the playback normally.
     EXPECT_TRUE(WaitForPosition(h, 100, 10000));
+    const NET_VIG_TIME at = Time(3, 0, 1);
+    EXPECT_EQ(NET_VIG_PlayBackControl_V40(h, NET_VIG_PLAY_REVERSE, (void *)&at, 24, nullptr, nullptr), FALSE);
+    EXPECT_EQ(LastError(), 73) << "no direction change after the end of all files";
 
     const auto starts = Sent(devsim::kCmdPlayBackByName);
     ASSERT_EQ(starts.size(), 1u);
@@ -95,7 +98,11 @@ TEST_F(PlaybackTest, DownloadsAreByteIdenticalToTheDevicesRecordings) {
         const LONG h = c.start(path.c_str());
         ASSERT_GE(h, 0) << LastError();
         EXPECT_TRUE(WaitForPosition(h, 100, 30000));
-        NET_VIG_StopGetFile(h);
+        ASSERT_TRUE(NET_VIG_StopPlayBackSave(h));
+        // A download without its file: the stop of the save fails, but not with 12.
+        EXPECT_EQ(NET_VIG_StopPlayBackSave(h), FALSE);
+        EXPECT_NE(LastError(), 12);
+        EXPECT_TRUE(NET_VIG_StopGetFile(h));
         EXPECT_EQ(ReadFile(path), c.expected);
         std::filesystem::remove(path);
     }

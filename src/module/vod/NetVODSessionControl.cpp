@@ -629,7 +629,13 @@ int32_t CNetVODSession::SeekToTime(const VodTime *time) {
     }
     if (m_link.load() < 0 || m_threadEnded.load()) return 0;
     std::lock_guard<std::mutex> control(m_controlLock);
-    if (!PauseAndDrain(SDK_LOG_DEBUG, "vod set time release buffer failed")) return -1;
+    // As for a direction change: a receive thread waiting for room in the
+    // player gives up, so that the pause of the delivery is not held up.
+    m_switching = 1;
+    if (!PauseAndDrain(SDK_LOG_DEBUG, "vod set time release buffer failed")) {
+        m_switching = 0;
+        return -1;
+    }
     SDK_DEBUG("[%d] vod set Time: %4d-%2d-%2d %2d:%2d:%2d", m_handle, (int32_t)time->year, (int32_t)time->month,
               (int32_t)time->day, (int32_t)time->hour, (int32_t)time->minute, (int32_t)time->second);
     uint8_t content[24];
@@ -639,6 +645,7 @@ int32_t CNetVODSession::SeekToTime(const VodTime *time) {
     m_bytesSincePos = 0;
     SendControl(VOD_CTRL_RESUME, 0);
     CommandCallBackContrl(m_link.load(), 1);
+    m_switching = 0;
     return 0;
 }
 
