@@ -23,8 +23,10 @@ TEST_F(PlaybackTest, EachControlCodeSendsItsDeviceCommand) {
         std::vector<std::pair<uint32_t, std::string>> sent;  // command, content
     };
     const std::string atHex = "000007EA 00000001 00000002 00000003 00000000 00000002";
+    // The device stops sending first, so that the recording cannot end while
+    // the steps run; the start from an offset at the end lets it go on.
     const Step steps[] = {
-        {"start from an offset", NET_VIG_PLAYSTART, false, 40, {{0x30103, "00000028"}}},
+        {"stop sending", NET_VIG_PLAYSTOP, false, 0, {{0x30104, "00000000"}}},
         {"pause", NET_VIG_PLAYPAUSE, false, 0, {{0x30107, "00000000"}}},
         {"fast while paused resumes first", NET_VIG_PLAYFAST, false, 0, {{0x30108, "00000000"}}},
         {"pause again", NET_VIG_PLAYPAUSE, false, 0, {{0x30107, "00000000"}}},
@@ -34,9 +36,9 @@ TEST_F(PlaybackTest, EachControlCodeSendsItsDeviceCommand) {
         {"play from a time", NET_VIG_PLAYSETTIME, true, 0,
          {{0x30107, "00000000"}, {0x30120, atHex}, {0x30108, "00000000"}}},
         {"control 24", 24, false, 0x01020304, {{0x30122, "01020304"}}},
-        {"stop sending", NET_VIG_PLAYSTOP, false, 0, {{0x30104, "00000000"}}},
         {"reverse from a time", NET_VIG_PLAY_REVERSE, true, 0,
          {{0x30107, "00000000"}, {0x30126, atHex}, {0x30108, "00000000"}}},
+        {"start from an offset", NET_VIG_PLAYSTART, false, 40, {{0x30103, "00000028"}}},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
@@ -69,6 +71,8 @@ TEST_F(PlaybackTest, QueriesAndPendingPlayerControlsWithoutAPlayer) {
     const LONG u = LoginToPlaybackDevice(0x040028C1, 1);
     const LONG h = NET_VIG_PlayBackByName(u, kFirst, nullptr);
     ASSERT_GE(h, 0) << LastError();
+    // The device stops sending: the recording does not end while the cases run.
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTOP, 0, nullptr));
     DWORD value = 0;
     ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_GETTOTALFRAMES, 0, &value));
     EXPECT_EQ(value, 75u) << "3 s at 25 frames per second";

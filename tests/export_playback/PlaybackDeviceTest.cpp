@@ -22,12 +22,13 @@ std::string TempPath(const char *leaf) {
 }
 
 TEST_F(PlaybackTest, PlayByNameToACallbackDeliversTheRecordingAndEnds) {
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     const LONG h = NET_VIG_PlayBackByName(u, kFirst, nullptr);
     ASSERT_GE(h, 0) << LastError();
     EXPECT_EQ(LastError(), 0);
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     const Bytes data = Data(kFirst);
     ASSERT_TRUE(c.WaitForData(data.size(), 20000));
     EXPECT_EQ(c.header, HeaderBytes()) << "the header of the start reply, given at once";
@@ -113,12 +114,13 @@ TEST_F(PlaybackTest, DownloadsAreByteIdenticalToTheDevicesRecordings) {
 }
 
 TEST_F(PlaybackTest, PlayByTimeToACallbackGetsTheHeaderPacketAndTheTotalLength) {
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     const NET_VIG_TIME from = Time(3, 0, 0), to = Time(3, 0, 30);
     const LONG h = NET_VIG_PlayBackByTime(u, 1, &from, &to, nullptr);
     ASSERT_GE(h, 0) << LastError();
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack_V40(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     const size_t total = Data(kFirst).size() + Data(kSecond).size();
     ASSERT_TRUE(c.WaitForData(total, 20000));
     EXPECT_EQ(c.header, HeaderBytes());
@@ -180,6 +182,8 @@ TEST_F(PlaybackTest, ReversePlaybackStartsInReverseAndReportsPositionsFromTheEnd
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
     ASSERT_TRUE(c.WaitForData(1, 10000));
+    // The device stops sending: the recording does not end while the cases run.
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTOP, 0, nullptr));
     const int pos = NET_VIG_GetPlayBackPos(h);
     EXPECT_GT(pos, 0);
     EXPECT_LE(pos, 100);
@@ -279,20 +283,21 @@ TEST_F(PlaybackFaultTest, ABrokenPlaybackEndsWithTheExceptionAndPosition200) {
     }
 }
 
-TEST_F(PlaybackFaultTest, AnUnknownStatusIsSkipped) {
-    const LONG u = LoginToPlaybackDevice();
+TEST_F(PlaybackTest, AnUnknownStatusIsSkipped) {
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     m_playback->SetFault({devsim::PlaybackFault::UnknownStatus, 10000, 1});
     const LONG h = NET_VIG_PlayBackByName(u, kSecond, nullptr);
     ASSERT_GE(h, 0) << LastError();
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     ASSERT_TRUE(c.WaitForData(Data(kSecond).size(), 20000));
     EXPECT_EQ(c.data, Data(kSecond));
     EXPECT_TRUE(WaitForPosition(h, 100, 10000));
     EXPECT_TRUE(NET_VIG_StopPlayBack(h));
 }
 
-TEST_F(PlaybackFaultTest, RefusedStartsLeaveNoSessionAndStatus30LogsInAgain) {
+TEST_F(PlaybackTest, RefusedStartsLeaveNoSessionAndStatus30LogsInAgain) {
     const LONG u = LoginToPlaybackDevice();
     m_playback->SetFault({devsim::PlaybackFault::Refuse, 0, 1});
     EXPECT_EQ(NET_VIG_PlayBackByName(u, kFirst, nullptr), -1);

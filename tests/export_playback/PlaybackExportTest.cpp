@@ -80,7 +80,7 @@ TEST_F(PlaybackTest, ADownloadWhoseFileCannotBeMadeLeavesNoSession) {
 }
 
 TEST_F(PlaybackTest, TheStreamIdentifierAndExtraWordForms) {
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     NET_VIG_VOD_PARA v40{};
     v40.struIDInfo.dwSize = 0x11223344;
     strcpy(reinterpret_cast<char *>(v40.struIDInfo.byID), "stream-1");
@@ -91,6 +91,7 @@ TEST_F(PlaybackTest, TheStreamIdentifierAndExtraWordForms) {
     const LONG h = NET_VIG_PlayBackByTime_V40(u, &v40);
     ASSERT_GE(h, 0) << LastError();
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     ASSERT_TRUE(c.WaitForData(Data(kFirst).size(), 20000));
     const auto starts = Sent(devsim::kCmdPlayBackByTimeStream);
     ASSERT_EQ(starts.size(), 1u);
@@ -109,24 +110,20 @@ TEST_F(PlaybackTest, TheStreamIdentifierAndExtraWordForms) {
 }
 
 TEST_F(PlaybackTest, SavingARunningPlaybackAndStoppingTheSave) {
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     const LONG h = NET_VIG_PlayBackByName(u, kSecond, nullptr);
     ASSERT_GE(h, 0) << LastError();
     const std::string path = (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_save.bin"));
     ASSERT_TRUE(NET_VIG_PlayBackSaveData(h, path.c_str())) << LastError();
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     ASSERT_TRUE(c.WaitForData(Data(kSecond).size(), 20000));
     ASSERT_TRUE(NET_VIG_StopPlayBackSave(h));
     EXPECT_EQ(NET_VIG_StopPlayBackSave(h), FALSE) << "no file any more";
     EXPECT_EQ(LastError(), 12);
-    // The file: the header, then what arrived after the save began (all of it here
-    // unless data came before the save; it always ends with the recording's end).
-    const Bytes saved = ReadFile(path);
-    const Bytes all = m_playback->RecordingBytes(kSecond);
-    ASSERT_GE(saved.size(), 40u);
-    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 40), HeaderBytes());
-    EXPECT_TRUE(std::equal(saved.begin() + 40, saved.end(), all.end() - (saved.size() - 40)));
+    // The file: the header known from the start, then every block received.
+    EXPECT_EQ(ReadFile(path), m_playback->RecordingBytes(kSecond));
     EXPECT_EQ(NET_VIG_PlayBackSaveData(h, nullptr), FALSE);
     EXPECT_EQ(LastError(), 17);
     EXPECT_EQ(NET_VIG_PlayBackSaveData(h, "/nonexistent-dir/x"), FALSE);
@@ -148,6 +145,7 @@ TEST_F(PlaybackTest, RecordLabelGoesOnTheLinkAndIsQueriedByItsIdentifier) {
     strcpy(label.sLabelName, "door");
     NET_VIG_LABEL_IDENTIFY id{};
     ASSERT_TRUE(NET_VIG_InsertRecordLabel(h, &label, &id)) << LastError();
+    ASSERT_TRUE(m_playback->WaitForCommand(0x111156, 1, 10000)) << "sent on the playback link, not answered";
     const auto inserted = Sent(0x111156);
     ASSERT_EQ(inserted.size(), 1u);
     const Bytes &a = inserted[0].content;

@@ -100,13 +100,17 @@ class PlaybackTest : public logintest::LoginTest {
 protected:
     // A device of `version` with the catalogue, paced `speed` times faster than real time.
     // `infoByte56`: the device-information byte 56 (bit 1: names are sent length-prefixed).
-    LONG LoginToPlaybackDevice(uint32_t version = 0x040028C1, uint32_t speed = 4, uint8_t infoByte56 = 0) {
+    // `halted`: the device sends nothing after a start until the client's start
+    // command (code 1), so that a callback set after the start sees everything.
+    LONG LoginToPlaybackDevice(uint32_t version = 0x040028C1, uint32_t speed = 4, uint8_t infoByte56 = 0,
+                               bool halted = false) {
         devsim::LoginConfig login;
         login.deviceVersion = version;
         login.content[62] = infoByte56;  // where the login reply carries byte 56
         StartDevice(login);
         devsim::PlaybackConfig config;
         config.speed = speed;
+        config.startHalted = halted;
         m_playback = devsim::PlaybackDevice::Create(config);
         struct Row {
             const char *name;

@@ -378,6 +378,9 @@ void CNetVODSession::CommandThread() {
     m_silentLimit = static_cast<int32_t>(GetGlobalCtrl()->GetScaledRecvTimeOut() / kLinkRecvTimeOutMs);
     const int32_t link = m_link.load();
     CommandSetRecvTimeOut(link, ScaleLongPeriodMs(kLinkRecvTimeOutMs));
+    // A download's export opens its local file right after the start: nothing
+    // is delivered before, so that the file holds every byte the device sent.
+    if (!IsPlayKind()) m_signals.WaitSaveReadyOrExit();
     CommandCallBackContrl(link, 1);
     const uint32_t tickMs = ScaleLongPeriodMs(kKeepAliveMs);
     auto tick = std::chrono::steady_clock::now();

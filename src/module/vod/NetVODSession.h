@@ -43,6 +43,17 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_position > 0 || m_exit > 0; });
     }
+    // The recording file of a download is open (or it never will be).
+    void PostSaveReady() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_saveReady = true;
+        m_cond.notify_all();
+    }
+    // Waits until the recording file is open or the exit signal is set (taking nothing).
+    void WaitSaveReadyOrExit() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cond.wait(lock, [this] { return m_saveReady || m_exit > 0; });
+    }
     bool ExitPending() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_exit > 0;
@@ -64,6 +75,7 @@ private:
     std::condition_variable m_cond;
     uint32_t m_exit = 0;
     uint32_t m_position = 0;
+    bool m_saveReady = false;
 };
 
 class CNetVODSession : public CBaseSession<CNetVODSession> {

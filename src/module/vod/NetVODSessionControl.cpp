@@ -274,6 +274,7 @@ int32_t CNetVODSession::SaveData(const char *fileName) {
         return -1;
     }
     m_saveFile = fd;
+    m_signals.PostSaveReady();
     return 0;
 }
 
