@@ -242,6 +242,23 @@ TEST_F(PlaybackTest, StopFromInsideTheDataCallbackEndsTheDeliveries) {
     EXPECT_EQ(state.afterStop, 0);
 }
 
+TEST_F(PlaybackTest, StopFromInsideTheDirectionChangeCallback) {
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
+    const LONG h = NET_VIG_PlayBackByName(u, kFirst, nullptr);
+    ASSERT_GE(h, 0) << LastError();
+    static BOOL stopped = FALSE;
+    stopped = FALSE;
+    auto onData = [](LONG handle, DWORD type, BYTE *, DWORD, void *) {
+        if (type == 11) stopped = NET_VIG_StopPlayBack(handle);
+    };
+    ASSERT_TRUE(NET_VIG_SetPlayDataCallBack_V40(h, onData, nullptr));
+    const NET_VIG_TIME at = Time(3, 0, 1);
+    EXPECT_TRUE(NET_VIG_PlayBackControl_V40(h, NET_VIG_PLAY_REVERSE, (void *)&at, 24, nullptr, nullptr));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(NET_VIG_GetPlayBackPos(h), -1);
+    EXPECT_EQ(GetNetVODEngine()->GetSessionCount(), 0);
+}
+
 // ---- faults ----------------------------------------------------------------------------
 
 class PlaybackFaultTest : public PlaybackTest {

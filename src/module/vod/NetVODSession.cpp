@@ -392,7 +392,7 @@ void CNetVODSession::CommandThread() {
         const bool positionAsked = m_signals.TakePosition(waitMs);
         if (positionAsked && m_state.load() != 7) m_repositioning = 0;  // overtaken by another control
         if (positionAsked && m_state.load() == 7) {
-            std::lock_guard<std::mutex> control(m_controlLock);
+            std::lock_guard<std::recursive_mutex> control(m_controlLock);
             if (!PauseAndDrain(SDK_LOG_INFO, "CommandAbandonDataInSocketBuffer failed")) break;
             const uint32_t base = m_posBase.load();
             SDK_INFO("[%d] vod set new pos[%d]", m_handle, (int32_t)base);

@@ -226,7 +226,7 @@ private:
     int32_t m_linkCounted = 0;
     std::recursive_mutex m_playerLock;
     std::mutex m_callBackLock;
-    std::mutex m_controlLock;  // serialises the controls that pause delivery
+    std::recursive_mutex m_controlLock;  // serialises the controls that pause delivery (a callback may nest one)
 };
 
 #endif  // NET_VOD_SESSION_H

@@ -629,7 +629,7 @@ int32_t CNetVODSession::SeekToTime(const VodTime *time) {
         return -1;
     }
     if (m_link.load() < 0 || m_threadEnded.load()) return 0;
-    std::lock_guard<std::mutex> control(m_controlLock);
+    std::lock_guard<std::recursive_mutex> control(m_controlLock);
     // As for a direction change: a receive thread waiting for room in the
     // player gives up, so that the pause of the delivery is not held up.
     m_switching = 1;
@@ -680,7 +680,7 @@ int32_t CNetVODSession::ChangeDirection(int32_t direction, const VodTime *time) 
         at = *time;
     }
     if (m_link.load() < 0 || m_threadEnded.load()) return 0;
-    std::lock_guard<std::mutex> control(m_controlLock);
+    std::unique_lock<std::recursive_mutex> control(m_controlLock);
     m_switching = 1;
     if (!PauseAndDrain(SDK_LOG_DEBUG, "vod set time release buffer failed")) {
         m_switching = 0;
@@ -699,10 +699,13 @@ int32_t CNetVODSession::ChangeDirection(int32_t direction, const VodTime *time) 
         }
     }
     m_direction = direction;
-    CallDataCallBacks(direction == 1 ? 10 : 11, nullptr, 0);
     SendControl(VOD_CTRL_RESUME, 0);
     CommandCallBackContrl(m_link.load(), 1);
     m_switching = 0;
+    control.unlock();
+    // Last: an application that stops the playback from inside this callback
+    // frees the session, so nothing of it is touched afterwards.
+    CallDataCallBacks(direction == 1 ? 10 : 11, nullptr, 0);
     return 0;
 }
 
