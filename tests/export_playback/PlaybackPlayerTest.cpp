@@ -142,7 +142,7 @@ TEST_F(PlaybackPlayerTest, ControlsOfARunningPlaybackReachThePlayer) {
 TEST_F(PlaybackPlayerTest, ReverseByTimeInAWindowPlaysTheStreamBackwards) {
     FakePlayCtl fake;
     ASSERT_NE(fake.handle, nullptr);
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     NET_VIG_PLAYCOND cond{};
     cond.lChannel = 1;
     cond.struStartTime = Time(3, 0, 0);
@@ -151,6 +151,7 @@ TEST_F(PlaybackPlayerTest, ReverseByTimeInAWindowPlaysTheStreamBackwards) {
     ASSERT_GE(h, 0) << LastError();
     Collector c;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, &Collector::OnData, &c));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));  // the device begins
     ASSERT_TRUE(c.WaitForType(1, 10000));
     EXPECT_EQ(fake.Calls("Vidmo_ReversePlay"), 1);
     ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYNORMAL, 0, nullptr));
