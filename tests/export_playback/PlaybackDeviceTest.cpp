@@ -208,7 +208,7 @@ TEST_F(PlaybackTest, ReversePlaybackStartsInReverseAndReportsPositionsFromTheEnd
 }
 
 TEST_F(PlaybackTest, StopFromInsideTheDataCallbackEndsTheDeliveries) {
-    const LONG u = LoginToPlaybackDevice();
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 4, 0, true);
     struct State {
         std::mutex lock;
         std::condition_variable cv;
@@ -233,6 +233,7 @@ TEST_F(PlaybackTest, StopFromInsideTheDataCallbackEndsTheDeliveries) {
     ASSERT_GE(h, 0);
     state.handle = h;
     ASSERT_TRUE(NET_VIG_SetPlayDataCallBack(h, onData, &state));
+    ASSERT_TRUE(NET_VIG_PlayBackControl(h, NET_VIG_PLAYSTART, 0, nullptr));
     std::unique_lock<std::mutex> guard(state.lock);
     ASSERT_TRUE(state.cv.wait_for(guard, std::chrono::seconds(20), [&] { return state.stopped; }));
     guard.unlock();
