@@ -381,6 +381,204 @@ NET_VIG_API BOOL NET_VIG_SetVideoEffect(LONG lUserID, LONG lChannel, DWORD dwBri
 NET_VIG_API BOOL NET_VIG_GetVideoEffect(LONG lUserID, LONG lChannel, DWORD *pBrightValue, DWORD *pContrastValue,
                                         DWORD *pSaturationValue, DWORD *pHueValue);
 
+/* ---- Playback and download ------------------------------------------------ */
+
+#ifndef NET_VIG_TIME_DEFINED
+#define NET_VIG_TIME_DEFINED
+/* Date and time (year, month 1-12, day 1-31, hour, minute, second). */
+typedef struct {
+    DWORD dwYear;
+    DWORD dwMonth;
+    DWORD dwDay;
+    DWORD dwHour;
+    DWORD dwMinute;
+    DWORD dwSecond;
+} NET_VIG_TIME;
+#endif
+
+/* Data of a playback or download: type 1 the 40-byte stream header, 2 stream
+ * data, 10 / 11 the direction changed to forward / reverse (no buffer). */
+typedef void (CALLBACK *NET_VIG_PlayDataCallBackProc)(LONG lPlayHandle, DWORD dwDataType, BYTE *pBuffer,
+                                                      DWORD dwBufSize, void *pUser);
+
+/* Play condition (reverse play by time, download by time V40). */
+typedef struct {
+    LONG lChannel;
+    NET_VIG_TIME struStartTime;
+    NET_VIG_TIME struStopTime;
+    BYTE byStreamType; /* the stream byte of the start request */
+    BYTE byRes[63];
+} NET_VIG_PLAYCOND;
+
+/* The stream block of a play condition V40: a word, a zero-terminated stream
+ * identifier and the channel (72 bytes). */
+typedef struct {
+    DWORD dwSize;
+    BYTE byID[32];
+    DWORD dwChannel;
+    BYTE byRes[32];
+} NET_VIG_STREAM_INFO;
+
+/* Play condition V40: an empty identifier plays the block's channel by time. */
+typedef struct {
+    DWORD dwSize; /* not read */
+    NET_VIG_STREAM_INFO struIDInfo;
+    NET_VIG_TIME struBeginTime;
+    NET_VIG_TIME struEndTime;
+    HWND hWnd;
+    BYTE byDrawFrame; /* the stream byte of the start request */
+    BYTE byRes[35];
+} NET_VIG_VOD_PARA;
+
+/* Source address record: IPv4 and IPv6 texts. */
+typedef struct {
+    char sIpV4[16];
+    BYTE byIPv6[128];
+} NET_VIG_IPADDR;
+
+/* Playback by time on a PC-based recorder; dwSize must be sizeof the record. */
+typedef struct {
+    DWORD dwSize;
+    NET_VIG_IPADDR struSource;
+    WORD wSourcePort;
+    BYTE byRes1[2];
+    char sText1[64];
+    char sText2[48];
+    LONG lChannel;
+    NET_VIG_TIME struStartTime;
+    NET_VIG_TIME struStopTime;
+    HWND hWnd;
+} NET_VIG_PCNVR_PLAYCOND;
+
+/* Recording label (112 bytes) and the device's answer to its insertion. */
+typedef struct {
+    DWORD dwSize;
+    NET_VIG_TIME struTimeLabel;
+    DWORD dwLabelWord;
+    char sLabelName[40];
+    BYTE byRes[40];
+} NET_VIG_RECORD_LABEL;
+typedef struct {
+    BYTE sLabelIdentify[64];
+} NET_VIG_LABEL_IDENTIFY;
+
+/* Lock records; each begins with its own size, which must equal the size. */
+typedef struct {
+    DWORD dwSize; /* 76 */
+    LONG lChannel;
+    NET_VIG_TIME struStartTime;
+    NET_VIG_TIME struStopTime;
+    DWORD dwLockDuration;
+    DWORD dwRes1;
+    BYTE byRes[12];
+} NET_VIG_LOCK_FILE_BY_TIME_COND;
+typedef struct {
+    DWORD dwSize; /* 144 */
+    NET_VIG_TIME struStartTime;
+    NET_VIG_TIME struStopTime;
+    DWORD dwLockDuration;
+    BYTE byStreamID[32];
+    DWORD dwChannel;
+    BYTE byRes1[32];
+    DWORD dwRes2[2];
+    BYTE byRes3[12];
+} NET_VIG_LOCK_STREAM_FILE_BY_TIME_COND;
+typedef struct {
+    DWORD dwSize; /* 72 */
+    NET_VIG_TIME struStartTime;
+    NET_VIG_TIME struStopTime;
+    BYTE byRes[20];
+} NET_VIG_LOCK_FILE_RESULT;
+/* Lock by name V40: the first 32 bytes (the name) go unchanged, then dwLockDuration. */
+typedef struct {
+    char sFileName[32];
+    DWORD dwLockDuration;
+    BYTE byRes[28];
+} NET_VIG_LOCK_FILE_PARAM;
+
+/* Starts (handle 0..511, or -1). A null window plays to the data callbacks only. */
+NET_VIG_API LONG NET_VIG_PlayBackByName(LONG lUserID, const char *sPlayBackFileName, HWND hWnd);
+NET_VIG_API LONG NET_VIG_PlayBackReverseByName(LONG lUserID, const char *sPlayBackFileName, HWND hWnd);
+NET_VIG_API LONG NET_VIG_PlayBackByTime(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
+                                        const NET_VIG_TIME *lpStopTime, HWND hWnd);
+NET_VIG_API LONG NET_VIG_PlayBackReverseByTime_V40(LONG lUserID, HWND hWnd, const NET_VIG_PLAYCOND *pPlayCond);
+NET_VIG_API LONG NET_VIG_PlayBackByTime_V40(LONG lUserID, const NET_VIG_VOD_PARA *pVodPara);
+NET_VIG_API LONG NET_VIG_PlayBackByTime_NEW(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
+                                            const NET_VIG_TIME *lpStopTime, DWORD dwExtra1, DWORD dwExtra2,
+                                            HWND hWnd);
+NET_VIG_API LONG NET_VIG_PlayBackByTime_PCNVR(LONG lUserID, const NET_VIG_PCNVR_PLAYCOND *pCond);
+/* Downloads into a local file (at most 256 characters). */
+NET_VIG_API LONG NET_VIG_GetFileByName(LONG lUserID, const char *sDVRFileName, const char *sSavedFileName);
+NET_VIG_API LONG NET_VIG_GetFileByTime(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
+                                       const NET_VIG_TIME *lpStopTime, const char *sSavedFileName);
+NET_VIG_API LONG NET_VIG_GetFileByTime_V40(LONG lUserID, const char *sSavedFileName,
+                                           const NET_VIG_PLAYCOND *pDownloadCond);
+NET_VIG_API BOOL NET_VIG_StopPlayBack(LONG lPlayHandle);
+/* Leaves the last error as the stop left it. */
+NET_VIG_API BOOL NET_VIG_StopGetFile(LONG lFileHandle);
+
+/* On a running playback or download. */
+NET_VIG_API BOOL NET_VIG_SetPlayDataCallBack(LONG lPlayHandle, NET_VIG_PlayDataCallBackProc fPlayDataCallBack,
+                                             void *pUser);
+NET_VIG_API BOOL NET_VIG_SetPlayDataCallBack_V40(LONG lPlayHandle, NET_VIG_PlayDataCallBackProc fPlayDataCallBack,
+                                                 void *pUser);
+NET_VIG_API BOOL NET_VIG_PlayBackSaveData(LONG lPlayHandle, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_StopPlayBackSave(LONG lPlayHandle);
+NET_VIG_API BOOL NET_VIG_GetPlayBackOsdTime(LONG lPlayHandle, NET_VIG_TIME *pOsdTime);
+NET_VIG_API BOOL NET_VIG_PlayBackCaptureFile(LONG lPlayHandle, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_CapturePlaybackPictureBlock(LONG lPlayHandle, const char *sFileName, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_RigisterPlayBackDrawFun(LONG lPlayHandle, NET_VIG_DrawFunProc fDrawFun, void *pUser);
+NET_VIG_API BOOL NET_VIG_RefreshPlay(LONG lPlayHandle);
+NET_VIG_API LONG NET_VIG_GetPlayBackPlayerIndex(LONG lPlayHandle);
+NET_VIG_API BOOL NET_VIG_InsertRecordLabel(LONG lPlayHandle, const NET_VIG_RECORD_LABEL *lpRecordLabel,
+                                           NET_VIG_LABEL_IDENTIFY *lpLableIdentify);
+/* 0..100, 200 for an abnormal end; -1 on failure. */
+NET_VIG_API int NET_VIG_GetDownloadPos(LONG lFileHandle);
+NET_VIG_API int NET_VIG_GetPlayBackPos(LONG lPlayHandle);
+
+/* Control codes of NET_VIG_PlayBackControl(_V40). */
+#define NET_VIG_PLAYSTART 1
+#define NET_VIG_PLAYSTOP 2
+#define NET_VIG_PLAYPAUSE 3
+#define NET_VIG_PLAYRESTART 4
+#define NET_VIG_PLAYFAST 5
+#define NET_VIG_PLAYSLOW 6
+#define NET_VIG_PLAYNORMAL 7
+#define NET_VIG_PLAYFRAME 8
+#define NET_VIG_PLAYSTARTAUDIO 9
+#define NET_VIG_PLAYSTOPAUDIO 10
+#define NET_VIG_PLAYAUDIOVOLUME 11
+#define NET_VIG_PLAYSETPOS 12
+#define NET_VIG_PLAYGETPOS 13
+#define NET_VIG_PLAYGETTIME 14
+#define NET_VIG_PLAYGETFRAME 15
+#define NET_VIG_GETTOTALFRAMES 16
+#define NET_VIG_GETTOTALTIME 17
+#define NET_VIG_THROWBFRAME 20
+#define NET_VIG_GETTOTALSIZE 23
+#define NET_VIG_PLAYSETTIME 26
+#define NET_VIG_GETTOTALLEN 27
+#define NET_VIG_PLAY_FORWARD 29
+#define NET_VIG_PLAY_REVERSE 30
+/* lpInBuffer: the input (a 32-bit word, or a NET_VIG_TIME for codes 26, 29, 30);
+ * lpOutBuffer: the answer of the query codes; the two lengths are not used. */
+NET_VIG_API BOOL NET_VIG_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCode, LPVOID lpInBuffer,
+                                             DWORD dwInLen, LPVOID lpOutBuffer, DWORD *lpOutLen);
+NET_VIG_API BOOL NET_VIG_PlayBackControl(LONG lPlayHandle, DWORD dwControlCode, DWORD dwInValue, DWORD *lpOutValue);
+
+/* Locking recordings against overwriting. */
+NET_VIG_API BOOL NET_VIG_LockFileByName(LONG lUserID, const char *sLockFile);
+NET_VIG_API BOOL NET_VIG_UnlockFileByName(LONG lUserID, const char *sUnlockFile);
+NET_VIG_API BOOL NET_VIG_LockFileByNameV40(LONG lUserID, BOOL bLock, const NET_VIG_LOCK_FILE_PARAM *lpLockFilePara);
+NET_VIG_API BOOL NET_VIG_LockFileByTime(LONG lUserID, const NET_VIG_LOCK_FILE_BY_TIME_COND *lpCond,
+                                        NET_VIG_LOCK_FILE_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_UnlockFileByTime(LONG lUserID, const NET_VIG_LOCK_FILE_BY_TIME_COND *lpCond,
+                                          NET_VIG_LOCK_FILE_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_LockStreamFileByTime(LONG lUserID, const NET_VIG_LOCK_STREAM_FILE_BY_TIME_COND *lpCond,
+                                              NET_VIG_LOCK_FILE_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_UnlockStreamFileByTime(LONG lUserID, const NET_VIG_LOCK_STREAM_FILE_BY_TIME_COND *lpCond,
+                                                NET_VIG_LOCK_FILE_RESULT *lpResult);
+
 /* ---- PTZ ------------------------------------------------------------------ */
 
 /* Rectangle to zoom into: two corners and a counter word, sent in this order. */

@@ -120,6 +120,9 @@ public:
     virtual bool Wait(uint32_t ms) = 0;
     // Treats later bytes on this connection as raw content (TCP only).
     virtual void SetRawMode(bool raw) = 0;
+    // A duplicate of the connection's socket for a streaming thread of a
+    // handler (closed by its taker); -1 on UDP or when the connection is gone.
+    virtual int DuplicateSocket() { return -1; }
 };
 
 class Handler {

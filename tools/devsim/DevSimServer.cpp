@@ -261,6 +261,10 @@ struct Simulator::Impl::TcpConn : Connection {
     }
     bool Wait(uint32_t ms) override { return impl.Sleep(ms); }
     void SetRawMode(bool on) override { raw = on; }
+    int DuplicateSocket() override {
+        std::lock_guard<std::mutex> guard(impl.connLock);
+        return closed || fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
 
     size_t Available() const { return pending.size() - head; }
     const uint8_t *Data() const { return pending.data() + head; }
