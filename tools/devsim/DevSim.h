@@ -120,6 +120,15 @@ public:
     virtual bool Wait(uint32_t ms) = 0;
     // Treats later bytes on this connection as raw content (TCP only).
     virtual void SetRawMode(bool raw) = 0;
+    // Reads exactly `length` bytes that follow the request on this connection
+    // (TCP only), within `timeoutMs` in all (-1: no limit); false when the
+    // peer closes first, the time is up or the simulator stops.
+    virtual bool Receive(void *bytes, size_t length, int32_t timeoutMs) {
+        (void)bytes;
+        (void)length;
+        (void)timeoutMs;
+        return false;
+    }
 };
 
 class Handler {
