@@ -94,7 +94,9 @@ int32_t CAlarmUpgradeSession::Start(int32_t userId, const char *path) {
         return -1;
     }
     m_link.Count();
-    m_state.store(2);
+    // Upgrading, unless the device already answered (its answer stays).
+    int32_t idle = -1;
+    m_state.compare_exchange_strong(idle, 2);
     return 0;
 }
 

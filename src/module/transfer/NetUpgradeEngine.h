@@ -41,7 +41,6 @@ enum NetUpgradeState : int32_t {
 };
 
 constexpr uint32_t kOpticalUpgradeParamLen = 24;
-constexpr uint32_t kUpgradeDeviceHeadMax = 2048;
 
 class CNetUpgradeSession : public CBaseSession<CNetUpgradeSession> {
 public:

@@ -10,6 +10,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "module/transfer/NetUpgradeEngine.h"
 #include "module/transfer/UpgradePackage.h"
+#include "module/transfer/UpgradeResume.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ enum : uint32_t {
     kCmdOptical = 0x210022,
     kCmdLanguage = 0x111163,
     kLanguageReplyLen = 64,
-    kResumeReplyLen = 2056,
+    kResumeReplyLen = 8 + kUpgradeResumeHeadMax,
     kThreadStack = 0x40000,
     kWidePacket = 1452,
     kWidePauseMs = 35,
@@ -178,35 +179,27 @@ int32_t CNetUpgradeSession::AskDeviceForLink() {
     uint32_t got = 0;
     if (SimpleCommandToDvr(m_userId, kCmdFirmware, body, sizeof(body), 0, reply.get(), kResumeReplyLen, &got) != 0)
         return -1;
-    m_continueOffset = got >= 4 ? TaskLoadBE32(reply.get()) : 0;
-    SDK_INFO("[%d] m_nContinueNums length[%d]", m_handle, (int32_t)m_continueOffset);
-    if (m_continueOffset != 0) {
-        const uint32_t headLength = got >= 6 ? ((uint32_t)reply[4] << 8) | reply[5] : 0;
-        if (headLength > kUpgradeDeviceHeadMax) {
-            SDK_ERROR("[%d] m_wUpgradeHeadLen length overload!", m_handle);
-            SetSdkLastError(NET_VIG_NETWORK_ERRORDATA);
+    UpgradeResumeReply resume;
+    if (ParseUpgradeResumeReply(reply.get(), got, &resume) != 0) {
+        SDK_ERROR("[%d] m_wUpgradeHeadLen length overload!", m_handle);
+        SetSdkLastError(NET_VIG_NETWORK_ERRORDATA);
+        return -1;
+    }
+    SDK_INFO("[%d] m_nContinueNums length[%d]", m_handle, (int32_t)resume.continueOffset);
+    // The device holds the start of this very file only when its head equals
+    // the file's first bytes, compared byte for byte (a firmware head holds
+    // zero bytes, so a text comparison would prove nothing).
+    uint8_t head[kUpgradeResumeHeadMax];
+    uint32_t headRead = 0;
+    if (resume.continueOffset != 0 && resume.headLength > 0) {
+        headRead = resume.headLength < m_fileLength ? resume.headLength : m_fileLength;
+        if (QPR_SeekFile(m_file, 0, 0, 0, nullptr) != 0 || !ReadWhole(m_file, head, headRead)) {
+            SDK_ERROR("[%d] Read file failed! [syserr:%d]", m_handle, (int)QPR_GetSystemLastError());
+            SetSdkLastError(TASK_ERROR_FILE);
             return -1;
         }
-        // The device holds the start of this very file only when its head
-        // equals the file's first bytes, compared byte for byte (a firmware
-        // head holds zero bytes, so a text comparison would prove nothing).
-        bool same = got >= 8 + headLength && m_continueOffset <= m_fileLength && headLength <= m_fileLength;
-        if (same && headLength > 0) {
-            std::unique_ptr<uint8_t[]> head(new (std::nothrow) uint8_t[headLength]);
-            if (!head) {
-                SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-                return -1;
-            }
-            if (QPR_SeekFile(m_file, 0, 0, 0, nullptr) != 0 || !ReadWhole(m_file, head.get(), headLength)) {
-                SDK_ERROR("[%d] Read file failed! [syserr:%d]", m_handle, (int)QPR_GetSystemLastError());
-                SetSdkLastError(TASK_ERROR_FILE);
-                return -1;
-            }
-            same = memcmp(head.get(), reply.get() + 8, headLength) == 0;
-        }
-        // Another file (or more than this file holds): the upload starts over.
-        if (!same) m_continueOffset = 0;
     }
+    m_continueOffset = UpgradeContinueOffset(resume, head, headRead, m_fileLength);
     m_state.store(NET_UPGRADE_STATE_UPGRADING);
     return 0;
 }
@@ -243,7 +236,6 @@ int32_t CNetUpgradeSession::LinkStart() {
     start.bodyLength = m_startBodyLength;
     if (m_link.Start(start, &CNetUpgradeSession::RecvCallBack, this) != 0) return -1;
     m_link.ApplyRecvTimeOut();
-    m_stopping.store(false);
     m_sendThread = QPR_Thread_Create(&CNetUpgradeSession::SendThread, this, kThreadStack, 0, 0, 0);
     if (!m_sendThread) {
         m_link.Destroy();
@@ -254,7 +246,9 @@ int32_t CNetUpgradeSession::LinkStart() {
         return -1;
     }
     m_link.Count();
-    m_state.store(NET_UPGRADE_STATE_UPGRADING);
+    // Upgrading, unless the device already answered (its answer stays).
+    int32_t idle = NET_UPGRADE_STATE_IDLE;
+    m_state.compare_exchange_strong(idle, NET_UPGRADE_STATE_UPGRADING);
     return 0;
 }
 
@@ -280,29 +274,26 @@ void CNetUpgradeSession::SendLoop() {
         SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
         return;
     }
-    uint32_t start = 0;
-    uint32_t count = 0;
-    uint32_t announced = 0;
-    if (m_link.Pushed()) {
-        start = m_continueOffset;
-        count = m_fileLength - m_continueOffset;
-        announced = m_fileLength;
-    } else {
+    uint32_t packageStart = 0;
+    uint32_t packageLength = m_fileLength;
+    if (!m_link.Pushed()) {
         SessionFileReader reader(m_file);
-        const int32_t r = FindUpgradePackage(reader, m_fileLength, m_deviceLanguage, &start, &count);
+        const int32_t r = FindUpgradePackage(reader, m_fileLength, m_deviceLanguage, &packageStart, &packageLength);
         if (r != UPGRADE_PACKAGE_OK) {
             SDK_ERROR("[%d] upgrade package cannot be read[%d]", m_handle, r);
             SetSdkLastError(r);
             return;
         }
-        announced = count;
     }
+    const UpgradeSendPlan plan =
+        PlanUpgradeSend(m_link.Pushed(), m_continueOffset, m_fileLength, packageStart, packageLength);
+    const uint32_t start = plan.start;
     if (QPR_SeekFile(m_file, start, 0, 0, nullptr) != 0) {
         SetSdkLastError(TASK_ERROR_FILE);
         return;
     }
-    uint32_t remaining = count;
-    bool first = m_continueOffset == 0;
+    uint32_t remaining = plan.count;
+    bool first = plan.prefixed;
     bool last = false;
     int32_t number = 0;
     while (!m_stopping.load()) {
@@ -313,7 +304,7 @@ void CNetUpgradeSession::SendLoop() {
         }
         uint32_t prefix = 0;
         if (first) {
-            TaskStoreBE32(packet.get(), announced + 4);
+            TaskStoreBE32(packet.get(), plan.prefix);
             prefix = 4;
         }
         uint32_t data = packetSize - prefix;
