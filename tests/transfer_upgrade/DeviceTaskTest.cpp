@@ -7,6 +7,7 @@
 #include "module/transfer/AlarmUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+#include "base/usercontrol/UserCtrl.h"
 
 namespace {
 
@@ -286,6 +287,64 @@ TEST_F(DeviceTaskTest, LogoutClosesEveryTaskOfTheLogin) {
     EXPECT_EQ(LastError(), 12);
     EXPECT_EQ(NET_VIG_GetUpgradeState(upgrade), -1);
     EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace upgradetest;
+using logintest::LastError;
+
+// ---- receive time-outs -------------------------------------------------------------------
+
+TEST_F(DeviceTaskTest, SilentDeviceEndsUpgradeAndFormatAtTheTimeOutLimit) {
+    const Bytes file = Pattern(10000, 40);
+    devsim::UpgradeConfig config;
+    config.expected = file;
+    config.outcome = devsim::UpgradeOutcome::Silent;
+    config.formatReports = {{1, 5}};
+    config.formatEnd = 0;
+    const LONG u = StartUpgradeDevice(config);
+    // The links wait 5000 ms per receive; a library receive time-out of 1000 ms
+    // on a local network gives a limit of 6000 / 5000 = 1 time-out.
+    GetGlobalCtrl()->SetRecvTimeOut(1000);
+    ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &OnException, nullptr));
+    g_formatExceptions = 0;
+    TempFile temp(file);
+    const LONG upgrade = NET_VIG_Upgrade(u, temp.Path());
+    ASSERT_GE(upgrade, 0) << LastError();
+    const LONG format = NET_VIG_FormatDisk(u, 1);
+    ASSERT_GE(format, 0) << LastError();
+    EXPECT_EQ(FinalUpgradeState(upgrade), 4);
+    LONG disk = 0, percent = 0, state = 0;
+    EXPECT_TRUE(WaitUntil([&] { return NET_VIG_GetFormatProgress(format, &disk, &percent, &state) && state == 2; }));
+    EXPECT_EQ(disk, 1);
+    EXPECT_EQ(percent, 5);
+    EXPECT_TRUE(WaitUntil([&] { return g_formatExceptions.load() >= 1; }));
+    EXPECT_EQ(g_formatExceptions.load(), 1);
+    EXPECT_TRUE(NET_VIG_CloseUpgradeHandle(upgrade));
+    EXPECT_TRUE(NET_VIG_CloseFormatHandle(format));
+    EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+}
+
+// ---- push logins -------------------------------------------------------------------------
+
+TEST_F(DeviceTaskTest, PushLoginWhoseDeviceCannotBeAskedStartsNothing) {
+    USER_LOGIN_RECORD record;
+    memset(&record, 0, sizeof(record));
+    QPR_MakeAddrByString(QPR_AF_INET, "127.0.0.1", 1, &record.devAddress);
+    record.summary.pushLogin = 1;
+    record.summary.heartLinkIndex = 7;  // no push link runs under it
+    int32_t u = -1;
+    ASSERT_EQ(GetUserCtrl()->AddUser(&record, &u), 0);
+    TempFile temp(Pattern(5000, 41));
+    EXPECT_EQ(NET_VIG_Upgrade(u, temp.Path()), -1);
+    EXPECT_EQ(NET_VIG_FormatDisk(u, 1), -1);
+    EXPECT_EQ(CNetUpgradeEngine::GetSessionCount(), 0);
+    EXPECT_EQ(CNetFormatEngine::GetSessionCount(), 0);
+    EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+    EXPECT_EQ(GetUserCtrl()->DelUser(u), 0);
 }
 
 }  // namespace
