@@ -254,4 +254,28 @@ TEST_F(FirmwareUpgradeTest, StopFromAnotherThreadWhileTheDeviceStopsReading) {
     EXPECT_EQ(NET_VIG_GetUpgradeState(h), -1);
 }
 
+TEST_F(FirmwareUpgradeTest, StopWhileTheUploadFlowsIsCleanAtAnyPoint) {
+    const Bytes file = Pattern(2u << 20, 8);
+    UpgradeConfig config;
+    config.expected = file;
+    config.pieceBytes = 4096;  // many progress reports while the bytes flow
+    const LONG u = StartUpgradeDevice(config);
+    TempFile temp(file);
+    // Each round stops a little later into the upload; whatever point the
+    // stop meets, it returns, and the file is closed.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const LONG h = NET_VIG_Upgrade(u, temp.Path());
+        ASSERT_GE(h, 0) << LastError();
+        const LONG reached = NET_VIG_GetUpgradeProgress(h);
+        EXPECT_GE(reached, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * round));
+        std::future<BOOL> closed = std::async(std::launch::async, [h] { return NET_VIG_CloseUpgradeHandle(h); });
+        ASSERT_EQ(closed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_TRUE(closed.get());
+        EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+    }
+    EXPECT_EQ(CNetUpgradeEngine::GetSessionCount(), 0);
+}
+
 }  // namespace
