@@ -5,6 +5,7 @@
 // one login, and a stop from another thread while the upload is stuck.
 #include <future>
 
+#include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
 
 #include "UpgradeTestUtil.h"
@@ -276,6 +277,62 @@ TEST_F(FirmwareUpgradeTest, StopWhileTheUploadFlowsIsCleanAtAnyPoint) {
         EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
     }
     EXPECT_EQ(CNetUpgradeEngine::GetSessionCount(), 0);
+}
+
+TEST_F(FirmwareUpgradeTest, WideAreaPacketsCarryTheSameBytes) {
+    const Bytes file = Pattern(60000, 9);
+    UpgradeConfig config;
+    config.expected = file;
+    config.pieceBytes = 1000;  // the device acknowledges often, so the pauses end early
+    const LONG u = StartUpgradeDevice(config);
+    ASSERT_TRUE(NET_VIG_SetNetworkEnvironment(1));
+    TempFile temp(file);
+    const LONG h = NET_VIG_Upgrade(u, temp.Path());
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_EQ(FinalUpgradeState(h), 1);
+    ASSERT_TRUE(m_upgrade->WaitForUploads(1, 20000));
+    EXPECT_TRUE(m_upgrade->Uploads()[0].matched);
+    EXPECT_TRUE(NET_VIG_CloseUpgradeHandle(h));
+}
+
+// The device-initiated start of a session: refused for another user or for a
+// session that has its link already; the session is then gone.
+TEST_F(FirmwareUpgradeTest, DeviceInitiatedStartThatFailsFreesTheSession) {
+    UpgradeConfig config;
+    config.outcome = UpgradeOutcome::Silent;
+    config.formatReports = {{1, 1}};
+    config.formatEnd = 0;
+    const LONG u = StartUpgradeDevice(config);
+    TempFile temp(Pattern(3000, 10));
+    CNetUpgradeEngine *upgrades = GetNetUpgradeEngine();
+    CNetFormatEngine *formats = GetNetFormatEngine();
+    uint32_t offset = 77;
+    EXPECT_EQ(upgrades->Upgrade3GStart(u, 0, 5, &offset), -1);
+    EXPECT_EQ(LastError(), 12);  // the engine is idle
+    ASSERT_EQ(upgrades->Init(), 0);
+    EXPECT_EQ(upgrades->Upgrade3GStart(u, 600, 5, &offset), -1);
+    EXPECT_EQ(LastError(), 17);
+    struct Case {
+        const char *name;
+        LONG user;
+    };
+    for (const Case &c : {Case{"another user", u + 1}, Case{"link already open", u}}) {
+        SCOPED_TRACE(c.name);
+        const LONG h = NET_VIG_Upgrade(u, temp.Path());
+        ASSERT_GE(h, 0) << LastError();
+        const LONG f = NET_VIG_FormatDisk(u, 1);
+        ASSERT_GE(f, 0) << LastError();
+        EXPECT_EQ(upgrades->Upgrade3GStart(c.user, h, 5, &offset), -1);
+        EXPECT_EQ(formats->FormatStart3G(c.user, f, 5), -1);
+        EXPECT_EQ(NET_VIG_GetUpgradeState(h), -1);
+        EXPECT_EQ(LastError(), 12);
+        LONG a, b, d;
+        EXPECT_FALSE(NET_VIG_GetFormatProgress(f, &a, &b, &d));
+        EXPECT_EQ(LastError(), 12);
+        EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+    }
+    EXPECT_EQ(upgrades->Upgrade3GStart(u, 0, 5, &offset), -1);
+    EXPECT_EQ(LastError(), 12);
 }
 
 }  // namespace
