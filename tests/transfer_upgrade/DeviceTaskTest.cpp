@@ -7,6 +7,7 @@
 #include "module/transfer/AlarmUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+#include "DevSimDevice.h"
 #include "base/usercontrol/UserCtrl.h"
 
 namespace {
@@ -345,6 +346,40 @@ TEST_F(DeviceTaskTest, PushLoginWhoseDeviceCannotBeAskedStartsNothing) {
     EXPECT_EQ(CNetFormatEngine::GetSessionCount(), 0);
     EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
     EXPECT_EQ(GetUserCtrl()->DelUser(u), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace upgradetest;
+using logintest::LastError;
+
+// The whole simulated device (as the devsim program runs it) takes any
+// upgrade file and formats its disk.
+TEST_F(DeviceTaskTest, WholeDeviceTakesAnUpgradeAndAFormat) {
+    devsim::DeviceConfig config;
+    config.port = 0;
+    config.secretsFile = m_secrets.Path();
+    config.channels = {VV_BINARY_DIR "/media/ceiling_512.ps"};
+    devsim::Device device;
+    std::string error;
+    ASSERT_TRUE(device.Start(config, &error)) << error;
+    const LONG u = NET_VIG_Login_V30("127.0.0.1", device.Port(), "admin", "12345", nullptr);
+    ASSERT_GE(u, 0) << LastError();
+    TempFile temp(Pattern(50000, 50));
+    const LONG h = NET_VIG_Upgrade(u, temp.Path());
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_EQ(FinalUpgradeState(h), 1);
+    EXPECT_TRUE(NET_VIG_CloseUpgradeHandle(h));
+    const LONG f = NET_VIG_FormatDisk(u, 1);
+    ASSERT_GE(f, 0) << LastError();
+    LONG disk = 0, percent = 0, state = 0;
+    EXPECT_TRUE(WaitUntil([&] { return NET_VIG_GetFormatProgress(f, &disk, &percent, &state) && state == 1; }));
+    EXPECT_EQ(percent, 100);
+    EXPECT_TRUE(NET_VIG_CloseFormatHandle(f));
+    EXPECT_TRUE(NET_VIG_Logout_V30(u));
+    device.Stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "DevSimLive.h"
 #include "DevSimLogin.h"
 #include "DevSimRtsp.h"
+#include "DevSimUpgrade.h"
 
 namespace devsim {
 namespace {
@@ -103,6 +104,11 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     }
     loginDevice->Install(*sim);
     live->Install(*sim);
+    UpgradeConfig upgrade;
+    upgrade.keepBytes = false;
+    upgrade.formatReports = {{1, 50}, {1, 100}};
+    auto upgradeDevice = UpgradeDevice::Create(upgrade);
+    upgradeDevice->Install(*sim);
     if (rtsp) {
         RtspPortReply ports;
         ports.ipv4 = config.address;
@@ -112,6 +118,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     m_login = std::move(loginDevice);
     m_live = std::move(live);
     m_rtsp = std::move(rtsp);
+    m_upgrade = std::move(upgradeDevice);
     return true;
 }
 
@@ -124,6 +131,7 @@ void Device::Stop() {
     m_sim.reset();
     m_live.reset();
     m_login.reset();
+    m_upgrade.reset();
 }
 
 uint16_t Device::Port() const { return m_sim ? m_sim->TcpPort() : 0; }

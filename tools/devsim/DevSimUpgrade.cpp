@@ -100,6 +100,16 @@ void UpgradeDevice::Finish(UpgradeUpload upload) {
     m_changed.notify_all();
 }
 
+void UpgradeDevice::Take(UpgradeUpload &upload, bool &same, const uint8_t *bytes, size_t n) const {
+    const std::vector<uint8_t> &expected = m_config.expected;
+    if (!expected.empty()) {
+        const uint64_t at = upload.receivedCount;
+        same = same && at + n <= expected.size() && memcmp(expected.data() + at, bytes, n) == 0;
+    }
+    if (m_config.keepBytes) upload.received.insert(upload.received.end(), bytes, bytes + n);
+    upload.receivedCount += n;
+}
+
 void UpgradeDevice::OnRequest(const Request &request, Connection &connection) {
     switch (request.command) {
         case kCmdDeviceLanguage: {
@@ -143,10 +153,11 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
     const uint64_t total = upload.announced >= 4 ? upload.announced - 4 : 0;
     const uint32_t piece = m_config.pieceBytes ? m_config.pieceBytes : 16384;
     std::vector<uint8_t> buffer(piece);
-    while (upload.received.size() < total) {
-        uint64_t want = std::min<uint64_t>(piece, total - upload.received.size());
+    bool same = true;
+    while (upload.receivedCount < total) {
+        uint64_t want = std::min<uint64_t>(piece, total - upload.receivedCount);
         if (m_config.outcome == UpgradeOutcome::Drop || m_config.outcome == UpgradeOutcome::Stall) {
-            if (upload.received.size() >= m_config.dropAfter) {
+            if (upload.receivedCount >= m_config.dropAfter) {
                 const bool stall = m_config.outcome == UpgradeOutcome::Stall;
                 if (!stall) c.Close();
                 Finish(std::move(upload));
@@ -154,18 +165,18 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
                 if (stall) c.Wait(120000);
                 return;
             }
-            want = std::min<uint64_t>(want, m_config.dropAfter - upload.received.size());
+            want = std::min<uint64_t>(want, m_config.dropAfter - upload.receivedCount);
         }
         if (!c.Receive(buffer.data(), (size_t)want, kReceiveGuardMs)) {
             Finish(std::move(upload));
             return;
         }
-        upload.received.insert(upload.received.end(), buffer.begin(), buffer.begin() + (ptrdiff_t)want);
-        const uint32_t percent = (uint32_t)(upload.received.size() * 100 / total);
+        Take(upload, same, buffer.data(), (size_t)want);
+        const uint32_t percent = (uint32_t)(upload.receivedCount * 100 / total);
         if (!SendProgress(c, 1, (uint8_t)percent, percent)) break;
     }
-    upload.complete = upload.received.size() == total;
-    upload.matched = upload.complete && upload.received == m_config.expected;
+    upload.complete = upload.receivedCount == total;
+    upload.matched = upload.complete && same && (m_config.expected.empty() || total == m_config.expected.size());
     if (m_config.outcome == UpgradeOutcome::Drop) {
         c.Close();
     } else if (m_config.outcome != UpgradeOutcome::Silent) {
@@ -190,15 +201,16 @@ void UpgradeDevice::AlarmHost(const Request &request, Connection &c) {
     }
     upload.announced = GetBE32(request.content.data());
     const uint32_t head = std::min(upload.announced, kAlarmHeadBytes);
-    upload.received.assign(request.content.begin() + 4, request.content.begin() + 4 + head);
+    bool same = true;
+    Take(upload, same, request.content.data() + 4, head);
     std::vector<uint8_t> data(kAlarmPacketData);
-    while (upload.received.size() < upload.announced) {
-        if (m_config.outcome == UpgradeOutcome::Drop && upload.received.size() >= m_config.dropAfter) {
+    while (upload.receivedCount < upload.announced) {
+        if (m_config.outcome == UpgradeOutcome::Drop && upload.receivedCount >= m_config.dropAfter) {
             c.Close();
             Finish(std::move(upload));
             return;
         }
-        const uint32_t percent = (uint32_t)(upload.received.size() * 100 / upload.announced);
+        const uint32_t percent = (uint32_t)(upload.receivedCount * 100 / upload.announced);
         std::vector<uint8_t> ack(8, 0);
         PutBE32(ack.data() + 4, percent);
         uint8_t count[4];
@@ -213,10 +225,11 @@ void UpgradeDevice::AlarmHost(const Request &request, Connection &c) {
             Finish(std::move(upload));
             return;
         }
-        upload.received.insert(upload.received.end(), data.begin(), data.begin() + n);
+        Take(upload, same, data.data(), n);
     }
-    upload.complete = upload.received.size() == upload.announced;
-    upload.matched = upload.complete && upload.received == m_config.expected;
+    upload.complete = upload.receivedCount == upload.announced;
+    upload.matched =
+        upload.complete && same && (m_config.expected.empty() || upload.announced == m_config.expected.size());
     if (m_config.outcome != UpgradeOutcome::Silent) {
         uint32_t status = upload.matched ? 1 : 22;
         if (m_config.outcome == UpgradeOutcome::Fail) status = 22;

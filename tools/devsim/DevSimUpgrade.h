@@ -66,7 +66,8 @@ enum class UpgradeOutcome {
 struct UpgradeConfig {
     bool answerLanguage = true;
     uint32_t language = 0;
-    std::vector<uint8_t> expected;  // what the device must receive (the upload's data bytes)
+    std::vector<uint8_t> expected;  // what the device must receive (the upload's data bytes); empty: anything
+    bool keepBytes = true;          // keep each upload's bytes in its record (a long-running device does not)
     UpgradeOutcome outcome = UpgradeOutcome::Finish;
     uint64_t dropAfter = 0;
     uint32_t pieceBytes = 16384;  // progress report after each piece of data
@@ -88,10 +89,12 @@ struct UpgradeUpload {
     uint32_t command = 0;
     std::vector<uint8_t> startContent;
     uint32_t announced = 0;          // the first packet's count (firmware) or the file length (alarm host)
-    std::vector<uint8_t> received;   // data bytes (alarm host: the start's 40 bytes and the packets' data)
+    std::vector<uint8_t> received;   // data bytes (alarm host: the start's 40 bytes and the packets' data),
+                                     // when the device keeps them
+    uint64_t receivedCount = 0;      // data bytes received
     std::vector<uint32_t> packets;   // alarm host: the size of each upload packet (count included)
     bool complete = false;           // every announced byte arrived
-    bool matched = false;            // and they equal the expected bytes
+    bool matched = false;            // and they equal the expected bytes (or none were expected)
     uint32_t endStatus = 0;          // the status the device ended with (0: none)
 };
 
@@ -117,6 +120,8 @@ private:
     void DeviceSide(const Request &request, Connection &connection);
     void Format(const Request &request, Connection &connection);
     void Finish(UpgradeUpload upload);
+    // Takes `n` received bytes: compared with the expected ones at their offset, kept when configured.
+    void Take(UpgradeUpload &upload, bool &same, const uint8_t *bytes, size_t n) const;
 
     UpgradeConfig m_config;
     mutable std::mutex m_lock;
