@@ -187,6 +187,7 @@ TEST_F(FirmwareUpgradeTest, BadFilesAndArgumentsAreRefusedBeforeAnyLink) {
     TempFile empty(Bytes{});
     char missing[] = "/nonexistent/vv-upgrade/firmware.bin";
     std::string longPath(400, 'a');
+    std::string directory = std::filesystem::temp_directory_path().string();
     struct Case {
         const char *name;
         std::function<LONG()> start;
@@ -195,6 +196,7 @@ TEST_F(FirmwareUpgradeTest, BadFilesAndArgumentsAreRefusedBeforeAnyLink) {
     const std::vector<Case> cases = {
         {"missing file", [&] { return NET_VIG_Upgrade(u, missing); }, 35},
         {"empty file", [&] { return NET_VIG_Upgrade(u, empty.Path()); }, 35},
+        {"a directory", [&] { return NET_VIG_Upgrade(u, directory.data()); }, 35},
         {"path too long", [&] { return NET_VIG_AdapterUpgrade(u, longPath.data()); }, 35},
         {"no file name", [&] { return NET_VIG_Upgrade(u, nullptr); }, 17},
         {"no optical record", [&] { return NET_VIG_OpticalUpgrade(u, empty.Path(), nullptr); }, 17},

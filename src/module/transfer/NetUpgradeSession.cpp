@@ -145,7 +145,11 @@ int32_t CNetUpgradeSession::Start(int32_t userId, int32_t kind, const char *path
     memset(&info, 0, sizeof(info));
     // The first packet announces the byte count plus 4 in 32 bits; an empty
     // file has nothing to upgrade with.
-    if (QPR_GetFileInfo(m_file, &info) != 0 || info.size == 0 || info.size > 0xFFFFFFFBull) {
+    // A file that cannot be read (a directory, say) is refused here rather
+    // than when the upload has begun.
+    uint8_t first = 0;
+    if (QPR_GetFileInfo(m_file, &info) != 0 || info.size == 0 || info.size > 0xFFFFFFFBull ||
+        !ReadWhole(m_file, &first, 1)) {
         CloseFile();
         SetSdkLastError(TASK_ERROR_FILE);
         return -1;
