@@ -5,6 +5,7 @@
 
 #include "UpgradeTestUtil.h"
 #include "module/transfer/AlarmUpgradeEngine.h"
+#include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
 #include "DevSimDevice.h"
@@ -190,6 +191,25 @@ TEST_F(DeviceTaskTest, DeviceSideUpgradeRelinksAndRepeatsTheStart) {
         EXPECT_EQ(reports.seen, expected);
     }
     EXPECT_TRUE(NET_VIG_StopUpgrade(u, record, h));
+}
+
+TEST_F(DeviceTaskTest, DeviceSideStopThatTheDeviceRefusesLeavesTheSession) {
+    UpgradeConfig config;
+    config.deviceReports = {10};
+    config.deviceStopStatus = 23;
+    const LONG u = StartUpgradeDevice(config);
+    uint8_t record[56] = {56};
+    Reports reports;
+    const LONG h = NET_VIG_StartUpgrade(u, record, &OnProgress, &reports);
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(reports.lock);
+        return reports.seen.size() >= 2;
+    }));
+    EXPECT_FALSE(NET_VIG_StopUpgrade(u, record, h));
+    int32_t state = -1;
+    EXPECT_EQ(GetDVCSUpgradeEngine()->GetState(h, &state), 0);  // still there
+    EXPECT_EQ(GetDVCSUpgradeEngine()->DestroySession(h), 0);
 }
 
 TEST_F(DeviceTaskTest, DeviceSideUpgradeRefusesBadRecords) {

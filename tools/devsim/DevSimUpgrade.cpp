@@ -251,7 +251,11 @@ void UpgradeDevice::DeviceSide(const Request &request, Connection &c) {
         if (report) m_deviceStarts.push_back(request.content);
         m_changed.notify_all();
     }
-    if (!SendStatus(c, 1) || !report) return;
+    if (!report) {
+        SendStatus(c, m_config.deviceStopStatus);
+        return;
+    }
+    if (!SendStatus(c, 1)) return;
     for (size_t i = 0; i < m_config.deviceReports.size(); ++i) {
         if (breakLink && (int32_t)i == m_config.deviceBreakAfter) {
             c.Close();

@@ -22,7 +22,7 @@
 // Device-side upgrade 0x1119CB: the start is answered and the configured
 // values are reported (status 24), then the end status; the first link may
 // break after some reports, and the next start reports again from the first
-// value. Later 0x1119CB requests (stop orders) are answered with status 1.
+// value. Later 0x1119CB requests (stop orders) get the configured answer.
 //
 // Disk format 0x30C00: the configured (disk, percent) reports (status 28),
 // then the end status (29 finished, 12 or 16 failures; 0 sends nothing more).
@@ -79,6 +79,7 @@ struct UpgradeConfig {
     std::vector<uint32_t> deviceReports;
     uint32_t deviceEnd = 1;
     int32_t deviceBreakAfter = -1;  // the first link closes after this many reports (-1: never)
+    uint32_t deviceStopStatus = 1;  // the answer to a stop order
     // Disk format.
     std::vector<std::pair<uint32_t, uint32_t>> formatReports;
     uint32_t formatEnd = 29;
