@@ -1687,6 +1687,48 @@ NET_VIG_API BOOL NET_VIG_UpdateRecordIndex(LONG lUserID, LONG lChannel);
 NET_VIG_API BOOL NET_VIG_GetUpnpNatState(LONG lUserID, NET_VIG_UPNP_NAT_STATE *lpState);
 NET_VIG_API BOOL NET_VIG_GetMobileDevStatus(LONG lUserID, LONG lChannel, NET_VIG_MOBILE_DEV_STATUS *lpStatus);
 
+/* ---- Upgrade and disk format --------------------------------------------- */
+
+/* Firmware upgrade from a local file (the device's own firmware; for an alarm
+ * host the alarm-host upload). Handle 0..511, or -1. A package file of
+ * several language images sends the image of the device's language. */
+NET_VIG_API LONG NET_VIG_Upgrade(LONG lUserID, char *sFileName);
+/* A network adapter's firmware. */
+NET_VIG_API LONG NET_VIG_AdapterUpgrade(LONG lUserID, char *sFileName);
+/* A channel's calibration data. */
+NET_VIG_API LONG NET_VIG_VcalibUpgrade(LONG lUserID, LONG lChannel, char *sFileName);
+/* An optical module's firmware; lpOpticalParam is the 24-byte optical record
+ * whose first 32-bit field is its size (24). */
+NET_VIG_API LONG NET_VIG_OpticalUpgrade(LONG lUserID, char *sFileName, LPVOID lpOpticalParam);
+/* State of an upgrade: -1 not yet running, 1 finished, 2 upgrading, 3 failed,
+ * 4 network failure, 5 language mismatch; -1 also on failure. */
+NET_VIG_API LONG NET_VIG_GetUpgradeState(LONG lUpgradeHandle);
+/* The last percent the device reported, -1 on failure. */
+NET_VIG_API LONG NET_VIG_GetUpgradeProgress(LONG lUpgradeHandle);
+/* The device's upgrade step (-1 before the first one, or on failure); the
+ * sub-step progress goes to *pSubProgress when given. */
+NET_VIG_API LONG NET_VIG_GetUpgradeStep(LONG lUpgradeHandle, LONG *pSubProgress);
+NET_VIG_API BOOL NET_VIG_CloseUpgradeHandle(LONG lUpgradeHandle);
+
+/* Device-side upgrade: the device fetches and installs the upgrade that the
+ * 56-byte record (first 32-bit field 56) names. Each report of the device
+ * reaches the callback as a 36-byte record: 32-bit progress, 32-bit state
+ * (2 running, 1 finished, 3 failed), 28 zero bytes. */
+typedef void (CALLBACK *NET_VIG_UpgradeProgressProc)(LONG lUpgradeHandle, void *pProgress, DWORD dwLength,
+                                                     void *pUser);
+NET_VIG_API LONG NET_VIG_StartUpgrade(LONG lUserID, LPVOID lpUpgradeParam, NET_VIG_UpgradeProgressProc fnCallBack,
+                                      void *pUser);
+/* Sends the stop order (the 56-byte record) to the device, then ends the session. */
+NET_VIG_API BOOL NET_VIG_StopUpgrade(LONG lUserID, LPVOID lpUpgradeParam, LONG lUpgradeHandle);
+
+/* Disk format: the disk number as the device reads it. Progress: the disk
+ * being formatted (-1 before the first report), its percent and the state
+ * (-1 not yet running, 0 formatting, 1 finished, 2 failed). */
+NET_VIG_API LONG NET_VIG_FormatDisk(LONG lUserID, LONG lDiskNumber);
+NET_VIG_API BOOL NET_VIG_GetFormatProgress(LONG lFormatHandle, LONG *pCurrentFormatDisk, LONG *pCurrentDiskPos,
+                                           LONG *pFormatStatic);
+NET_VIG_API BOOL NET_VIG_CloseFormatHandle(LONG lFormatHandle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -158,7 +158,8 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
     EXPECT_TRUE(cleared);
 }
 
-// Every transfer engine: a handle operation and a start, idle and initialised.
+// Every transfer engine without sessions of its own (the upgrade and format
+// engines have their own tests): a handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
     std::function<int32_t()> init;
@@ -179,24 +180,12 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
         {"email", [] { return GetEmailTestEngine()->Init(); },
          [](int32_t h) { return GetEmailTestEngine()->DestroySession(h); },
          [](int32_t *h) { return GetEmailTestEngine()->StartEmailTest(0, h); }},
-        {"format", [] { return GetNetFormatEngine()->Init(); },
-         [](int32_t h) { int32_t a, b, c; return GetNetFormatEngine()->GetProgress(h, &a, &b, &c); },
-         [](int32_t *h) { return GetNetFormatEngine()->StartFormat(0, 0xFF, h); }},
         {"flow", [] { return GetNetworkFlowEngine()->Init(); },
          [](int32_t h) { return GetNetworkFlowEngine()->DestroySession(h); },
          [](int32_t *h) { return GetNetworkFlowEngine()->StartTest(block, h); }},
         {"picture", [] { return GetPicUploadEngine()->Init(); },
          [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
          [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},
-        {"dvcs", [] { return GetDVCSUpgradeEngine()->Init(); },
-         [](int32_t h) { return GetDVCSUpgradeEngine()->DestroySession(h); },
-         [](int32_t *h) { return GetDVCSUpgradeEngine()->StartUpgrade(0, 0x1119CB, block, 32, h, nullptr, nullptr); }},
-        {"upgrade", [] { return GetNetUpgradeEngine()->Init(); },
-         [](int32_t h) { int32_t a, b; return GetNetUpgradeEngine()->GetStep(h, &a, &b); },
-         [](int32_t *h) { return GetNetUpgradeEngine()->StartUpgrade(0, 0, file, h, nullptr, 0); }},
-        {"alarm upgrade", [] { return GetAlarmUpgradeEngine()->Init(); },
-         [](int32_t h) { int32_t v; return GetAlarmUpgradeEngine()->GetState(h, &v); },
-         [](int32_t *h) { return GetAlarmUpgradeEngine()->StartUpgrade(0, file, h); }},
         {"serial", [] { return GetNetSerialEngine()->Init(); },
          [](int32_t h) { return GetNetSerialEngine()->SendData(h, 1, block, 4); },
          [](int32_t *h) { return GetNetSerialEngine()->StartSerial(block, h); }},

@@ -123,6 +123,15 @@ public:
     // A duplicate of the connection's socket for a streaming thread of a
     // handler (closed by its taker); -1 on UDP or when the connection is gone.
     virtual int DuplicateSocket() { return -1; }
+    // Reads exactly `length` bytes that follow the request on this connection
+    // (TCP only), within `timeoutMs` in all (-1: no limit); false when the
+    // peer closes first, the time is up or the simulator stops.
+    virtual bool Receive(void *bytes, size_t length, int32_t timeoutMs) {
+        (void)bytes;
+        (void)length;
+        (void)timeoutMs;
+        return false;
+    }
 };
 
 class Handler {

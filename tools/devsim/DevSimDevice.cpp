@@ -8,6 +8,7 @@
 #include "DevSimLive.h"
 #include "DevSimLogin.h"
 #include "DevSimRtsp.h"
+#include "DevSimUpgrade.h"
 
 namespace devsim {
 namespace {
@@ -105,6 +106,11 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     loginDevice->Install(*sim);
     live->Install(*sim);
     InstallConfigCommands(*sim, (int)config.channels.size());
+    UpgradeConfig upgrade;
+    upgrade.keepBytes = false;
+    upgrade.formatReports = {{1, 50}, {1, 100}};
+    auto upgradeDevice = UpgradeDevice::Create(upgrade);
+    upgradeDevice->Install(*sim);
     if (rtsp) {
         RtspPortReply ports;
         ports.ipv4 = config.address;
@@ -114,6 +120,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     m_login = std::move(loginDevice);
     m_live = std::move(live);
     m_rtsp = std::move(rtsp);
+    m_upgrade = std::move(upgradeDevice);
     return true;
 }
 
@@ -126,6 +133,7 @@ void Device::Stop() {
     m_sim.reset();
     m_live.reset();
     m_login.reset();
+    m_upgrade.reset();
 }
 
 uint16_t Device::Port() const { return m_sim ? m_sim->TcpPort() : 0; }

@@ -2,7 +2,8 @@
 // credential checks (scrambled credentials, the secrets of the login-secrets
 // file), live view of its channels over the private protocol's TCP, UDP and
 // multicast links and over its RTSP endpoint (with the RTSP-port query),
-// keep-alives, and PTZ commands logged with their bytes.
+// keep-alives, PTZ commands logged with their bytes, and upgrades and disk
+// formats that always succeed.
 //
 // The login answer tells clients which protocol carries the main stream: the
 // private one (the default) or RTSP. Both sides always answer, so a client
@@ -23,6 +24,7 @@ class Simulator;
 class LoginDevice;
 class LiveDevice;
 class RtspDevice;
+class UpgradeDevice;
 
 struct DeviceConfig {
     std::string address = "127.0.0.1";  // IPv4 or IPv6 text; RTSP needs IPv4
@@ -63,6 +65,7 @@ private:
     std::shared_ptr<LoginDevice> m_login;
     std::shared_ptr<LiveDevice> m_live;
     std::unique_ptr<RtspDevice> m_rtsp;
+    std::shared_ptr<UpgradeDevice> m_upgrade;
 };
 
 }  // namespace devsim

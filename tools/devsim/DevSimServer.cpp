@@ -265,6 +265,23 @@ struct Simulator::Impl::TcpConn : Connection {
         std::lock_guard<std::mutex> guard(impl.connLock);
         return closed || fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
     }
+    bool Receive(void *bytes, size_t length, int32_t timeoutMs) override {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+        while (Available() < length) {
+            if (closed || impl.stopping) return false;
+            int wait = -1;
+            if (timeoutMs >= 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now());
+                if (left.count() <= 0) return false;
+                wait = (int)left.count();
+            }
+            if (!impl.WaitReadable(fd, wait) || !ReadMore()) return false;
+        }
+        memcpy(bytes, Data(), length);
+        Consume(length);
+        return true;
+    }
 
     size_t Available() const { return pending.size() - head; }
     const uint8_t *Data() const { return pending.data() + head; }

@@ -340,6 +340,10 @@ int32_t IVeyProtocolInstance::DestroySocket() {
     QPR_ShutDown(sock, QPR_SHUT_RDWR);
     if (!OnRecvThread()) StopRecvThread();
     SDK_INFO("[DestroySocket] close socket[%d], this=%#x, command=%#x", (int)sock, Id(this), m_struParam.nCommand);
+    // The same holds for a send on another thread (an upload that the device
+    // stopped taking): the shutdown ends it, and the descriptor goes back
+    // only once it has left the socket.
+    std::lock_guard<std::mutex> guard(m_sendLock);
     CloseSocketNow();
     return 0;
 }

@@ -84,13 +84,6 @@ int32_t CEmailTestEngine::StartEmailTest(int32_t, int32_t *handle) { return Refu
 int32_t CEmailTestEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CEmailTestEngine *GetEmailTestEngine() { return Instance<CEmailTestEngine>(); }
 
-// ---- disk format ---------------------------------------------------------------------------
-int32_t CNetFormatEngine::StartFormat(int32_t, int32_t, int32_t *handle) { return RefuseStart(handle); }
-int32_t CNetFormatEngine::GetProgress(int32_t handle, int32_t *, int32_t *, int32_t *) {
-    return RefuseHandle(handle);
-}
-CNetFormatEngine *GetNetFormatEngine() { return Instance<CNetFormatEngine>(); }
-
 // ---- network-flow test ---------------------------------------------------------------------
 int32_t CNetworkFlowEngine::StartTest(const void *record, int32_t *handle) {
     return record ? RefuseStart(handle) : RefuseArgument(handle);
@@ -109,32 +102,6 @@ int32_t CPicUploadEngine::StartPicPreview(int32_t, const void *header, void *, v
 int32_t CPicUploadEngine::StopPicPreview(int32_t handle) { return RefuseHandle(handle); }
 int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *) { return RefuseHandle(handle); }
 CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
-
-// ---- device-side upgrade --------------------------------------------------------------------
-int32_t CDVCSUpgradeEngine::StartUpgrade(int32_t, uint32_t, const void *header, uint32_t, int32_t *handle, void *,
-                                         void *) {
-    return header ? RefuseStart(handle) : RefuseArgument(handle);
-}
-CDVCSUpgradeEngine *GetDVCSUpgradeEngine() { return Instance<CDVCSUpgradeEngine>(); }
-
-// ---- firmware upgrade -----------------------------------------------------------------------
-int32_t CNetUpgradeEngine::StartUpgrade(int32_t, int32_t kind, const char *fileName, int32_t *handle, const void *,
-                                        uint32_t) {
-    if (!fileName || kind < 0 || kind > 3) return RefuseArgument(handle);
-    return RefuseStart(handle);
-}
-int32_t CNetUpgradeEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CNetUpgradeEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CNetUpgradeEngine::GetStep(int32_t handle, int32_t *, int32_t *) { return RefuseHandle(handle); }
-CNetUpgradeEngine *GetNetUpgradeEngine() { return Instance<CNetUpgradeEngine>(); }
-
-// ---- alarm-panel upgrade --------------------------------------------------------------------
-int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t, const char *fileName, int32_t *handle) {
-    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CAlarmUpgradeEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CAlarmUpgradeEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CAlarmUpgradeEngine *GetAlarmUpgradeEngine() { return Instance<CAlarmUpgradeEngine>(); }
 
 // ---- transparent serial channel -------------------------------------------------------------
 int32_t CNetSerialEngine::StartSerial(const void *record, int32_t *handle) {

@@ -14,6 +14,12 @@
 
 #include <stdint.h>
 
+// The upgrade and format engines have sessions of their own.
+#include "module/transfer/AlarmUpgradeEngine.h"
+#include "module/transfer/DVCSUpgradeEngine.h"
+#include "module/transfer/NetFormatEngine.h"
+#include "module/transfer/NetUpgradeEngine.h"
+
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
 public:
@@ -66,15 +72,6 @@ public:
 };
 CEmailTestEngine *GetEmailTestEngine();
 
-// Module 6.
-class CNetFormatEngine : public CTransferEngineBase {
-public:
-    CNetFormatEngine() : CTransferEngineBase("CNetFormatEngine") {}
-    int32_t StartFormat(int32_t userId, int32_t disk, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *currentDisk, int32_t *percent, int32_t *state);
-};
-CNetFormatEngine *GetNetFormatEngine();
-
 // Module 17. The start record holds the 20-byte test record, the user id, the
 // callback and the user data.
 class CNetworkFlowEngine : public CTransferEngineBase {
@@ -96,38 +93,6 @@ public:
     int32_t SetPicViewDataCallBack(int32_t handle, void *callback, void *user);
 };
 CPicUploadEngine *GetPicUploadEngine();
-
-// Module 25.
-class CDVCSUpgradeEngine : public CTransferEngineBase {
-public:
-    CDVCSUpgradeEngine() : CTransferEngineBase("CDVCSUpgradeEngine") {}
-    int32_t StartUpgrade(int32_t userId, uint32_t command, const void *header, uint32_t headerLength,
-                         int32_t *handle, void *progressCallBack, void *user);
-};
-CDVCSUpgradeEngine *GetDVCSUpgradeEngine();
-
-// Module 5. Kind 0 firmware, 1 network adapter, 2 calibration data, 3 optical
-// module; extra data: none, the 4-byte channel or the 24-byte optical parameters.
-class CNetUpgradeEngine : public CTransferEngineBase {
-public:
-    CNetUpgradeEngine() : CTransferEngineBase("CNetUpgradeEngine") {}
-    int32_t StartUpgrade(int32_t userId, int32_t kind, const char *fileName, int32_t *handle, const void *extra,
-                         uint32_t extraLength);
-    int32_t GetState(int32_t handle, int32_t *value);
-    int32_t GetProgress(int32_t handle, int32_t *value);
-    int32_t GetStep(int32_t handle, int32_t *step, int32_t *subProgress);
-};
-CNetUpgradeEngine *GetNetUpgradeEngine();
-
-// Module 20.
-class CAlarmUpgradeEngine : public CTransferEngineBase {
-public:
-    CAlarmUpgradeEngine() : CTransferEngineBase("CAlarmUpgradeEngine") {}
-    int32_t StartUpgrade(int32_t userId, const char *fileName, int32_t *handle);
-    int32_t GetState(int32_t handle, int32_t *value);
-    int32_t GetProgress(int32_t handle, int32_t *value);
-};
-CAlarmUpgradeEngine *GetAlarmUpgradeEngine();
 
 // Module 4. The start record: user id, port type, device command (0x30600,
 // 0x30603 or 0x30602), data callback, user data, six zero words.
