@@ -1,0 +1,35 @@
+// A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y, U and V
+// planes, each with one repeated texel around its edge so that a 2 x 2 blend
+// at any table position stays inside the plane (the sampler's clamp to edge).
+#pragma once
+
+#include "FrameFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace glimra {
+
+class CpuFrame {
+public:
+    // Copies the frame's planes in the layout of the format (planes 0, 1, 2 =
+    // Y, U, V); false when memory is short (the previous frame is then gone).
+    bool Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height);
+    void Clear();
+
+    bool Empty() const { return width_ == 0; }
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    // Padded planes: texel (x, y) of the plane is at (y + 1) * stride + x + 1.
+    const uint8_t *Luma() const { return luma_.data(); }
+    const uint8_t *U() const { return u_.data(); }
+    const uint8_t *V() const { return v_.data(); }
+    uint32_t LumaStride() const { return width_ + 2; }
+    uint32_t ChromaStride() const { return width_ / 2 + 2; }
+
+private:
+    uint32_t width_ = 0, height_ = 0;
+    std::vector<uint8_t> luma_, u_, v_;
+};
+
+}  // namespace glimra
