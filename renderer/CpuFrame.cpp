@@ -8,6 +8,8 @@
 namespace glimra {
 namespace {
 
+constexpr size_t kSlack = 4;
+
 // Copies a w x h plane into a (w + 2) x (h + 2) buffer, repeating the edge texels.
 void CopyPadded(const uint8_t *src, uint32_t w, uint32_t h, uint8_t *dst, uint32_t firstRow, uint32_t lastRow) {
     const size_t stride = size_t(w) + 2;
@@ -21,22 +23,41 @@ void CopyPadded(const uint8_t *src, uint32_t w, uint32_t h, uint8_t *dst, uint32
     }
 }
 
+// Interleaves rows of a U and a V plane (w x h each) into a padded buffer of
+// (w + 2) x (h + 2) U, V pairs, repeating the edge texels.
+void InterleavePadded(const uint8_t *u, const uint8_t *v, uint32_t w, uint32_t h, uint8_t *dst, uint32_t firstRow,
+                      uint32_t lastRow) {
+    const size_t stride = (size_t(w) + 2) * 2;
+    for (uint32_t r = firstRow; r < lastRow; ++r) {
+        const uint32_t sr = r == 0 ? 0 : r > h ? h - 1 : r - 1;
+        const uint8_t *inU = u + size_t(sr) * w, *inV = v + size_t(sr) * w;
+        uint8_t *out = dst + size_t(r) * stride;
+        out[0] = inU[0];
+        out[1] = inV[0];
+        for (uint32_t x = 0; x < w; ++x) {
+            out[2 + 2 * x] = inU[x];
+            out[3 + 2 * x] = inV[x];
+        }
+        out[2 * w + 2] = inU[w - 1];
+        out[2 * w + 3] = inV[w - 1];
+    }
+}
+
 }  // namespace
 
 void CpuFrame::Clear() {
     width_ = height_ = 0;
     luma_.clear();
-    u_.clear();
-    v_.clear();
+    chroma_.clear();
 }
 
 bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height) {
     const uint32_t cw = width / 2, ch = height / 2;
     if (format.planeCount != 3 || cw == 0 || ch == 0) return false;
     try {
-        luma_.resize((size_t(width) + 2) * (size_t(height) + 2));
-        u_.resize((size_t(cw) + 2) * (size_t(ch) + 2));
-        v_.resize(u_.size());
+        // A few bytes after each plane: the sampler reads four bytes where it needs two.
+        luma_.resize((size_t(width) + 2) * (size_t(height) + 2) + kSlack);
+        chroma_.resize((size_t(cw) + 2) * (size_t(ch) + 2) * 2 + kSlack);
     } catch (const std::bad_alloc &) {
         Clear();
         return false;
@@ -46,17 +67,18 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     const uint8_t *y = data + PlaneOffsetBytes(format.planes[0].offset, width, height);
     const uint8_t *u = data + PlaneOffsetBytes(format.planes[1].offset, width, height);
     const uint8_t *v = data + PlaneOffsetBytes(format.planes[2].offset, width, height);
-    // Luma rows in pieces across the workers; each chroma plane as one piece.
+    // Rows in pieces across the workers: luma pieces first, then chroma pieces.
     constexpr uint32_t kRows = 256;
     const uint32_t lumaRows = height + 2, lumaPieces = (lumaRows + kRows - 1) / kRows;
-    RunPieces(lumaPieces + 2, [&](size_t piece) {
+    const uint32_t chromaRows = ch + 2, chromaPieces = (chromaRows + kRows - 1) / kRows;
+    RunPieces(lumaPieces + chromaPieces, [&](size_t piece) {
         if (piece < lumaPieces) {
             const uint32_t first = uint32_t(piece) * kRows;
             CopyPadded(y, width, height, luma_.data(), first, first + kRows < lumaRows ? first + kRows : lumaRows);
-        } else if (piece == lumaPieces) {
-            CopyPadded(u, cw, ch, u_.data(), 0, ch + 2);
         } else {
-            CopyPadded(v, cw, ch, v_.data(), 0, ch + 2);
+            const uint32_t first = uint32_t(piece - lumaPieces) * kRows;
+            InterleavePadded(u, v, cw, ch, chroma_.data(), first,
+                             first + kRows < chromaRows ? first + kRows : chromaRows);
         }
     });
     return true;

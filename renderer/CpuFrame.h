@@ -1,6 +1,7 @@
-// A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y, U and V
-// planes, each with one repeated texel around its edge so that a 2 x 2 blend
-// at any table position stays inside the plane (the sampler's clamp to edge).
+// A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y plane and
+// the U and V planes interleaved (U, V byte pairs, one load reads both), each
+// with one repeated texel around its edge so that a 2 x 2 blend at any table
+// position stays inside the plane (the sampler's clamp to edge).
 #pragma once
 
 #include "FrameFormat.h"
@@ -20,16 +21,16 @@ public:
     bool Empty() const { return width_ == 0; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
-    // Padded planes: texel (x, y) of the plane is at (y + 1) * stride + x + 1.
+    // Padded planes: luma texel (x, y) is byte (y + 1) * LumaStride() + x + 1;
+    // the U of chroma texel (x, y) is byte 2 * ((y + 1) * ChromaStride() + x + 1), its V the next.
     const uint8_t *Luma() const { return luma_.data(); }
-    const uint8_t *U() const { return u_.data(); }
-    const uint8_t *V() const { return v_.data(); }
+    const uint8_t *Chroma() const { return chroma_.data(); }
     uint32_t LumaStride() const { return width_ + 2; }
     uint32_t ChromaStride() const { return width_ / 2 + 2; }
 
 private:
     uint32_t width_ = 0, height_ = 0;
-    std::vector<uint8_t> luma_, u_, v_;
+    std::vector<uint8_t> luma_, chroma_;
 };
 
 }  // namespace glimra

@@ -26,17 +26,17 @@ bool Panorama(const float *c, float theta, float r, float *x, float *y) {
 // of (or above) the sample point in padded coordinates (0 is the copied edge
 // before texel 0) and the blend fraction in 1/256. Outside the plane the edge
 // texel is repeated, as the sampler's clamp to edge does.
-void Texel(float t, uint32_t size, uint32_t *padded, uint8_t *fraction) {
+void Texel(float t, uint32_t size, uint32_t *padded, uint32_t *fraction) {
     float p = t * float(size) - 0.5f;
     const float lo = -1.0f, hi = float(size);
     if (p < lo) p = lo;
     if (p > hi) p = hi;
-    long fixed = std::lrint(double(p) * 256.0);
-    const long last = long(size) * 256 - 1;
-    if (fixed < -256) fixed = -256;
+    // p + 1 >= 0, so truncation rounds to nearest here.
+    int32_t fixed = int32_t((p + 1.0f) * 256.0f + 0.5f) - 256;
+    const int32_t last = int32_t(size) * 256 - 1;
     if (fixed > last) fixed = last;
     *padded = uint32_t((fixed >> 8) + 1);
-    *fraction = uint8_t(fixed & 255);
+    *fraction = uint32_t(fixed & 255);
 }
 
 }  // namespace
@@ -135,16 +135,19 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     const uint32_t vw = g.viewWidth, vh = g.viewHeight;
     table->geometry = g;
     table->lumaStride = fw + 2;
-    table->chromaStride = cw + 2;
+    table->chromaStride = (cw + 2) * 2;
     try {
-        table->entries.resize(size_t(vw) * vh);
+        const size_t n = size_t(vw) * vh;
+        table->luma.resize(n);
+        table->chroma.resize(n);
+        table->weights.resize(n);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
     const float *tc = g.texCoords;
     const float du[2] = {tc[2] - tc[0], tc[4] - tc[0]};  // along a row, down a column
     const float dv[2] = {tc[3] - tc[1], tc[5] - tc[1]};
-    RemapEntry *entries = table->entries.data();
+    uint32_t *lumaOut = table->luma.data(), *chromaOut = table->chroma.data(), *weightOut = table->weights.data();
     const uint32_t lumaStride = table->lumaStride, chromaStride = table->chromaStride;
     constexpr uint32_t kRowsPerPiece = 16;
     RunPieces((vh + kRowsPerPiece - 1) / kRowsPerPiece, [&](size_t piece) {
@@ -152,25 +155,27 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
         const uint32_t last = first + kRowsPerPiece < vh ? first + kRowsPerPiece : vh;
         for (uint32_t j = first; j < last; ++j) {
             const float fy = (float(j) + 0.5f) / float(vh);
-            RemapEntry *row = entries + size_t(j) * vw;
+            const size_t row = size_t(j) * vw;
             for (uint32_t i = 0; i < vw; ++i) {
                 // The quad's texture coordinate at the pixel centre.
                 const float fx = (float(i) + 0.5f) / float(vw);
                 const float u = tc[0] + du[0] * fx + du[1] * fy;
                 const float v = tc[1] + dv[0] * fx + dv[1] * fy;
                 float x, y;
-                RemapEntry &e = row[i];
                 if (!ProgramSamplePoint(g, u, v, &x, &y) || std::isnan(x) || std::isnan(y)) {
-                    e = RemapEntry{kBlack, 0, 0, 0, 0, 0};
+                    lumaOut[row + i] = kBlack;
+                    chromaOut[row + i] = 0;
+                    weightOut[row + i] = 0;
                     continue;
                 }
-                uint32_t lx, ly, cx, cy;
-                Texel(x, fw, &lx, &e.lumaX);
-                Texel(y, fh, &ly, &e.lumaY);
-                Texel(x, cw, &cx, &e.chromaX);
-                Texel(y, ch, &cy, &e.chromaY);
-                e.luma = ly * lumaStride + lx;
-                e.chroma = cy * chromaStride + cx;
+                uint32_t lx, ly, cx, cy, wlx, wly, wcx, wcy;
+                Texel(x, fw, &lx, &wlx);
+                Texel(y, fh, &ly, &wly);
+                Texel(x, cw, &cx, &wcx);
+                Texel(y, ch, &cy, &wcy);
+                lumaOut[row + i] = ly * lumaStride + lx;
+                chromaOut[row + i] = cy * chromaStride + cx * 2;
+                weightOut[row + i] = PackWeights(wlx, wly, wcx, wcy);
             }
         }
     });

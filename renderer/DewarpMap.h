@@ -34,19 +34,23 @@ bool TableProgram(ProgramId program);
 // single-precision order of operations as the program texts.
 bool ProgramSamplePoint(const ViewGeometry &g, float u, float v, float *x, float *y);
 
-// One view pixel: the top-left texel of the 2 x 2 block it blends in the
-// padded luma and chroma planes (CpuFrame.h), and the blend weights in 1/256.
-struct RemapEntry {
-    uint32_t luma;    // kBlack: the pixel is black
-    uint32_t chroma;
-    uint8_t lumaX, lumaY, chromaX, chromaY;
-};
-constexpr uint32_t kBlack = 0xFFFFFFFFu;
+// Per view pixel: the top-left texel of the 2 x 2 block it blends in the
+// padded luma and chroma planes (CpuFrame.h), and the blend weights in 1/256,
+// kept as three arrays so that several pixels load at once.
+constexpr uint32_t kBlack = 0xFFFFFFFFu;  // luma offset of a pixel that shows black
+
+inline uint32_t PackWeights(uint32_t lumaX, uint32_t lumaY, uint32_t chromaX, uint32_t chromaY) {
+    return lumaX | (lumaY << 8) | (chromaX << 16) | (chromaY << 24);
+}
 
 struct RemapTable {
     ViewGeometry geometry;
-    uint32_t lumaStride = 0, chromaStride = 0;  // padded plane rows
-    std::vector<RemapEntry> entries;            // viewWidth * viewHeight, rows top first
+    uint32_t lumaStride = 0;    // bytes per padded luma row
+    uint32_t chromaStride = 0;  // bytes per padded chroma row (U, V pairs)
+    // viewWidth * viewHeight each, rows top first.
+    std::vector<uint32_t> luma;     // offset in the padded luma plane, or kBlack
+    std::vector<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
+    std::vector<uint32_t> weights;  // PackWeights(luma x, luma y, chroma x, chroma y)
 };
 
 // Builds the table of a geometry (rows shared among the worker threads); null

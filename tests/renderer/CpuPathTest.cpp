@@ -1,6 +1,8 @@
 // The processor's dewarp path against the GPU programs: the same frames and
 // views drawn both ways agree within two levels per channel; the path choice;
 // table rebuilds after view moves.
+#include "CpuFrame.h"
+#include "CpuSampler.h"
 #include "D3D9Renderer.h"
 #include "DewarpMap.h"
 #include "GpuInfo.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +106,34 @@ TEST(PathAgreement, OddChromaSizeAndTinyFrame) {
         const auto d = rtest::Compare(Draw(RenderPath::Cpu, v, frame, fw, fh), Draw(RenderPath::Gpu, v, frame, fw, fh),
                                       kLevels);
         EXPECT_LE(d.fractionOver, kMaxBorderShare) << fw << "x" << fh << " max " << d.maxDiff;
+    }
+}
+
+// The eight-pixel code and the one-pixel code give the same bytes, also for
+// views whose width is not a multiple of eight and for black-out pixels.
+TEST(CpuSampler, WideAndPlainCodeAgree) {
+    const int fw = 300, fh = 220;
+    const std::vector<uint8_t> bytes = rtest::YuvFrame(3, fw, fh);
+    glimra::CpuFrame frame;
+    ASSERT_TRUE(frame.Load(*glimra::FindFrameFormat(3), bytes.data(), fw, fh));
+    const glimra::ProgramId programs[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
+                                          glimra::ProgramId::Panorama5, glimra::ProgramId::Stretch8};
+    for (glimra::ProgramId program : programs) {
+        glimra::ViewGeometry g;
+        g.program = program;
+        const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
+        std::copy(std::begin(constants), std::end(constants), g.constants);
+        g.frameWidth = fw;
+        g.frameHeight = fh;
+        g.viewWidth = 203;
+        g.viewHeight = 37;
+        const auto table = glimra::BuildRemapTable(g);
+        ASSERT_NE(table, nullptr);
+        const size_t pitch = 203 * 4 + 12;
+        std::vector<uint8_t> best(pitch * 37), plain(pitch * 37);
+        glimra::SampleRows(*table, frame, best.data(), pitch, 0, 37, glimra::SampleCode::Best);
+        glimra::SampleRows(*table, frame, plain.data(), pitch, 0, 37, glimra::SampleCode::Scalar);
+        EXPECT_EQ(best, plain) << "program " << int(program);
     }
 }
 
