@@ -17,6 +17,9 @@ public:
     // Y, U, V); false when memory is short (the previous frame is then gone).
     bool Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height);
     void Clear();
+    // False when the last Load brought the same picture as the one before it
+    // (a still picture shown again, as when paused).
+    bool Changed() const { return changed_; }
 
     bool Empty() const { return width_ == 0; }
     uint32_t Width() const { return width_; }
@@ -30,6 +33,7 @@ public:
 
 private:
     uint32_t width_ = 0, height_ = 0;
+    bool changed_ = true;
     std::vector<uint8_t> luma_, chroma_;
 };
 

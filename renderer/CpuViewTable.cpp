@@ -26,14 +26,16 @@ void CpuViewTable::TakeFinished(const ViewGeometry &wanted, bool wait) {
     if (!pending_.valid()) return;
     if (!wait && pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     std::shared_ptr<const RemapTable> built = pending_.get();
-    // A table for other sizes than the frame's now would read outside its planes.
-    if (built && SameSizes(built->geometry, wanted)) current_ = std::move(built);
+    // A table for other sizes than the frame's now would read outside its
+    // planes; a table already made for the wanted geometry stays.
+    if (built && SameSizes(built->geometry, wanted) && !(current_ && current_->geometry == wanted))
+        current_ = std::move(built);
 }
 
-const RemapTable *CpuViewTable::Get(const ViewGeometry &wanted) {
-    TakeFinished(wanted, false);
+const RemapTable *CpuViewTable::Get(const ViewGeometry &wanted, bool mayDefer) {
+    TakeFinished(wanted, !mayDefer && pending_.valid() && pendingGeometry_ == wanted);
     if (current_ && current_->geometry == wanted) return current_.get();
-    if (!current_ || !OnlyViewMoved(current_->geometry, wanted)) {
+    if (!current_ || !mayDefer || !OnlyViewMoved(current_->geometry, wanted)) {
         current_ = BuildRemapTable(wanted);
         ++builds_;
         return current_.get();

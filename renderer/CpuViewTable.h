@@ -1,8 +1,10 @@
 // The remap table of one port on the processor's dewarp path. A move of the
-// view (PTZ direction, zoom, panorama rotation) builds the new table on a
-// background thread while displays keep drawing with the old one. Any other
-// change (first display, frame or view size, program, circle, transform)
-// builds the table before the display goes on.
+// view (PTZ direction, zoom, panorama rotation) while frames keep coming
+// builds the new table on a background thread, and displays keep drawing with
+// the old one until it is ready. Any other change (first display, frame or
+// view size, program, circle, transform), and a move while the same picture
+// is shown again (paused: no later frame would show the new table), builds
+// the table before the display goes on.
 #pragma once
 
 #include "DewarpMap.h"
@@ -20,8 +22,9 @@ public:
     CpuViewTable &operator=(const CpuViewTable &) = delete;
 
     // The table to draw the wanted geometry with now: its own when ready, else
-    // the previous one of the same sizes. Null when no table can be built.
-    const RemapTable *Get(const ViewGeometry &wanted);
+    // (when mayDefer) the previous one of the same sizes. Null when no table
+    // can be built.
+    const RemapTable *Get(const ViewGeometry &wanted, bool mayDefer);
     // Waits for a background build and takes its table (tests, benchmarks).
     void WaitForBuild();
     // Tables built so far, in the background or not.

@@ -361,7 +361,7 @@ VV_DC *D3D9Renderer::DrawOnCpu(LONG portIndex, const RenderPort &port) {
         slot.reset(new (std::nothrow) CpuViewTable());
         if (!slot) return nullptr;
     }
-    const RemapTable *table = slot->Get(GeometryFor(port));
+    const RemapTable *table = slot->Get(GeometryFor(port), cpuFrame_.Changed());
     if (!table) return nullptr;
     if (cpuPixels_.empty()) {
         try {

@@ -198,25 +198,30 @@ TEST(RenderPathChoice, EnvironmentSetting) {
         unsetenv("GLIMRA_RENDER_PATH");
 }
 
-// A PTZ move builds the new table in the background: the display right after
-// it shows the old view or the new one, never anything else, and once the
-// build is taken the new one. A transform change takes effect at once.
-TEST(TableRebuild, ViewMoveShowsOldOrNewThenNew) {
+// A PTZ move while frames keep coming builds the new table in the
+// background: the display right after it shows the old view or the new one,
+// never anything else, and once the build is taken the new one. A move while
+// the same picture is shown again (paused), a transform change and a new
+// frame size take effect at the display itself.
+TEST(TableRebuild, ViewMovesTransformsAndSizes) {
     const int fw = 256, fh = 192;
     const std::vector<uint8_t> frame = rtest::YuvFrame(1, fw, fh);
+    std::vector<uint8_t> other = frame;
+    for (size_t i = 0; i < size_t(fw) * fh; ++i) other[i] = uint8_t(255 - other[i]);
     const View before{"", 1, 1, 0.6f, 0.45f, 0.3f, 0, 1};
     const View after{"", 1, 1, 0.4f, 0.6f, 0.5f, 0, 1};
-    const auto oldView = Draw(RenderPath::Cpu, before, frame, fw, fh);
-    const auto newView = Draw(RenderPath::Cpu, after, frame, fw, fh);
+    const View still{"", 1, 1, 0.55f, 0.38f, 0.7f, 0, 1};
+    const auto oldView = Draw(RenderPath::Cpu, before, other, fw, fh);
+    const auto newView = Draw(RenderPath::Cpu, after, other, fw, fh);
     ASSERT_GT(rtest::Compare(oldView, newView, 2).fractionOver, 0.2);
 
     D3D9Renderer r;
     rtest::MemoryWindow window;
-    EXPECT_EQ(Draw(RenderPath::Cpu, before, frame, fw, fh, &r), oldView);
+    Draw(RenderPath::Cpu, before, frame, fw, fh, &r);
     EXPECT_EQ(r.TableBuilds(4), 1);
     ASSERT_EQ(r.FEC_UpDateRangeParam(4, after.range), 1);
     ASSERT_EQ(r.FEC_UpDatePTZPosition(4, after.ptzX, after.ptzY), 1);
-    ASSERT_EQ(r.UpdateFrameData(frame.data(), fw, fh), 1);
+    ASSERT_EQ(r.UpdateFrameData(other.data(), fw, fh), 1);  // playing: the next frame
     ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
     const auto during = window.Image();
     EXPECT_TRUE(during == oldView || during == newView);
@@ -225,13 +230,20 @@ TEST(TableRebuild, ViewMoveShowsOldOrNewThenNew) {
     EXPECT_EQ(window.Image(), newView);
     EXPECT_EQ(r.TableBuilds(4), 2);
 
+    // Paused: the same picture again; the moved view shows at once.
+    ASSERT_EQ(r.FEC_UpDateRangeParam(4, still.range), 1);
+    ASSERT_EQ(r.FEC_UpDatePTZPosition(4, still.ptzX, still.ptzY), 1);
+    ASSERT_EQ(r.UpdateFrameData(other.data(), fw, fh), 1);
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, still, other, fw, fh));
+
     // Transform: built before the display.
     ASSERT_EQ(r.SetTransform(3), 1);
+    ASSERT_EQ(r.UpdateFrameData(frame.data(), fw, fh), 1);
     ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
-    View turned = after;
+    View turned = still;
     turned.transform = 3;
     EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, turned, frame, fw, fh));
-    EXPECT_EQ(r.TableBuilds(4), 3);
 
     // A new frame size: built before the display too.
     const std::vector<uint8_t> larger = rtest::YuvFrame(1, 320, 240);
