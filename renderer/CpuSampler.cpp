@@ -22,6 +22,7 @@ constexpr int32_t kYOffset = 4080;   // 0.0625 * 255 * 256
 constexpr int32_t kCOffset = 32640;  // 0.5 * 255 * 256
 constexpr int kShift = 21;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kAheadRows = 4;
 
 inline uint32_t Clamp8(int32_t v) {
     v = (v + (1 << (kShift - 1))) >> kShift;
@@ -102,8 +103,20 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
     for (uint32_t j = firstRow; j < lastRow; ++j) {
         const size_t row = size_t(j) * w;
         uint32_t *out = reinterpret_cast<uint32_t *>(bgra + size_t(j) * pitch);
+        const size_t ahead = j + kAheadRows < t.geometry.viewHeight ? size_t(kAheadRows) * w : 0;
         uint32_t i = 0;
         for (; i + 8 <= w; i += 8) {
+            if (ahead) {
+                // Start loading the texels that the same columns two rows down will blend.
+                const uint32_t next = t.luma[row + ahead + i];
+                if (next != kBlack) {
+                    _mm_prefetch(reinterpret_cast<const char *>(luma + next), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(luma + next + ls), _MM_HINT_T0);
+                    const uint32_t nextChroma = t.chroma[row + ahead + i];
+                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma + cs), _MM_HINT_T0);
+                }
+            }
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.luma[row + i]));
             const __m256i isBlack = _mm256_cmpeq_epi32(lo, black);
             if (_mm256_movemask_epi8(isBlack) == -1) {
