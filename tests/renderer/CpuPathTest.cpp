@@ -5,6 +5,7 @@
 #include "CpuSampler.h"
 #include "D3D9Renderer.h"
 #include "DewarpMap.h"
+#include "GpuDevice.h"
 #include "GpuInfo.h"
 #include "RenderTestUtil.h"
 
@@ -155,6 +156,16 @@ TEST(RenderPathChoice, SoftwareRasterizerNames) {
 }
 
 TEST(RenderPathChoice, AutomaticFollowsTheDeviceAndOnlyPlanarFormats) {
+    // What this machine's device reports decides; the test runs on either kind.
+    bool software = false;
+    {
+        vvgpu::CurrentScope scope;
+        const auto device = vvgpu::GpuDevice::Create(scope, 8, 8);
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(device->RendererName().empty());
+        software = device->IsSoftware();
+        EXPECT_EQ(software, vvgpu::IsSoftwareRendererName(device->RendererName().c_str()));
+    }
     const struct {
         int format;
         bool planar;
@@ -165,10 +176,8 @@ TEST(RenderPathChoice, AutomaticFollowsTheDeviceAndOnlyPlanarFormats) {
         ASSERT_EQ(r.Init(uint32_t(f.format)), 1);
         const std::vector<uint8_t> frame(64 * 64 * 4, 0x80);
         ASSERT_EQ(r.UpdateFrameData(frame.data(), 64, 64), 1);
-        // The device's own report decides; the test machine may have either kind.
         rtest::MemoryWindow window;
         ASSERT_EQ(r.Display(0, window.Handle(), nullptr, nullptr), 1);
-        const bool software = r.UsesCpuPath() || !f.planar;  // non-planar never uses it
         EXPECT_EQ(r.UsesCpuPath(), f.planar && software) << "format " << f.format;
         r.SetRenderPath(RenderPath::Cpu);
         EXPECT_EQ(r.UsesCpuPath(), f.planar) << "format " << f.format;
