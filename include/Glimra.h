@@ -25,6 +25,12 @@
  * Other codes are accepted by GLM_Init but every frame is refused.
  * Only formats 1, 3 and 9 show fisheye views.
  *
+ * Where views are drawn: frames of formats 1, 3 and 9 are drawn from per-view
+ * remap tables on the processor when the GPU device is a software rasterizer,
+ * else by the pixel programs on the GPU; both agree within two levels per
+ * channel. The environment variable GLIMRA_RENDER_PATH set to "cpu" or "gpu"
+ * when a handle's first GLM_Init runs forces one of the two for that handle.
+ *
  * Fisheye view kinds of sub-ports: 0 plain, 1 PTZ, 2 PTZ with the vertical
  * sense reversed, 3 PTZ with pan and tilt as rotations, 4 360-degree panorama
  * (circle edge at the top), 5 two 180-degree halves (edge at the top), 6

@@ -1,8 +1,11 @@
 #include "D3D9Renderer.h"
 
+#include "CpuSampler.h"
 #include "FecGeometry.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace glimra {
@@ -53,6 +56,13 @@ RECT ToRect(const GLM_AREA &a) {
 
 }  // namespace
 
+RenderPath RenderPathSetting() {
+    const char *value = std::getenv("GLIMRA_RENDER_PATH");
+    if (value && std::strcmp(value, "gpu") == 0) return RenderPath::Gpu;
+    if (value && std::strcmp(value, "cpu") == 0) return RenderPath::Cpu;
+    return RenderPath::Auto;
+}
+
 D3D9Renderer::D3D9Renderer() = default;
 
 D3D9Renderer::~D3D9Renderer() {
@@ -85,6 +95,7 @@ LONG D3D9Renderer::Init(uint32_t frameFormat) {
         }
     }
     ports_[0] = std::move(port);
+    cpuTables_[0].reset();
     frameFormat_ = frameFormat;
     return 1;
 }
@@ -101,6 +112,9 @@ BOOL D3D9Renderer::Fini() {
     }
     convert_.clear();
     convert_.shrink_to_fit();
+    for (auto &t : cpuTables_) t.reset();
+    cpuFrame_.Clear();
+    cpuImagePending_ = false;
     ReleaseTextures();
     device_.reset();
     return 1;
@@ -136,8 +150,17 @@ bool D3D9Renderer::MakeDeviceObjects(CurrentScope &scope) {
         if (!device_) return false;
     }
     if (!MakeQuad()) return false;
-    return MakeTextures();
+    return MakeFrameObjects();
 }
+
+bool D3D9Renderer::UsesCpuPath() const {
+    const FrameFormatInfo *info = FindFrameFormat(frameFormat_);
+    if (!info || !info->fisheye || info->planeCount != 3) return false;
+    return path_ == RenderPath::Cpu || (path_ == RenderPath::Auto && device_ && device_->IsSoftware());
+}
+
+// Frames drawn on the processor keep their planes in memory, not in textures.
+bool D3D9Renderer::MakeFrameObjects() { return UsesCpuPath() ? true : MakeTextures(); }
 
 void D3D9Renderer::ReleaseDeviceObjects() {
     // Called with the old device's context current: its objects go with it.
@@ -159,7 +182,7 @@ bool D3D9Renderer::PrepareDevice(CurrentScope &scope) {
             case DeviceState::Ok:
                 break;
         }
-        return MakeTextures();
+        return MakeFrameObjects();
     }
     return MakeDeviceObjects(scope);
 }
@@ -193,6 +216,8 @@ BOOL D3D9Renderer::UpdateFrameData(const BYTE *data, uint32_t width, uint32_t he
     frameWidth_ = width;
     frameHeight_ = height;
     if (!PrepareDevice(scope)) return 0;
+
+    if (UsesCpuPath()) return cpuFrame_.Load(*info, data, width, height) ? 1 : 0;
 
     const BYTE *source = data;
     if (info->bottomUp24) {
@@ -260,44 +285,9 @@ BOOL D3D9Renderer::Display(LONG portIndex, HWND window, const RECT *source, cons
     }
     port->lastWindow = window;
 
-    const FrameFormatInfo *info = FindFrameFormat(frameFormat_);
-    ShaderProgram *program = nullptr;
-    if (info && info->needsProgram) {
-        program = ProgramFor(portIndex, *port);
-        if (!program) return 0;
-    }
-
-    if (!device_->BeginScene()) return 0;
-    device_->Clear(kOpaqueBlack, 1.0f, 0);
-    if (program) {
-        const vvgpu::GpuTexture *planes[16];
-        for (int i = 0; i < 16; ++i) planes[i] = planes_[i].get();
-        program->Apply(planes);
-        const bool ownProgram = portIndex == 0 || port->kind != 0;
-        if (ownProgram) {
-            if (IsPtzKind(port->kind)) {
-                program->SetConstant(port->fHAngleCos, kHAngleCos);
-                program->SetConstant(port->fHAngleSin, kHAngleSin);
-                program->SetConstant(port->fVAngleCos, kVAngleCos);
-                program->SetConstant(port->fVAngleSin, kVAngleSin);
-                program->SetConstant(port->fZoom, kZoom);
-            } else if (IsPanoramaKind(port->kind)) {
-                program->SetConstant(port->fAngle, kAngle);
-            }
-            if (const RenderPort *main = ports_[0].get()) {
-                program->SetConstant(main->fRX1, kRX1);
-                program->SetConstant(main->fRX2, kRX2);
-                program->SetConstant(main->fRY1, kRY1);
-                program->SetConstant(main->fRY2, kRY2);
-            }
-        }
-        device_->DrawQuad();
-    } else if (planes_[0] && device_->UseTextureStage(*planes_[0])) {
-        device_->DrawQuad();
-    }
-    device_->EndScene();
-
-    VV_DC *image = device_->ReadBackBuffer();
+    // Frames drawn on the processor leave the device's back buffer as it was;
+    // it is brought up to date when something uses it.
+    VV_DC *image = UsesCpuPath() ? DrawOnCpu(portIndex, *port) : DrawOnGpu(portIndex, *port);
     if (!image) return 0;
     if (port->callback) {
         GLM_DRAW_CALLBACK callback = port->callback;
@@ -311,6 +301,7 @@ BOOL D3D9Renderer::Display(LONG portIndex, HWND window, const RECT *source, cons
         // The port may be gone now; only the device and the image are used below.
         if (--callbackDepth_ == 0 && !pendingLines_.empty() && device_) {
             device_->WriteBackBuffer(*image);
+            cpuImagePending_ = false;
             for (const PendingLine &line : pendingLines_)
                 device_->DrawLineStrip(pendingPoints_.data() + line.first, line.count, line.width, line.argb);
             pendingLines_.clear();
@@ -322,8 +313,118 @@ BOOL D3D9Renderer::Display(LONG portIndex, HWND window, const RECT *source, cons
     return 1;
 }
 
+VV_DC *D3D9Renderer::DrawOnGpu(LONG portIndex, RenderPort &port) {
+    const FrameFormatInfo *info = FindFrameFormat(frameFormat_);
+    ShaderProgram *program = nullptr;
+    if (info && info->needsProgram) {
+        program = ProgramFor(portIndex, port);
+        if (!program) return nullptr;
+    }
+
+    if (!device_->BeginScene()) return nullptr;
+    device_->Clear(kOpaqueBlack, 1.0f, 0);
+    if (program) {
+        const vvgpu::GpuTexture *planes[16];
+        for (int i = 0; i < 16; ++i) planes[i] = planes_[i].get();
+        program->Apply(planes);
+        const bool ownProgram = portIndex == 0 || port.kind != 0;
+        if (ownProgram) {
+            if (IsPtzKind(port.kind)) {
+                program->SetConstant(port.fHAngleCos, kHAngleCos);
+                program->SetConstant(port.fHAngleSin, kHAngleSin);
+                program->SetConstant(port.fVAngleCos, kVAngleCos);
+                program->SetConstant(port.fVAngleSin, kVAngleSin);
+                program->SetConstant(port.fZoom, kZoom);
+            } else if (IsPanoramaKind(port.kind)) {
+                program->SetConstant(port.fAngle, kAngle);
+            }
+            if (const RenderPort *main = ports_[0].get()) {
+                program->SetConstant(main->fRX1, kRX1);
+                program->SetConstant(main->fRX2, kRX2);
+                program->SetConstant(main->fRY1, kRY1);
+                program->SetConstant(main->fRY2, kRY2);
+            }
+        }
+        device_->DrawQuad();
+    } else if (planes_[0] && device_->UseTextureStage(*planes_[0])) {
+        device_->DrawQuad();
+    }
+    device_->EndScene();
+    cpuImagePending_ = false;
+    return device_->ReadBackBuffer();
+}
+
+VV_DC *D3D9Renderer::DrawOnCpu(LONG portIndex, const RenderPort &port) {
+    if (cpuFrame_.Empty()) return nullptr;
+    std::unique_ptr<CpuViewTable> &slot = cpuTables_[portIndex];
+    if (!slot) {
+        slot.reset(new (std::nothrow) CpuViewTable());
+        if (!slot) return nullptr;
+    }
+    const RemapTable *table = slot->Get(GeometryFor(port), cpuFrame_.Changed());
+    if (!table) return nullptr;
+    if (cpuPixels_.empty()) {
+        try {
+            cpuPixels_.resize(size_t(kBackBufferWidth) * kBackBufferHeight * 4);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+        cpuImage_ = VV_DC{cpuPixels_.data(), int32_t(kBackBufferWidth * 4), int32_t(kBackBufferWidth),
+                          int32_t(kBackBufferHeight)};
+    }
+    SampleView(*table, cpuFrame_, cpuPixels_.data(), size_t(cpuImage_.pitch));
+    cpuImagePending_ = true;
+    return &cpuImage_;
+}
+
+// The geometry of the program that the port's display would run: sub-ports of
+// kind 0 show port 0's plain program; the circle is port 0's for every port.
+ViewGeometry D3D9Renderer::GeometryFor(const RenderPort &port) const {
+    ViewGeometry g;
+    g.program = ChooseProgram(frameFormat_, port.kind);
+    if (IsPtzKind(port.kind)) {
+        g.constants[kHAngleCos] = port.fHAngleCos;
+        g.constants[kHAngleSin] = port.fHAngleSin;
+        g.constants[kVAngleCos] = port.fVAngleCos;
+        g.constants[kVAngleSin] = port.fVAngleSin;
+        g.constants[kZoom] = port.fZoom;
+    } else if (IsPanoramaKind(port.kind)) {
+        g.constants[kAngle] = port.fAngle;
+    }
+    if (g.program != ProgramId::PlainPlanar) {
+        if (const RenderPort *main = ports_[0].get()) {
+            g.constants[kRX1] = main->fRX1;
+            g.constants[kRX2] = main->fRX2;
+            g.constants[kRY1] = main->fRY1;
+            g.constants[kRY2] = main->fRY2;
+        }
+    }
+    std::memcpy(g.texCoords, texCoords_, sizeof texCoords_);
+    g.frameWidth = cpuFrame_.Width();
+    g.frameHeight = cpuFrame_.Height();
+    g.viewWidth = kBackBufferWidth;
+    g.viewHeight = kBackBufferHeight;
+    return g;
+}
+
+void D3D9Renderer::SyncBackBuffer() {
+    if (!cpuImagePending_ || !device_) return;
+    device_->WriteBackBuffer(cpuImage_);
+    cpuImagePending_ = false;
+}
+
+void D3D9Renderer::WaitForTableBuilds() {
+    for (auto &t : cpuTables_)
+        if (t) t->WaitForBuild();
+}
+
+int D3D9Renderer::TableBuilds(LONG port) const {
+    return InPortRange(port) && cpuTables_[port] ? cpuTables_[port]->Builds() : 0;
+}
+
 void D3D9Renderer::ClearWindow(HWND window) {
     if (!device_ || !window || !device_->BeginScene()) return;
+    cpuImagePending_ = false;
     device_->Clear(kOpaqueBlack, 1.0f, 0);
     device_->EndScene();
     if (VV_DC *image = device_->ReadBackBuffer()) GpuDevice::PresentImage(window, *image, nullptr, nullptr);
@@ -362,6 +463,7 @@ BOOL D3D9Renderer::AddSubPort(LONG portIndex, LONG kind) {
     std::unique_ptr<RenderPort> port = NewPort(4.5f, kind);
     if (!port) return 0;
     ports_[portIndex] = std::move(port);
+    cpuTables_[portIndex].reset();
     return 1;
 }
 
@@ -373,6 +475,7 @@ BOOL D3D9Renderer::DelSubPort(LONG portIndex) {
     port->kind = 0;
     port->program.reset();
     ports_[portIndex].reset();
+    cpuTables_[portIndex].reset();
     return 1;
 }
 
@@ -390,6 +493,7 @@ LONG D3D9Renderer::SnapShot(const char *fileName, LONG bmp) {
     snapshotFormat_ = bmp;
     CurrentScope scope;
     if (!fileName || !BindBackBufferScope(scope)) return 0;
+    SyncBackBuffer();
     return device_->SaveBackBuffer(fileName, bmp != 0) ? 1 : 0;
 }
 
@@ -406,6 +510,7 @@ BOOL D3D9Renderer::DrawOverlay(const float *points, size_t count, const DWORD *c
     }
     CurrentScope scope;
     if (!BindBackBufferScope(scope)) return 0;
+    SyncBackBuffer();
     return device_->DrawLineStrip(points, count, lineWidth, argb) ? 1 : 0;
 }
 

@@ -3,6 +3,9 @@
 // transform, and up to 32 ports drawn through their pixel programs.
 #pragma once
 
+#include "CpuFrame.h"
+#include "CpuViewTable.h"
+#include "DewarpMap.h"
 #include "FrameFormat.h"
 #include "GpuDevice.h"
 #include "RenderPort.h"
@@ -12,6 +15,14 @@
 #include <vector>
 
 namespace glimra {
+
+// Where the views of planar 4:2:0 frames are drawn: by the pixel programs on
+// the GPU device, or from remap tables on the processor. Automatic: on the
+// processor when the device is a software rasterizer. The environment
+// variable GLIMRA_RENDER_PATH ("gpu", "cpu", anything else automatic) sets the
+// choice of new renderers.
+enum class RenderPath { Auto, Gpu, Cpu };
+RenderPath RenderPathSetting();
 
 class D3D9Renderer final : public VideoRenderer {
 public:
@@ -51,6 +62,14 @@ public:
     bool ReadPlane(int plane, std::vector<uint8_t> &rgba, uint32_t &width, uint32_t &height);
     const float *TexCoords() const { return texCoords_; }
     int QuadBuilds() const { return quadBuilds_; }
+    // The path choice (RenderPath); takes effect with the next frame.
+    void SetRenderPath(RenderPath path) { path_ = path; }
+    // True when frames of the current format and device are drawn on the processor.
+    bool UsesCpuPath() const;
+    // Waits for the background table builds of every port and takes their tables.
+    void WaitForTableBuilds();
+    // Tables built for a port so far (0 without processor path).
+    int TableBuilds(LONG port) const;
 
 private:
     struct PendingLine {
@@ -70,6 +89,13 @@ private:
     bool BindBackBufferScope(vvgpu::CurrentScope &scope);
     ShaderProgram *ProgramFor(LONG portIndex, RenderPort &port);
     BOOL DrawOverlay(const float *points, size_t count, const DWORD *colour, DWORD width);
+    bool MakeFrameObjects();
+    ViewGeometry GeometryFor(const RenderPort &port) const;
+    VV_DC *DrawOnCpu(LONG portIndex, const RenderPort &port);
+    VV_DC *DrawOnGpu(LONG portIndex, RenderPort &port);
+    // Puts the last view drawn on the processor into the device's back buffer,
+    // before something reads or draws on the back buffer itself.
+    void SyncBackBuffer();
 
     LONG snapshotFormat_ = 0;
     int planeCount_ = 1;
@@ -86,6 +112,13 @@ private:
     int callbackDepth_ = 0;
     std::vector<float> pendingPoints_;
     std::vector<PendingLine> pendingLines_;
+    // Processor path: the frame's planes, each port's table and the drawn view.
+    RenderPath path_ = RenderPathSetting();
+    CpuFrame cpuFrame_;
+    std::unique_ptr<CpuViewTable> cpuTables_[kPortCount];
+    std::vector<uint8_t> cpuPixels_;
+    VV_DC cpuImage_{};
+    bool cpuImagePending_ = false;  // the back buffer does not hold the last view yet
 };
 
 }  // namespace glimra

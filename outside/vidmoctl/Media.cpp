@@ -304,8 +304,24 @@ PictureConverter::~PictureConverter() { sws_freeContext(sws_); }
 bool PictureConverter::ToYv12(const AVFrame *frame, std::vector<uint8_t> *out) {
     const int w = frame->width, h = frame->height;
     if (w < 2 || h < 2) return false;
+    const int cw = w / 2, ch = h / 2;
+    out->resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    uint8_t *dst = out->data();
+    uint8_t *v = dst + size_t(w) * h, *u = v + size_t(cw) * ch;
     const AVFrame *src = frame;
     if (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P) {
+        if (w % 2 == 0 && h % 2 == 0) {
+            // Other layouts of even size are converted straight into the picture:
+            // the decoded frame is copied once, as 4:2:0 frames are below.
+            sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_YUV420P,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!sws_) return false;
+            uint8_t *planes[4] = {dst, u, v, nullptr};
+            const int strides[4] = {w, cw, cw, 0};
+            return sws_scale(sws_, frame->data, frame->linesize, 0, h, planes, strides) > 0;
+        }
+        // Odd sizes: the scaler's 4:2:0 planes round the chroma size up, the
+        // picture's down; convert aside and copy the picture's part.
         if (!scratch_) scratch_.reset(av_frame_alloc());
         if (!scratch_) return false;
         if (scratch_->width != w || scratch_->height != h) {
@@ -321,11 +337,7 @@ bool PictureConverter::ToYv12(const AVFrame *frame, std::vector<uint8_t> *out) {
         sws_scale(sws_, frame->data, frame->linesize, 0, h, scratch_->data, scratch_->linesize);
         src = scratch_.get();
     }
-    const int cw = w / 2, ch = h / 2;
-    out->resize(size_t(w) * h + 2 * size_t(cw) * ch);
-    uint8_t *dst = out->data();
     for (int y = 0; y < h; ++y) std::memcpy(dst + size_t(y) * w, src->data[0] + size_t(y) * src->linesize[0], w);
-    uint8_t *v = dst + size_t(w) * h, *u = v + size_t(cw) * ch;
     for (int y = 0; y < ch; ++y) {
         std::memcpy(v + size_t(y) * cw, src->data[2] + size_t(y) * src->linesize[2], cw);
         std::memcpy(u + size_t(y) * cw, src->data[1] + size_t(y) * src->linesize[1], cw);

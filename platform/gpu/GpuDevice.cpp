@@ -1,7 +1,10 @@
 #include "GpuDevice.h"
 
+#include "GpuInfo.h"
 #include "ImageFile.h"
 #include "VvWindow.h"
+
+#include <GLES2/gl2ext.h>
 
 #include <atomic>
 #include <cmath>
@@ -91,6 +94,11 @@ std::unique_ptr<GpuDevice> GpuDevice::Create(CurrentScope &scope, uint32_t width
     device->pixels_.resize(size_t(width) * height * 4);
     device->image_ = VV_DC{device->pixels_.data(), int32_t(width * 4), int32_t(width), int32_t(height)};
     if (!device->MakeBackBuffer()) return nullptr;
+    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    device->rendererName_ = renderer ? renderer : "";
+    device->software_ = IsSoftwareRendererName(renderer);
+    device->readBgra_ = ListHasExtension(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                                         "GL_EXT_read_format_bgra");
     glGenVertexArrays(1, &device->quadArray_);
     glGenVertexArrays(1, &device->lineArray_);
     glGenBuffers(1, &device->lineBuffer_);
@@ -146,6 +154,7 @@ bool GpuDevice::MakeBackBuffer() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+    alphaWritten_ = true;  // the new buffer's alpha is not known until the next clear
     return ok;
 }
 
@@ -178,7 +187,12 @@ void GpuDevice::Clear(uint32_t argb, float depth, int stencil) {
                  float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
     glClearDepthf(depth);
     glClearStencil(stencil);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Drawing keeps the cleared alpha: the back buffer is shown opaque whatever
+    // alpha the programs write, so the read-back needs no per-pixel fix.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    alphaWritten_ = (argb >> 24) != 0xFF;
 }
 
 bool GpuDevice::SetQuad(const float texCoords[8]) {
@@ -299,15 +313,17 @@ VV_DC *GpuDevice::ReadBackBuffer() {
     if (!framebuffer_) return nullptr;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    // Read in the window layer's BGRA order when the driver can; else swap red and blue here.
+    glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), readBgra_ ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels_.data());
     if (glGetError() != GL_NO_ERROR) return nullptr;
-    // RGBA to BGRA; the back buffer is shown opaque whatever the programs wrote as alpha.
-    uint8_t *p = pixels_.data();
-    for (size_t i = 0, n = pixels_.size(); i < n; i += 4) {
-        const uint8_t r = p[i];
-        p[i] = p[i + 2];
-        p[i + 2] = r;
-        p[i + 3] = 0xFF;
+    if (!readBgra_ || alphaWritten_) {
+        uint8_t *p = pixels_.data();
+        const bool swap = !readBgra_;
+        for (size_t i = 0, n = pixels_.size(); i < n; i += 4) {
+            if (swap) std::swap(p[i], p[i + 2]);
+            p[i + 3] = 0xFF;
+        }
     }
     return &image_;
 }
@@ -331,6 +347,7 @@ bool GpuDevice::WriteBackBuffer(const VV_DC &image) {
                     image.pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     swap();
+    alphaWritten_ = true;
     return glGetError() == GL_NO_ERROR;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vvgpu {
@@ -35,6 +36,10 @@ public:
     uint64_t Serial() const { return serial_; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
+    // The rasterizer's name as the driver reports it, and whether it is a
+    // software rasterizer (every pixel program then runs on the processor).
+    const std::string &RendererName() const { return rendererName_; }
+    bool IsSoftware() const { return software_; }
 
     // The device's state; a state forced by ForceState is reported once.
     DeviceState TestState();
@@ -94,6 +99,10 @@ private:
     std::vector<float> lineVertices_;
     std::vector<uint8_t> pixels_;
     VV_DC image_{};
+    std::string rendererName_;
+    bool software_ = false;
+    bool readBgra_ = false;     // the driver reads the back buffer in BGRA order
+    bool alphaWritten_ = false; // an image with its own alpha was written into the back buffer
 };
 
 }  // namespace vvgpu

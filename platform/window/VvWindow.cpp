@@ -3,6 +3,7 @@
 #include "VvWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -97,6 +98,7 @@ struct MemoryWindow {
     LONG width = 0;
     LONG height = 0;
     std::vector<BYTE> pixels;  // BGRA, rows top first
+    std::vector<uint32_t> columns;  // byte offset in a source row of each destination column
     LONG presents = 0;
     struct Message {
         UINT message;
@@ -116,7 +118,10 @@ BOOL MemoryGetSize(void *user, LONG *width, LONG *height) {
     return TRUE;
 }
 
-// Copies with nearest-neighbour scaling; the destination is clipped to the client area.
+// Copies with nearest-neighbour scaling; the destination is clipped to the client
+// area. Equal widths copy whole rows; otherwise the source column of each
+// destination column is computed once per present, and a destination row that
+// shows the same source row as the one above it is copied from that row.
 void MemoryPresent(void *user, const VV_DC *image, const RECT *src, const RECT *dst) {
     auto *w = static_cast<MemoryWindow *>(user);
     std::lock_guard<std::mutex> guard(w->mutex);
@@ -126,14 +131,32 @@ void MemoryPresent(void *user, const VV_DC *image, const RECT *src, const RECT *
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
     const int64_t y0 = std::max<int64_t>(dst->top, 0), y1 = std::min<int64_t>(dst->bottom, w->height);
     const int64_t x0 = std::max<int64_t>(dst->left, 0), x1 = std::min<int64_t>(dst->right, w->width);
+    if (x1 <= x0 || y1 <= y0) return;
+    const size_t span = size_t(x1 - x0) * 4;
+    const bool sameWidth = srcW == dstW;
+    if (!sameWidth) {
+        w->columns.resize(size_t(x1 - x0));
+        for (int64_t x = x0; x < x1; ++x)
+            w->columns[size_t(x - x0)] = uint32_t(src->left + (x - dst->left) * srcW / dstW) * 4;
+    }
+    const BYTE *lastRow = nullptr;
+    int64_t lastSy = -1;
     for (int64_t y = y0; y < y1; ++y) {
-        const int64_t sy = src->top + (y - dst->top) * srcH / dstH;
-        const BYTE *srcRow = image->pixels + sy * image->pitch;
-        BYTE *dstRow = w->pixels.data() + y * int64_t(w->width) * 4;
-        for (int64_t x = x0; x < x1; ++x) {
-            const int64_t sx = src->left + (x - dst->left) * srcW / dstW;
-            std::memcpy(dstRow + x * 4, srcRow + sx * 4, 4);
+        const int64_t sy = srcH == dstH ? src->top + (y - dst->top) : src->top + (y - dst->top) * srcH / dstH;
+        BYTE *out = w->pixels.data() + (y * int64_t(w->width) + x0) * 4;
+        if (sy == lastSy) {
+            std::memcpy(out, lastRow, span);
+            continue;
         }
+        const BYTE *srcRow = image->pixels + sy * image->pitch;
+        if (sameWidth) {
+            std::memcpy(out, srcRow + (src->left + (x0 - dst->left)) * 4, span);
+        } else {
+            const uint32_t *col = w->columns.data();
+            for (size_t i = 0, n = w->columns.size(); i < n; ++i) std::memcpy(out + i * 4, srcRow + col[i], 4);
+        }
+        lastRow = out;
+        lastSy = sy;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <cstring>
+
 CVvPresentWidget::CVvPresentWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -38,8 +40,19 @@ void CVvPresentWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     std::lock_guard<std::mutex> lock(m_frameLock);
-    painter.fillRect(rect(), Qt::black);
-    if (!m_frame.isNull()) painter.drawImage(0, 0, m_frame);
+    if (m_frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    // The picture is client-sized and in the widget's pixel format: a plain copy.
+    painter.drawImage(0, 0, m_frame);
+    if (m_frame.width() < width()) painter.fillRect(m_frame.width(), 0, width() - m_frame.width(), height(), Qt::black);
+    if (m_frame.height() < height())
+        painter.fillRect(0, m_frame.height(), m_frame.width(), height() - m_frame.height(), Qt::black);
+    if (m_frameSerial != m_paintedSerial) {
+        m_paintedSerial = m_frameSerial;
+        ++m_painted;
+    }
 }
 
 bool CVvPresentWidget::event(QEvent *event)
@@ -67,14 +80,26 @@ void CVvPresentWidget::PresentCb(void *user, const VV_DC *image, const RECT *sou
     const QRect from(source->left, source->top, source->right - source->left, source->bottom - source->top);
     const QRect to(destination->left, destination->top, destination->right - destination->left,
                    destination->bottom - destination->top);
+    std::lock_guard<std::mutex> presenting(self->m_presentLock);
+    QImage &back = self->m_back;
+    if (back.width() != w || back.height() != h) {
+        back = QImage(w, h, QImage::Format_RGB32);
+        back.fill(Qt::black);
+    }
+    if (!to.contains(QRect(0, 0, w, h))) {
+        // A partial present changes only its rectangle of the current picture.
+        std::lock_guard<std::mutex> lock(self->m_frameLock);
+        if (self->m_frame.size() == back.size() && self->m_frame.format() == back.format())
+            std::memcpy(back.bits(), self->m_frame.constBits(), size_t(back.sizeInBytes()));
+    }
+    {
+        QPainter painter(&back);
+        painter.drawImage(to, src, from);
+    }
     {
         std::lock_guard<std::mutex> lock(self->m_frameLock);
-        if (self->m_frame.width() != w || self->m_frame.height() != h) {
-            self->m_frame = QImage(w, h, QImage::Format_RGB32);
-            self->m_frame.fill(Qt::black);
-        }
-        QPainter painter(&self->m_frame);
-        painter.drawImage(to, src, from);
+        self->m_frame.swap(back);
+        ++self->m_frameSerial;
     }
     ++self->m_presents;
     QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);

@@ -3,8 +3,10 @@
  * the play-control library presents pictures into.
  *
  * The library calls from its own threads: the client size is kept in atomics,
- * presented pixels are drawn into a client-sized picture under a lock, and the
- * widget repaints itself on the user-interface thread. Mouse input passes
+ * presented pixels are drawn (scaled there, on the library's thread) into a
+ * client-sized back picture, which is then swapped with the front picture
+ * under a short lock; the user-interface thread only draws the ready front
+ * picture, unscaled and unconverted. Mouse input passes
  * through to the parent, as with a static control; messages posted to the
  * handle have no receiver here and are dropped.
  */
@@ -31,6 +33,8 @@ public:
     HWND GetHwnd() const { return m_hwnd; }
     /* Number of pictures presented so far. */
     long PresentCount() const { return m_presents.load(); }
+    /* Number of presented pictures the widget has painted (each counted once). */
+    long PaintedCount() const { return m_painted.load(); }
     /* A copy of the picture as last presented, client-sized (null before the first). */
     QImage FrameCopy() const;
 
@@ -48,8 +52,13 @@ private:
     std::atomic<LONG> m_width{0};
     std::atomic<LONG> m_height{0};
     std::atomic<long> m_presents{0};
+    std::atomic<long> m_painted{0};
+    std::mutex m_presentLock; /* one present at a time; guards m_back */
+    QImage m_back;            /* drawn by the presenting thread, never shared */
     mutable std::mutex m_frameLock;
-    QImage m_frame; /* guarded by m_frameLock */
+    QImage m_frame;           /* the front picture, guarded by m_frameLock */
+    long m_frameSerial = 0;   /* guarded by m_frameLock */
+    long m_paintedSerial = 0; /* user-interface thread only */
 };
 
 #endif

@@ -34,6 +34,7 @@ TEST(FrameUpload, PlanarChromaOrderByFormat) {
     };
     for (const Case &c : cases) {
         D3D9Renderer r;
+        r.SetRenderPath(glimra::RenderPath::Gpu);  // planar frames go to textures only on this path
         ASSERT_EQ(r.Init(c.format), 1);
         ASSERT_EQ(r.UpdateFrameData(frame.data(), 4, 4), 1);
         uint32_t w = 0, h = 0;
@@ -91,6 +92,7 @@ TEST(FrameUpload, BottomUp24BitRowsReversedWithOpaqueAlpha) {
 
 TEST(FrameUpload, SizeChangeRemakesTextures) {
     D3D9Renderer r;
+    r.SetRenderPath(glimra::RenderPath::Gpu);  // planar frames go to textures only on this path
     ASSERT_EQ(r.Init(1), 1);
     const auto small = rtest::YuvFrame(1, 4, 4);
     const auto large = rtest::YuvFrame(1, 10, 6);

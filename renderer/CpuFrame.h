@@ -1,0 +1,40 @@
+// A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y plane and
+// the U and V planes interleaved (U, V byte pairs, one load reads both), each
+// with one repeated texel around its edge so that a 2 x 2 blend at any table
+// position stays inside the plane (the sampler's clamp to edge).
+#pragma once
+
+#include "FrameFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace glimra {
+
+class CpuFrame {
+public:
+    // Copies the frame's planes in the layout of the format (planes 0, 1, 2 =
+    // Y, U, V); false when memory is short (the previous frame is then gone).
+    bool Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height);
+    void Clear();
+    // False when the last Load brought the same picture as the one before it
+    // (a still picture shown again, as when paused).
+    bool Changed() const { return changed_; }
+
+    bool Empty() const { return width_ == 0; }
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    // Padded planes: luma texel (x, y) is byte (y + 1) * LumaStride() + x + 1;
+    // the U of chroma texel (x, y) is byte 2 * ((y + 1) * ChromaStride() + x + 1), its V the next.
+    const uint8_t *Luma() const { return luma_.data(); }
+    const uint8_t *Chroma() const { return chroma_.data(); }
+    uint32_t LumaStride() const { return width_ + 2; }
+    uint32_t ChromaStride() const { return width_ / 2 + 2; }
+
+private:
+    uint32_t width_ = 0, height_ = 0;
+    bool changed_ = true;
+    std::vector<uint8_t> luma_, chroma_;
+};
+
+}  // namespace glimra

@@ -1,0 +1,189 @@
+#include "CpuSampler.h"
+
+#include "RowWorkers.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace glimra {
+namespace {
+
+// BT.601 coefficients of the programs, scaled by 2^13. Samples are whole
+// levels times 256, so sums are in 2^-21 of a level.
+constexpr int32_t kY = 9538;      // 1.1643
+constexpr int32_t kRV = 13073;    // 1.5958
+constexpr int32_t kGU = 3209;     // 0.39173
+constexpr int32_t kGV = 6659;     // 0.81290
+constexpr int32_t kBU = 16523;    // 2.017
+constexpr int32_t kYOffset = 4080;   // 0.0625 * 255 * 256
+constexpr int32_t kCOffset = 32640;  // 0.5 * 255 * 256
+constexpr int kShift = 21;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kAheadRows = 4;
+
+inline uint32_t Clamp8(int32_t v) {
+    v = (v + (1 << (kShift - 1))) >> kShift;
+    return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// 2 x 2 blend with weights in 1/256, rounded to a whole level as the device's
+// filter of 8-bit textures hands it to the program.
+inline int32_t Blend(const uint8_t *p, uint32_t stride, int32_t wx, int32_t wy) {
+    const int32_t top = int32_t(p[0]) * (256 - wx) + int32_t(p[1]) * wx;
+    const int32_t bottom = int32_t(p[stride]) * (256 - wx) + int32_t(p[stride + 1]) * wx;
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+// The same on interleaved U, V pairs (neighbours two bytes apart).
+inline int32_t BlendPairs(const uint8_t *p, uint32_t stride, int32_t wx, int32_t wy) {
+    const int32_t top = int32_t(p[0]) * (256 - wx) + int32_t(p[2]) * wx;
+    const int32_t bottom = int32_t(p[stride]) * (256 - wx) + int32_t(p[stride + 2]) * wx;
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+inline uint32_t Pixel(const RemapTable &t, const CpuFrame &frame, size_t at) {
+    const uint32_t lo = t.luma[at];
+    if (lo == kBlack) return kOpaqueBlack;
+    const uint32_t co = t.chroma[at], wt = t.weights[at];
+    const int32_t wlx = int32_t(wt & 255), wly = int32_t((wt >> 8) & 255);
+    const int32_t wcx = int32_t((wt >> 16) & 255), wcy = int32_t(wt >> 24);
+    const int32_t y = (Blend(frame.Luma() + lo, t.lumaStride, wlx, wly) * 256 - kYOffset) * kY;
+    const int32_t u = BlendPairs(frame.Chroma() + co, t.chromaStride, wcx, wcy) * 256 - kCOffset;
+    const int32_t v = BlendPairs(frame.Chroma() + co + 1, t.chromaStride, wcx, wcy) * 256 - kCOffset;
+    return kOpaqueBlack | (Clamp8(y + kRV * v) << 16) | (Clamp8(y - kGU * u - kGV * v) << 8) | Clamp8(y + kBU * u);
+}
+
+void SampleRowsScalar(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra, size_t pitch, uint32_t firstRow,
+                      uint32_t lastRow) {
+    const uint32_t w = t.geometry.viewWidth;
+    for (uint32_t j = firstRow; j < lastRow; ++j) {
+        uint32_t *out = reinterpret_cast<uint32_t *>(bgra + size_t(j) * pitch);
+        for (uint32_t i = 0; i < w; ++i) out[i] = Pixel(t, frame, size_t(j) * w + i);
+    }
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time. A 2 x 2 block is two 32-bit gathers (its top and
+// bottom texel pairs; for chroma each gather holds the U and the V pairs);
+// the arithmetic is the scalar code's, lane by lane.
+// Blends texel pairs given as 16-bit lanes (left, right) of the top and bottom row.
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(full, wx), _mm256_slli_epi32(wx, 16));
+    const __m256i t = _mm256_madd_epi16(top, weights);
+    const __m256i b = _mm256_madd_epi16(bottom, weights);
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_sub_epi32(full, wy)), _mm256_mullo_epi32(b, wy));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+}
+
+// Bytes p0 p1 x x of each lane as 16-bit lanes (p0, p1).
+__attribute__((target("avx2"))) inline __m256i NeighbourBytes(__m256i g) {
+    const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13, -128,
+                                            0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13, -128);
+    return _mm256_shuffle_epi8(g, spread);
+}
+
+__attribute__((target("avx2"))) inline __m256i Channel8(__m256i sum) {
+    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra,
+                                                    size_t pitch, uint32_t firstRow, uint32_t lastRow) {
+    const uint32_t w = t.geometry.viewWidth;
+    const uint8_t *luma = frame.Luma(), *chroma = frame.Chroma();
+    const int ls = int(t.lumaStride), cs = int(t.chromaStride);
+    const __m256i pairs = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i black = _mm256_set1_epi32(int(kBlack));
+    const __m256i opaque = _mm256_set1_epi32(int(kOpaqueBlack));
+    const __m256i byte = _mm256_set1_epi32(255);
+    for (uint32_t j = firstRow; j < lastRow; ++j) {
+        const size_t row = size_t(j) * w;
+        uint32_t *out = reinterpret_cast<uint32_t *>(bgra + size_t(j) * pitch);
+        const size_t ahead = j + kAheadRows < t.geometry.viewHeight ? size_t(kAheadRows) * w : 0;
+        uint32_t i = 0;
+        for (; i + 8 <= w; i += 8) {
+            if (ahead) {
+                // Start loading the texels that the same columns two rows down will blend.
+                const uint32_t next = t.luma[row + ahead + i];
+                if (next != kBlack) {
+                    _mm_prefetch(reinterpret_cast<const char *>(luma + next), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(luma + next + ls), _MM_HINT_T0);
+                    const uint32_t nextChroma = t.chroma[row + ahead + i];
+                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma + cs), _MM_HINT_T0);
+                }
+            }
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.luma[row + i]));
+            const __m256i isBlack = _mm256_cmpeq_epi32(lo, black);
+            if (_mm256_movemask_epi8(isBlack) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), opaque);
+                continue;
+            }
+            const __m256i lumaAt = _mm256_andnot_si256(isBlack, lo);  // black lanes read texel 0
+            const __m256i chromaAt = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.chroma[row + i]));
+            const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.weights[row + i]));
+            const __m256i wlx = _mm256_and_si256(wt, byte);
+            const __m256i wly = _mm256_and_si256(_mm256_srli_epi32(wt, 8), byte);
+            const __m256i wcx = _mm256_and_si256(_mm256_srli_epi32(wt, 16), byte);
+            const __m256i wcy = _mm256_srli_epi32(wt, 24);
+            const __m256i ly0 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma), lumaAt, 1);
+            const __m256i ly1 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma + ls), lumaAt, 1);
+            const __m256i c0 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(chroma), chromaAt, 1);
+            const __m256i c1 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(chroma + cs), chromaAt, 1);
+            const __m256i yl = BlendLanes(NeighbourBytes(ly0), NeighbourBytes(ly1), wlx, wly);
+            const __m256i ul = BlendLanes(_mm256_and_si256(c0, pairs), _mm256_and_si256(c1, pairs), wcx, wcy);
+            const __m256i vl = BlendLanes(_mm256_and_si256(_mm256_srli_epi32(c0, 8), pairs),
+                                          _mm256_and_si256(_mm256_srli_epi32(c1, 8), pairs), wcx, wcy);
+            const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_slli_epi32(yl, 8), _mm256_set1_epi32(kYOffset)),
+                                                 _mm256_set1_epi32(kY));
+            const __m256i u = _mm256_sub_epi32(_mm256_slli_epi32(ul, 8), _mm256_set1_epi32(kCOffset));
+            const __m256i v = _mm256_sub_epi32(_mm256_slli_epi32(vl, 8), _mm256_set1_epi32(kCOffset));
+            const __m256i r = Channel8(_mm256_add_epi32(y, _mm256_mullo_epi32(v, _mm256_set1_epi32(kRV))));
+            const __m256i g = Channel8(_mm256_sub_epi32(
+                _mm256_sub_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kGU))),
+                _mm256_mullo_epi32(v, _mm256_set1_epi32(kGV))));
+            const __m256i b = Channel8(_mm256_add_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kBU))));
+            __m256i px = _mm256_or_si256(opaque, _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)));
+            px = _mm256_or_si256(px, b);
+            px = _mm256_blendv_epi8(px, opaque, isBlack);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), px);
+        }
+        for (; i < w; ++i) out[i] = Pixel(t, frame, row + i);  // the row's last pixels
+    }
+}
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+}  // namespace
+
+void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, uint32_t firstRow,
+                uint32_t lastRow, SampleCode code) {
+#if defined(__x86_64__)
+    if (code != SampleCode::Scalar && HaveAvx2()) {
+        SampleRowsAvx2(table, frame, bgra, pitch, firstRow, lastRow);
+        return;
+    }
+#endif
+    (void)code;
+    SampleRowsScalar(table, frame, bgra, pitch, firstRow, lastRow);
+}
+
+void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch) {
+    const uint32_t h = table.geometry.viewHeight;
+    constexpr uint32_t kRowsPerPiece = 16;
+    RunPieces((h + kRowsPerPiece - 1) / kRowsPerPiece, [&](size_t piece) {
+        const uint32_t first = uint32_t(piece) * kRowsPerPiece;
+        SampleRows(table, frame, bgra, pitch, first, first + kRowsPerPiece < h ? first + kRowsPerPiece : h,
+                   SampleCode::Best);
+    });
+}
+
+}  // namespace glimra

@@ -1,0 +1,26 @@
+// Draws view rows from a remap table and a frame: the 2 x 2 blends of Y, U and
+// V in fixed point, converted to RGB with the programs' coefficients, written
+// as opaque BGRA.
+#pragma once
+
+#include "CpuFrame.h"
+#include "DewarpMap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace glimra {
+
+// Which code draws: the best the processor has (eight pixels per step where
+// it can), or the plain one pixel at a time (same results; tests compare them).
+enum class SampleCode { Best, Scalar };
+
+// Rows [firstRow, lastRow) of the table's view into bgra (rows pitch bytes
+// apart, row 0 first). The frame must have the table's frame size.
+void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, uint32_t firstRow,
+                uint32_t lastRow, SampleCode code);
+
+// The whole view, rows shared among the worker threads.
+void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch);
+
+}  // namespace glimra

@@ -1,0 +1,264 @@
+// The processor's dewarp path against the GPU programs: the same frames and
+// views drawn both ways agree within two levels per channel; the path choice;
+// table rebuilds after view moves.
+#include "CpuFrame.h"
+#include "CpuSampler.h"
+#include "D3D9Renderer.h"
+#include "DewarpMap.h"
+#include "GpuDevice.h"
+#include "GpuInfo.h"
+#include "RenderTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using glimra::D3D9Renderer;
+using glimra::RenderPath;
+
+struct View {
+    const char *name;
+    int format;
+    LONG kind;
+    float ptzX, ptzY;  // negative: no PTZ update
+    float range;       // negative: no zoom update
+    float angle;
+    LONG transform;
+};
+
+// Draws one view of the frame on the given path and gives the window's image.
+std::vector<uint8_t> Draw(RenderPath path, const View &v, const std::vector<uint8_t> &frame, int fw, int fh,
+                          D3D9Renderer *keep = nullptr) {
+    D3D9Renderer own;
+    D3D9Renderer &r = keep ? *keep : own;
+    rtest::MemoryWindow window;
+    r.SetRenderPath(path);
+    EXPECT_EQ(r.Init(uint32_t(v.format)), 1);
+    EXPECT_EQ(r.FEC_UpDateCircyeParam(-0.05f, 1.05f, 0.03f, 0.97f), 1);
+    const LONG port = v.kind == 0 ? 0 : 4;
+    if (port) {
+        EXPECT_EQ(r.AddSubPort(port, v.kind), 1);
+    }
+    if (v.range >= 0) {
+        EXPECT_EQ(r.FEC_UpDateRangeParam(port, v.range), 1);
+    }
+    if (v.ptzX >= 0) {
+        EXPECT_EQ(r.FEC_UpDatePTZPosition(port, v.ptzX, v.ptzY), 1);
+    }
+    if (v.kind >= 4 && v.kind <= 7) {
+        EXPECT_EQ(r.FEC_UpDateWideScanAngle(port, v.angle), 1);
+    }
+    EXPECT_EQ(r.UpdateFrameData(frame.data(), uint32_t(fw), uint32_t(fh)), 1);
+    EXPECT_EQ(r.SetTransform(v.transform), 1);
+    EXPECT_EQ(r.UsesCpuPath(), path == RenderPath::Cpu);
+    EXPECT_EQ(r.Display(port, window.Handle(), nullptr, nullptr), 1);
+    return window.Image();
+}
+
+// Pixels whose channels differ by more than two levels. Where a view's edge
+// meets the black-out border the two paths may round a coordinate to opposite
+// sides, so a few such pixels are allowed.
+constexpr int kLevels = 2;
+constexpr double kMaxBorderShare = 0.001;
+
+class PathAgreement : public ::testing::TestWithParam<View> {};
+
+TEST_P(PathAgreement, CpuDrawsWhatTheProgramDraws) {
+    const View &v = GetParam();
+    const int fw = 512, fh = 384;
+    const std::vector<uint8_t> frame = rtest::YuvFrame(v.format, fw, fh);
+    const auto gpu = Draw(RenderPath::Gpu, v, frame, fw, fh);
+    const auto cpu = Draw(RenderPath::Cpu, v, frame, fw, fh);
+    const auto d = rtest::Compare(cpu, gpu, kLevels);
+    EXPECT_LE(d.fractionOver, kMaxBorderShare) << "max " << d.maxDiff << " mean " << d.meanDiff;
+    EXPECT_LT(d.meanDiff, 0.3);
+}
+
+const View kViews[] = {
+    {"Plain", 1, 0, -1, -1, -1, 0, 1},
+    {"PlainYuvTurnedQuarter", 3, 0, -1, -1, -1, 0, 2},
+    {"PlainMirrored", 9, 0, -1, -1, -1, 0, 6},
+    {"PtzA", 1, 1, 0.63f, 0.42f, 0.25f, 0, 1},
+    {"PtzAZoomedIn", 1, 1, 0.4f, 0.35f, 0.9f, 0, 1},
+    {"PtzAReversed", 3, 2, 0.36f, 0.62f, 0.1f, 0, 1},
+    {"PtzB", 1, 3, 0.6f, 0.44f, 0.3f, 0, 1},
+    {"PtzBUpsideDown", 1, 3, 0.45f, 0.55f, 0.5f, 0, 5},
+    {"Panorama360EdgeTop", 1, 4, -1, -1, -1, 0.4f, 1},
+    {"Panorama180EdgeTop", 1, 5, -1, -1, -1, 0.0f, 1},
+    {"Panorama360CentreTop", 3, 6, -1, -1, -1, -0.7f, 1},
+    {"Panorama180CentreTop", 1, 7, -1, -1, -1, 1.2f, 1},
+    {"Stretch", 1, 8, -1, -1, -1, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Views, PathAgreement, ::testing::ValuesIn(kViews),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PathAgreement, OddChromaSizeAndTinyFrame) {
+    for (const auto &[fw, fh] : {std::pair{38, 26}, std::pair{2, 2}}) {
+        const std::vector<uint8_t> frame = rtest::YuvFrame(1, fw, fh);
+        const View v{"", 1, 1, 0.55f, 0.45f, 0.2f, 0, 1};
+        const auto d = rtest::Compare(Draw(RenderPath::Cpu, v, frame, fw, fh), Draw(RenderPath::Gpu, v, frame, fw, fh),
+                                      kLevels);
+        EXPECT_LE(d.fractionOver, kMaxBorderShare) << fw << "x" << fh << " max " << d.maxDiff;
+    }
+}
+
+// The eight-pixel code and the one-pixel code give the same bytes, also for
+// views whose width is not a multiple of eight and for black-out pixels.
+TEST(CpuSampler, WideAndPlainCodeAgree) {
+    const int fw = 300, fh = 220;
+    const std::vector<uint8_t> bytes = rtest::YuvFrame(3, fw, fh);
+    glimra::CpuFrame frame;
+    ASSERT_TRUE(frame.Load(*glimra::FindFrameFormat(3), bytes.data(), fw, fh));
+    const glimra::ProgramId programs[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
+                                          glimra::ProgramId::Panorama5, glimra::ProgramId::Stretch8};
+    for (glimra::ProgramId program : programs) {
+        glimra::ViewGeometry g;
+        g.program = program;
+        const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
+        std::copy(std::begin(constants), std::end(constants), g.constants);
+        g.frameWidth = fw;
+        g.frameHeight = fh;
+        g.viewWidth = 203;
+        g.viewHeight = 37;
+        const auto table = glimra::BuildRemapTable(g);
+        ASSERT_NE(table, nullptr);
+        const size_t pitch = 203 * 4 + 12;
+        std::vector<uint8_t> best(pitch * 37), plain(pitch * 37);
+        glimra::SampleRows(*table, frame, best.data(), pitch, 0, 37, glimra::SampleCode::Best);
+        glimra::SampleRows(*table, frame, plain.data(), pitch, 0, 37, glimra::SampleCode::Scalar);
+        EXPECT_EQ(best, plain) << "program " << int(program);
+    }
+}
+
+TEST(RenderPathChoice, SoftwareRasterizerNames) {
+    const struct {
+        const char *name;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vvgpu::IsSoftwareRendererName(c.name), c.software) << (c.name ? c.name : "null");
+}
+
+TEST(RenderPathChoice, AutomaticFollowsTheDeviceAndOnlyPlanarFormats) {
+    // What this machine's device reports decides; the test runs on either kind.
+    bool software = false;
+    {
+        vvgpu::CurrentScope scope;
+        const auto device = vvgpu::GpuDevice::Create(scope, 8, 8);
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(device->RendererName().empty());
+        software = device->IsSoftware();
+        EXPECT_EQ(software, vvgpu::IsSoftwareRendererName(device->RendererName().c_str()));
+    }
+    const struct {
+        int format;
+        bool planar;
+    } formats[] = {{1, true}, {3, true}, {9, true}, {2, false}, {12, false}};
+    for (const auto &f : formats) {
+        D3D9Renderer r;
+        r.SetRenderPath(RenderPath::Auto);
+        ASSERT_EQ(r.Init(uint32_t(f.format)), 1);
+        const std::vector<uint8_t> frame(64 * 64 * 4, 0x80);
+        ASSERT_EQ(r.UpdateFrameData(frame.data(), 64, 64), 1);
+        rtest::MemoryWindow window;
+        ASSERT_EQ(r.Display(0, window.Handle(), nullptr, nullptr), 1);
+        EXPECT_EQ(r.UsesCpuPath(), f.planar && software) << "format " << f.format;
+        r.SetRenderPath(RenderPath::Cpu);
+        EXPECT_EQ(r.UsesCpuPath(), f.planar) << "format " << f.format;
+        r.SetRenderPath(RenderPath::Gpu);
+        EXPECT_FALSE(r.UsesCpuPath()) << "format " << f.format;
+    }
+}
+
+TEST(RenderPathChoice, EnvironmentSetting) {
+    const char *saved = std::getenv("GLIMRA_RENDER_PATH");
+    const std::string keep = saved ? saved : "";
+    const struct {
+        const char *value;
+        RenderPath path;
+    } cases[] = {{"cpu", RenderPath::Cpu}, {"gpu", RenderPath::Gpu}, {"auto", RenderPath::Auto},
+                 {"CPU", RenderPath::Auto}, {"", RenderPath::Auto}, {nullptr, RenderPath::Auto}};
+    for (const auto &c : cases) {
+        if (c.value)
+            setenv("GLIMRA_RENDER_PATH", c.value, 1);
+        else
+            unsetenv("GLIMRA_RENDER_PATH");
+        EXPECT_EQ(glimra::RenderPathSetting(), c.path) << (c.value ? c.value : "unset");
+    }
+    if (saved)
+        setenv("GLIMRA_RENDER_PATH", keep.c_str(), 1);
+    else
+        unsetenv("GLIMRA_RENDER_PATH");
+}
+
+// A PTZ move while frames keep coming builds the new table in the
+// background: the display right after it shows the old view or the new one,
+// never anything else, and once the build is taken the new one. A move while
+// the same picture is shown again (paused), a transform change and a new
+// frame size take effect at the display itself.
+TEST(TableRebuild, ViewMovesTransformsAndSizes) {
+    const int fw = 256, fh = 192;
+    const std::vector<uint8_t> frame = rtest::YuvFrame(1, fw, fh);
+    std::vector<uint8_t> other = frame;
+    for (size_t i = 0; i < size_t(fw) * fh; ++i) other[i] = uint8_t(255 - other[i]);
+    const View before{"", 1, 1, 0.6f, 0.45f, 0.3f, 0, 1};
+    const View after{"", 1, 1, 0.4f, 0.6f, 0.5f, 0, 1};
+    const View still{"", 1, 1, 0.55f, 0.38f, 0.7f, 0, 1};
+    const auto oldView = Draw(RenderPath::Cpu, before, other, fw, fh);
+    const auto newView = Draw(RenderPath::Cpu, after, other, fw, fh);
+    ASSERT_GT(rtest::Compare(oldView, newView, 2).fractionOver, 0.2);
+
+    D3D9Renderer r;
+    rtest::MemoryWindow window;
+    Draw(RenderPath::Cpu, before, frame, fw, fh, &r);
+    EXPECT_EQ(r.TableBuilds(4), 1);
+    ASSERT_EQ(r.FEC_UpDateRangeParam(4, after.range), 1);
+    ASSERT_EQ(r.FEC_UpDatePTZPosition(4, after.ptzX, after.ptzY), 1);
+    ASSERT_EQ(r.UpdateFrameData(other.data(), fw, fh), 1);  // playing: the next frame
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    const auto during = window.Image();
+    EXPECT_TRUE(during == oldView || during == newView);
+    r.WaitForTableBuilds();
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(window.Image(), newView);
+    EXPECT_EQ(r.TableBuilds(4), 2);
+
+    // Paused: the same picture again; the moved view shows at once.
+    ASSERT_EQ(r.FEC_UpDateRangeParam(4, still.range), 1);
+    ASSERT_EQ(r.FEC_UpDatePTZPosition(4, still.ptzX, still.ptzY), 1);
+    ASSERT_EQ(r.UpdateFrameData(other.data(), fw, fh), 1);
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, still, other, fw, fh));
+
+    // Transform: built before the display.
+    ASSERT_EQ(r.SetTransform(3), 1);
+    ASSERT_EQ(r.UpdateFrameData(frame.data(), fw, fh), 1);
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    View turned = still;
+    turned.transform = 3;
+    EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, turned, frame, fw, fh));
+
+    // A new frame size: built before the display too.
+    const std::vector<uint8_t> larger = rtest::YuvFrame(1, 320, 240);
+    ASSERT_EQ(r.UpdateFrameData(larger.data(), 320, 240), 1);
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, turned, larger, 320, 240));
+}
+
+}  // namespace
