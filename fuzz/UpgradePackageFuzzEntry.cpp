@@ -28,6 +28,10 @@ private:
     size_t m_size;
 };
 
+// The header key the seed packages were scrambled with (the test secrets' package_key).
+const uint8_t kKey[kUpgradeScrambleKeyLen] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x47, 0xB2, 0x68,
+                                              0x1D, 0xC5, 0x73, 0x2E, 0x84, 0xF9, 0x0B, 0xA6};
+
 uint32_t LE32(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 }  // namespace
@@ -40,7 +44,7 @@ int UpgradePackageFuzzOne(const uint8_t *data, size_t size) {
     InputReader reader(file, length);
     uint32_t start = 0xDEADBEEF;
     uint32_t count = 0xDEADBEEF;
-    const int32_t result = FindUpgradePackage(reader, length, language, &start, &count);
+    const int32_t result = FindUpgradePackage(reader, length, language, kKey, &start, &count);
     FUZZ_CHECK(result == UPGRADE_PACKAGE_OK || result == UPGRADE_PACKAGE_READ_ERROR ||
                result == UPGRADE_PACKAGE_FORMAT_ERROR);
     // Every step reads at most two pieces and moves at least one byte on.
@@ -51,14 +55,14 @@ int UpgradePackageFuzzOne(const uint8_t *data, size_t size) {
     // A package: its header has the magic and the device's language.
     FUZZ_CHECK(count > 0 && (uint64_t)length - start >= kUpgradeHeaderProbe);
     uint8_t header[kUpgradeHeaderProbe];
-    FUZZ_CHECK(UpgradeScramble(file + start, header, kUpgradeHeaderProbe) == 0);
+    FUZZ_CHECK(UpgradeScramble(kKey, file + start, header, kUpgradeHeaderProbe) == 0);
     FUZZ_CHECK(memcmp(header, "PTRV", 4) == 0);
     FUZZ_CHECK(LE32(header + 20) == language);
     const uint32_t headerLength = LE32(header + 8);
     FUZZ_CHECK(headerLength >= kUpgradeHeaderMin && headerLength <= kUpgradeHeaderMax);
     FUZZ_CHECK((uint64_t)start + headerLength <= length);
     uint8_t parts[8];
-    FUZZ_CHECK(UpgradeScramble(file + start + headerLength - 12, parts, 8, headerLength - 12) == 0);
+    FUZZ_CHECK(UpgradeScramble(kKey, file + start + headerLength - 12, parts, 8, headerLength - 12) == 0);
     FUZZ_CHECK((uint64_t)LE32(parts) + LE32(parts + 4) == count);
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 const char kKeyLine[] = "login_key = 1dbfbe6580127ab432c6d997e78c4828\n";
 const char kKeyHex[] = "1dbfbe6580127ab432c6d997e78c4828";
 const uint32_t kAll = LOGIN_SECRET_LOGIN_KEY | LOGIN_SECRET_SCRAMBLE_MULTIPLIER | LOGIN_SECRET_SCRAMBLE_DIGITS |
-                      LOGIN_SECRET_XOR_WORD;
+                      LOGIN_SECRET_XOR_WORD | LOGIN_SECRET_PACKAGE_KEY;
 
 bool IsCleared(const LOGIN_SECRETS &secrets) {
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&secrets);
@@ -34,6 +34,7 @@ TEST(LoginSecrets, CommittedTestFileGivesEveryValue) {
     EXPECT_EQ(secrets.scrambleMultiplier, 0x19b1f722u);
     EXPECT_EQ(std::string(secrets.scrambleDigits, 10), "KxQmTzRvWp");
     EXPECT_EQ(secrets.xorWord, 0x90ae2338u);
+    EXPECT_EQ(ToHex(secrets.packageKey, 16), "5a3c960fe147b2681dc5732e84f90ba6");
     WipeLoginSecrets(&secrets);
     EXPECT_TRUE(IsCleared(secrets));
 }

@@ -47,13 +47,38 @@ TEST_F(FirmwareUpgradeTest, PlainFileIsSentWholeAndFollowedToTheEnd) {
     EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
 }
 
+// The package header key is a setting of the secrets file: without it an
+// upload from a file does not start, and the device receives nothing.
+TEST_F(FirmwareUpgradeTest, WithoutThePackageKeySettingNothingIsSent) {
+    UpgradeConfig config;
+    config.expected = Pattern(1000, 3);
+    const LONG u = StartUpgradeDevice(config);
+    std::ifstream in(m_secrets.Path());
+    std::string line, text;
+    while (std::getline(in, line))
+        if (line.rfind("package_key", 0) != 0) text += line + "\n";
+    const std::string noKey = m_secrets.Dir() + "/no_package_key.conf";
+    {
+        std::ofstream out(noKey);
+        out << text;
+    }
+    chmod(noKey.c_str(), 0600);
+    ASSERT_EQ(SetLoginSecretsFile(noKey.c_str()), 0);
+    TempFile temp(config.expected);
+    EXPECT_EQ(NET_VIG_Upgrade(u, temp.Path()), -1);
+    EXPECT_EQ(LastError(), 39) << "a needed value missing from the secrets file";
+    EXPECT_TRUE(Sent(devsim::kCmdUpgradeFirmware).empty());
+    EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+    ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
+}
+
 TEST_F(FirmwareUpgradeTest, PackageSendsOnlyTheImageOfTheDeviceLanguage) {
     std::vector<devsim::PackageImage> images(3);
     for (uint32_t i = 0; i < 3; ++i) {
         images[i].language = i + 1;
         images[i].image = Pattern(20000 + 5000 * i, 10 + i);
     }
-    const Bytes package = devsim::BuildUpgradePackage(images);
+    const Bytes package = TestPackage(images);
     struct Case {
         const char *name;
         bool answer;

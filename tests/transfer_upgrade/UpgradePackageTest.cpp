@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "DevSimUpgrade.h"
+#include "UpgradeTestUtil.h"
 #include "module/transfer/UpgradePackage.h"
 
 namespace {
 
 using devsim::PackageImage;
 using Bytes = std::vector<uint8_t>;
+using upgradetest::TestPackage;
+
+// The package_key setting of the test secrets file.
+const uint8_t *Key() {
+    static const Bytes key = upgradetest::TestPackageKey();
+    return key.data();
+}
 
 class MemoryReader : public IUpgradeFileReader {
 public:
@@ -79,13 +87,13 @@ TEST(UpgradePackage, PicksTheImageOfTheDeviceLanguage) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file = devsim::BuildUpgradePackage(c.images);
+        Bytes file = TestPackage(c.images);
         const Bytes tail = Filled(c.trailing, 0x55);
         file.insert(file.end(), tail.begin(), tail.end());
         MemoryReader reader(file);
         uint32_t start = 99;
         uint32_t length = 99;
-        EXPECT_EQ(FindUpgradePackage(reader, (uint32_t)file.size(), c.language, &start, &length), c.result);
+        EXPECT_EQ(FindUpgradePackage(reader, (uint32_t)file.size(), c.language, Key(), &start, &length), c.result);
         if (c.result != 0) continue;
         if (c.pick < 0) {
             EXPECT_EQ(start, 0u);
@@ -105,48 +113,50 @@ TEST(UpgradePackage, FilesThatAreNoPackageAreSentWhole) {
         MemoryReader reader(file);
         uint32_t start = 99;
         uint32_t length = 99;
-        EXPECT_EQ(FindUpgradePackage(reader, (uint32_t)file.size(), 7, &start, &length), 0);
+        EXPECT_EQ(FindUpgradePackage(reader, (uint32_t)file.size(), 7, Key(), &start, &length), 0);
         EXPECT_EQ(start, 0u);
         EXPECT_EQ(length, file.size());
     }
 }
 
 TEST(UpgradePackage, ReadFailuresAndHeadersCutShortGiveError35) {
-    const Bytes file = devsim::BuildUpgradePackage({Image(1, 100), Image(7, 100, 300)});
+    const Bytes file = TestPackage({Image(1, 100), Image(7, 100, 300)});
     uint32_t start = 0;
     uint32_t length = 0;
     MemoryReader failing(file, 10);
-    EXPECT_EQ(FindUpgradePackage(failing, (uint32_t)file.size(), 7, &start, &length), 35);
+    EXPECT_EQ(FindUpgradePackage(failing, (uint32_t)file.size(), 7, Key(), &start, &length), 35);
     // The second header is 300 bytes long but the file ends inside it.
     const Bytes cut(file.begin(), file.begin() + 164 + 100);
     MemoryReader shortFile(cut);
-    EXPECT_EQ(FindUpgradePackage(shortFile, (uint32_t)cut.size(), 7, &start, &length), 35);
+    EXPECT_EQ(FindUpgradePackage(shortFile, (uint32_t)cut.size(), 7, Key(), &start, &length), 35);
 }
 
 TEST(UpgradePackage, ScramblerIsItsOwnInverseAndTurnsTheKey) {
     Bytes plain = Filled(100, 9);
     Bytes once(plain.size());
     Bytes twice(plain.size());
-    ASSERT_EQ(UpgradeScramble(plain.data(), once.data(), (uint32_t)plain.size()), 0);
-    ASSERT_EQ(UpgradeScramble(once.data(), twice.data(), (uint32_t)plain.size()), 0);
+    ASSERT_EQ(UpgradeScramble(Key(), plain.data(), once.data(), (uint32_t)plain.size()), 0);
+    ASSERT_EQ(UpgradeScramble(Key(), once.data(), twice.data(), (uint32_t)plain.size()), 0);
     EXPECT_EQ(twice, plain);
     // The builder's scrambling of the same bytes is the reader's.
     Bytes built = plain;
-    devsim::ScramblePackageHeader(built.data(), (uint32_t)built.size());
+    devsim::ScramblePackageHeader(Key(), built.data(), (uint32_t)built.size());
     EXPECT_EQ(built, once);
     // Byte 16 uses key byte 1, the key turned by one: byte 16 of a zero
     // header equals byte 1 of it, byte 17 byte 2.
     Bytes zeros(32, 0);
     Bytes key(32);
-    UpgradeScramble(zeros.data(), key.data(), 32);
+    UpgradeScramble(Key(), zeros.data(), key.data(), 32);
+    EXPECT_EQ(Bytes(key.begin(), key.begin() + 16), Bytes(Key(), Key() + 16)) << "a zero header gives the key";
     EXPECT_EQ(key[16], key[1]);
     EXPECT_EQ(key[31], key[0]);
     // Starting at an offset continues the same positions.
     Bytes part(12);
-    UpgradeScramble(zeros.data(), part.data(), 12, 20);
+    UpgradeScramble(Key(), zeros.data(), part.data(), 12, 20);
     EXPECT_EQ(part, Bytes(key.begin() + 20, key.end()));
-    EXPECT_EQ(UpgradeScramble(nullptr, key.data(), 1), -1);
-    EXPECT_EQ(UpgradeScramble(zeros.data(), nullptr, 1), -1);
+    EXPECT_EQ(UpgradeScramble(Key(), nullptr, key.data(), 1), -1);
+    EXPECT_EQ(UpgradeScramble(nullptr, zeros.data(), key.data(), 1), -1);
+    EXPECT_EQ(UpgradeScramble(Key(), zeros.data(), nullptr, 1), -1);
 }
 
 }  // namespace

@@ -19,12 +19,28 @@
 #include <vector>
 
 #include "Brevant.h"
+#include "DevSimLogin.h"
 #include "DevSimUpgrade.h"
 #include "LoginTestUtil.h"
 
 namespace upgradetest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The package header key of the test secrets file, as the tools that build packages take it.
+inline Bytes TestPackageKey() {
+    devsim::LoginSecrets secrets;
+    std::string error;
+    EXPECT_TRUE(devsim::LoadLoginSecretsFile(std::string(VV_TEST_DATA_DIR) + "/login_secrets.conf", &secrets, &error))
+        << error;
+    EXPECT_TRUE(secrets.hasPackageKey);
+    return Bytes(secrets.packageKey, secrets.packageKey + 16);
+}
+
+// A package built with the test secrets' key.
+inline Bytes TestPackage(const std::vector<devsim::PackageImage> &images) {
+    return devsim::BuildUpgradePackage(TestPackageKey().data(), images);
+}
 
 inline Bytes Pattern(size_t n, uint32_t seed) {
     Bytes b(n);

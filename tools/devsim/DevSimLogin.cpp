@@ -106,6 +106,8 @@ bool LoadLoginSecretsFile(const std::string &path, LoginSecrets *out, std::strin
         } else if (name == "scramble_digits") {
             digits = value.size() == 10;
             if (digits) memcpy(out->scrambleDigits, value.data(), 10);
+        } else if (name == "package_key") {
+            out->hasPackageKey = ParseHex(value, out->packageKey, 16);
         }
     }
     if (!key || !multiplier || !digits) {

@@ -43,10 +43,13 @@ struct LoginSecrets {
     uint32_t scrambleMultiplier = 0;
     char scrambleDigits[10] = {0};
     bool loaded = false;
+    // The firmware package header key (package_key), when the file has it.
+    uint8_t packageKey[16] = {0};
+    bool hasPackageKey = false;
 };
 
-// Reads "key = value" lines (login_key, scramble_multiplier, scramble_digits;
-// other keys are skipped). False with `*error` when the file cannot be read or
+// Reads "key = value" lines (login_key, scramble_multiplier, scramble_digits,
+// and package_key when present; other keys are skipped). False with `*error` when the file cannot be read or
 // a needed value is missing or malformed.
 bool LoadLoginSecretsFile(const std::string &path, LoginSecrets *out, std::string *error);
 

@@ -9,9 +9,6 @@ namespace devsim {
 
 namespace {
 
-// The package tools' header key.
-const uint8_t kPackageKey[16] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x47, 0xB2, 0x68,
-                                 0x1D, 0xC5, 0x73, 0x2E, 0x84, 0xF9, 0x0B, 0xA6};
 // Longest wait for bytes the client is expected to send.
 constexpr int32_t kReceiveGuardMs = 20000;
 constexpr uint32_t kAlarmHeadBytes = 40;
@@ -286,11 +283,11 @@ void UpgradeDevice::Format(const Request &, Connection &c) {
 
 // ---- package files --------------------------------------------------------------------------
 
-void ScramblePackageHeader(uint8_t *header, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) header[i] ^= kPackageKey[(i % 16 + i / 16) % 16];
+void ScramblePackageHeader(const uint8_t key[16], uint8_t *header, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) header[i] ^= key[(i % 16 + i / 16) % 16];
 }
 
-std::vector<uint8_t> BuildUpgradePackage(const std::vector<PackageImage> &images) {
+std::vector<uint8_t> BuildUpgradePackage(const uint8_t key[16], const std::vector<PackageImage> &images) {
     std::vector<uint8_t> file;
     for (const PackageImage &image : images) {
         const uint32_t length = std::max<uint32_t>(image.headerLength, 24);
@@ -306,7 +303,7 @@ std::vector<uint8_t> BuildUpgradePackage(const std::vector<PackageImage> &images
             PutLE32(header.data() + length - 12, first);
             PutLE32(header.data() + length - 8, (uint32_t)(package - first));
         }
-        ScramblePackageHeader(header.data(), length);
+        ScramblePackageHeader(key, header.data(), length);
         file.insert(file.end(), header.begin(), header.end());
         file.insert(file.end(), image.image.begin(), image.image.end());
     }

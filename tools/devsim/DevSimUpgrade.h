@@ -144,10 +144,11 @@ struct PackageImage {
 };
 
 // The scrambling of package headers (its own inverse); byte i of a header is
-// XORed with key byte (i mod 16 + i div 16) mod 16.
-void ScramblePackageHeader(uint8_t *header, uint32_t length);
-// The images back to back, each behind its scrambled header.
-std::vector<uint8_t> BuildUpgradePackage(const std::vector<PackageImage> &images);
+// XORed with byte (i mod 16 + i div 16) mod 16 of the 16-byte key (the
+// package_key of the secrets file).
+void ScramblePackageHeader(const uint8_t key[16], uint8_t *header, uint32_t length);
+// The images back to back, each behind its header scrambled with `key`.
+std::vector<uint8_t> BuildUpgradePackage(const uint8_t key[16], const std::vector<PackageImage> &images);
 // The stretch of a built package that holds image `index` (header included).
 std::pair<size_t, size_t> PackageImageRange(const std::vector<PackageImage> &images, size_t index);
 

@@ -41,6 +41,7 @@ const SecretField kFields[] = {
     {"scramble_multiplier", LOGIN_SECRET_SCRAMBLE_MULTIPLIER, "8 hex digits"},
     {"scramble_digits", LOGIN_SECRET_SCRAMBLE_DIGITS, "10 printable characters"},
     {"xor_word", LOGIN_SECRET_XOR_WORD, "8 hex digits"},
+    {"package_key", LOGIN_SECRET_PACKAGE_KEY, "32 hex digits"},
 };
 
 int HexValue(char c) {
@@ -85,6 +86,7 @@ bool ParseValue(uint32_t id, const char *text, size_t length, LOGIN_SECRETS *sec
         case LOGIN_SECRET_SCRAMBLE_MULTIPLIER: return ParseWord(text, length, &secrets->scrambleMultiplier);
         case LOGIN_SECRET_SCRAMBLE_DIGITS: return ParseDigits(text, length, secrets->scrambleDigits);
         case LOGIN_SECRET_XOR_WORD: return ParseWord(text, length, &secrets->xorWord);
+        case LOGIN_SECRET_PACKAGE_KEY: return ParseHex(text, length, secrets->packageKey, sizeof(secrets->packageKey));
         default: return false;
     }
 }

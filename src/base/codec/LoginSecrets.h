@@ -1,6 +1,7 @@
 // The device-shared secrets of the login encodings: the login block-cipher
 // key, the password scrambler's multiplier and digit table, and the XOR word
-// of the credential fields in configuration records. They are settings, read
+// of the credential fields in configuration records, and the key that firmware
+// package headers are scrambled with. They are settings, read
 // from a small file that the device simulator reads too, and never logged.
 //
 // File format (UTF-8/ASCII text, at most 4096 bytes, mode 0600 or stricter):
@@ -9,6 +10,7 @@
 //   scramble_multiplier = 8 hex digits (32-bit value)
 //   scramble_digits     = 10 printable characters (no space): those of 0..9
 //   xor_word            = 8 hex digits (32-bit value)
+//   package_key         = 32 hex digits (16 bytes, firmware package headers)
 // Blank lines and lines starting with '#' are skipped; spaces around keys and
 // values are ignored; every key may appear once; any other line refuses the
 // whole file. A value may be left out: the operations that need it then fail.
@@ -29,6 +31,7 @@ enum LoginSecretId : uint32_t {
     LOGIN_SECRET_SCRAMBLE_MULTIPLIER = 2u,
     LOGIN_SECRET_SCRAMBLE_DIGITS = 4u,
     LOGIN_SECRET_XOR_WORD = 8u,
+    LOGIN_SECRET_PACKAGE_KEY = 16u,
 };
 
 struct LOGIN_SECRETS {
@@ -37,6 +40,7 @@ struct LOGIN_SECRETS {
     uint32_t scrambleMultiplier;
     char scrambleDigits[10];      // character of the digit 0, 1, ... 9
     uint32_t xorWord;
+    uint8_t packageKey[16];
 };
 
 extern const char kLoginSecretsFileVariable[];  // "BREVANT_SECRETS_FILE"

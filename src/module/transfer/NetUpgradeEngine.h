@@ -21,6 +21,7 @@
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/UpgradePackage.h"
 
 // Upload kinds.
 enum NetUpgradeKind : int32_t {
@@ -92,6 +93,9 @@ private:
     uint32_t m_fileLength = 0;
     uint32_t m_continueOffset = 0;
     uint32_t m_deviceLanguage = 0;
+    // The package_key setting, read at the start of an upload from a file
+    // (the reader descrambles package headers with it) and wiped once used.
+    uint8_t m_packageKey[kUpgradeScrambleKeyLen] = {};
     CTaskLink m_link;
 };
 

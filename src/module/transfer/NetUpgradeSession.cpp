@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/codec/LoginSecrets.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -163,7 +164,17 @@ int32_t CNetUpgradeSession::Start(int32_t userId, int32_t kind, const char *path
         }
         return 0;
     }
+    // The package reader needs the header key; without it the upgrade cannot start.
+    LOGIN_SECRETS secrets;
+    if (LoadLoginSecrets(&secrets, LOGIN_SECRET_PACKAGE_KEY) != 0) {
+        CloseFile();
+        SetSdkLastError(LoginSecretsFaultError(GetLastLoginSecretsFault()));
+        return -1;
+    }
+    memcpy(m_packageKey, secrets.packageKey, sizeof(m_packageKey));
+    WipeLoginSecrets(&secrets);
     if (LinkStart() != 0) {
+        explicit_bzero(m_packageKey, sizeof(m_packageKey));
         CloseFile();
         return -1;
     }
@@ -282,7 +293,9 @@ void CNetUpgradeSession::SendLoop() {
     uint32_t packageLength = m_fileLength;
     if (!m_link.Pushed()) {
         SessionFileReader reader(m_file);
-        const int32_t r = FindUpgradePackage(reader, m_fileLength, m_deviceLanguage, &packageStart, &packageLength);
+        const int32_t r =
+            FindUpgradePackage(reader, m_fileLength, m_deviceLanguage, m_packageKey, &packageStart, &packageLength);
+        explicit_bzero(m_packageKey, sizeof(m_packageKey));
         if (r != UPGRADE_PACKAGE_OK) {
             SDK_ERROR("[%d] upgrade package cannot be read[%d]", m_handle, r);
             SetSdkLastError(r);

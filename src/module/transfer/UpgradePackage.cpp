@@ -4,10 +4,6 @@
 
 namespace {
 
-// The fixed key that the package tools scramble headers with.
-const uint8_t kScrambleKey[kUpgradeScrambleKeyLen] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x47, 0xB2, 0x68,
-                                                      0x1D, 0xC5, 0x73, 0x2E, 0x84, 0xF9, 0x0B, 0xA6};
-
 uint32_t LoadLE32(const uint8_t *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
@@ -26,17 +22,18 @@ int32_t ReadExactly(IUpgradeFileReader &file, uint64_t offset, uint8_t *buffer, 
 
 }  // namespace
 
-int32_t UpgradeScramble(const uint8_t *source, uint8_t *destination, uint32_t count, uint32_t first) {
-    if (!source || !destination) return -1;
+int32_t UpgradeScramble(const uint8_t *key, const uint8_t *source, uint8_t *destination, uint32_t count,
+                        uint32_t first) {
+    if (!key || !source || !destination) return -1;
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t i = first + k;
-        destination[k] = source[k] ^ kScrambleKey[(i % 16 + i / 16) % 16];
+        destination[k] = source[k] ^ key[(i % 16 + i / 16) % 16];
     }
     return 0;
 }
 
-int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32_t language, uint32_t *start,
-                           uint32_t *length) {
+int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32_t language, const uint8_t *key,
+                           uint32_t *start, uint32_t *length) {
     *start = 0;
     *length = fileLength;
     uint32_t offset = 0;
@@ -47,7 +44,7 @@ int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32
         if (r < 0) return UPGRADE_PACKAGE_READ_ERROR;
         // Fewer bytes than a header: this is no package.
         if (r == 0) break;
-        UpgradeScramble(raw, header, sizeof(raw));
+        UpgradeScramble(key, raw, header, sizeof(raw));
         if (memcmp(header, "PTRV", 4) != 0) break;
         const uint32_t headerLength = LoadLE32(header + 8);
         if (headerLength < kUpgradeHeaderMin || headerLength > kUpgradeHeaderMax) return UPGRADE_PACKAGE_FORMAT_ERROR;
@@ -61,7 +58,7 @@ int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32
         } else {
             const int32_t t = ReadExactly(file, (uint64_t)offset + tailAt, raw, 12);
             if (t <= 0) return UPGRADE_PACKAGE_READ_ERROR;
-            UpgradeScramble(raw, tail, 12, tailAt);
+            UpgradeScramble(key, raw, tail, 12, tailAt);
         }
         const uint64_t packageLength = (uint64_t)LoadLE32(tail) + LoadLE32(tail + 4);
         const uint64_t end = (uint64_t)offset + packageLength;

@@ -39,16 +39,19 @@ public:
 };
 
 // XORs byte i of `source` (i counted from a header's first byte, starting at
-// `first`) with key byte (i mod 16 + i div 16) mod 16 into `destination`. Its
-// own inverse. -1 for a null source or destination, else 0.
-int32_t UpgradeScramble(const uint8_t *source, uint8_t *destination, uint32_t count, uint32_t first = 0);
+// `first`) with byte (i mod 16 + i div 16) mod 16 of the 16-byte `key` (the
+// package_key setting) into `destination`. Its own inverse. -1 for a null
+// key, source or destination, else 0.
+int32_t UpgradeScramble(const uint8_t *key, const uint8_t *source, uint8_t *destination, uint32_t count,
+                        uint32_t first = 0);
 
 // The stretch of the file to send for a device of `language` (0: unknown).
 // On UPGRADE_PACKAGE_OK *start and *length name the package of that language,
 // or the whole file (0 and `fileLength`). A package that extends past the end
 // of the file, whose length is 0 or whose end does not fit in 32 bits is
 // refused with UPGRADE_PACKAGE_FORMAT_ERROR, like a header length out of range.
-int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32_t language, uint32_t *start,
-                           uint32_t *length);
+// Headers are descrambled with the 16-byte `key`.
+int32_t FindUpgradePackage(IUpgradeFileReader &file, uint32_t fileLength, uint32_t language, const uint8_t *key,
+                           uint32_t *start, uint32_t *length);
 
 #endif  // UPGRADE_PACKAGE_H
