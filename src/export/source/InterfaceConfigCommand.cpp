@@ -464,8 +464,12 @@ BOOL NET_VIG_ClientSetframeformat_V30(LONG lUserID, LPVOID lpFrameFormat) {
 
 BOOL NET_VIG_GetAtmFrameFormat_V30(LONG lUserID, LONG lChannel, LPVOID lpFrameFormat) {
     if (!Enter(lUserID)) return FALSE;
-    if (NewDevice(lUserID))
+    if (!lpFrameFormat) return ExportFailure(kErrParameter);
+    if (NewDevice(lUserID)) {
+        // The record converts over what the target holds: it starts cleared.
+        memset(lpFrameFormat, 0, kAtmFrameFormatSize);
         return GetRecord("NET_VIG_GetAtmFrameFormat_V30", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize);
+    }
     if (!GetRecord("NET_VIG_GetAtmFrameFormat_V30/old", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize))
         return FALSE;
     // Older devices keep the ATM port apart. A failed command leaves the port as converted; a reply of another
