@@ -13,6 +13,7 @@
 #include "Brevant.h"
 #include "DevSimConfig.h"
 #include "DevSimConfigCommands.h"
+#include "FrameFormatFixtures.h"
 #include "LoginTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
 
@@ -65,7 +66,7 @@ protected:
 
 // One export call: the command and request it must send (command 0: nothing
 // may be sent), the device's reply, the result and error, and a check of the
-// caller's record.
+// caller's record (run after a failure too).
 struct Case {
     const char *name;
     std::function<BOOL(LONG)> call;
@@ -95,7 +96,7 @@ void RunCases(ConfigCommandExportTest &t, LONG u, const std::vector<Case> &cases
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(sent.back().command, c.command);
         EXPECT_EQ(sent.back().content, c.request);
-        if (c.check && c.result) c.check();
+        if (c.check) c.check();
     }
     (void)t;
 }
@@ -114,7 +115,18 @@ struct Records {
     NET_VIG_RECORD_TIMESPAN span;
     NET_VIG_UPNP_NAT_STATE nat;
     NET_VIG_MOBILE_DEV_STATUS mobile;
+    NET_VIG_ATM_PROTOCOL atmProtocol;
 };
+// A device record one byte short.
+Bytes OneShort(Bytes b) {
+    b.pop_back();
+    return b;
+}
+// The first `n` bytes of a record.
+Bytes Head(const void *record, size_t n) {
+    const uint8_t *p = static_cast<const uint8_t *>(record);
+    return Bytes(p, p + n);
+}
 
 TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
     const LONG u = LoginTo(kNewVersion);
@@ -306,6 +318,46 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
              EXPECT_EQ(Bytes(r.mobile.byStatus, r.mobile.byStatus + 4), Hex("01020304"));
              EXPECT_EQ(r.mobile.byStatus[63], 0x99);
          }},
+        // Frame formats and the ATM protocol list: the device records and the caller's records of the fixtures.
+        {"ClientGetframeformat", [](LONG u) { return NET_VIG_ClientGetframeformat(u, r.raw); }, 0x40200, {},
+         framefix::Client().wire, TRUE, 0, [] { EXPECT_EQ(Head(r.raw, 192), framefix::Client().api); }},
+        {"ClientSetframeformat",
+         [](LONG u) {
+             Bytes api = framefix::Client().api;
+             return NET_VIG_ClientSetframeformat(u, api.data());
+         },
+         0x40201, framefix::Client().wire, {}, TRUE, 0, nullptr},
+        {"ClientGetframeformat_V30", [](LONG u) { return NET_VIG_ClientGetframeformat_V30(u, r.raw); }, 0x110080, {},
+         framefix::ClientV30().wire, TRUE, 0, [] { EXPECT_EQ(Head(r.raw, 348), framefix::ClientV30().api); }},
+        {"ClientSetframeformat_V30",
+         [](LONG u) {
+             Bytes api = framefix::ClientV30().api;
+             return NET_VIG_ClientSetframeformat_V30(u, api.data());
+         },
+         0x110081, framefix::ClientV30().wire, {}, TRUE, 0, nullptr},
+        {"GetAtmFrameFormat_V30 into a record holding other bytes",
+         [](LONG u) {
+             memset(r.raw, 0xEE, sizeof r.raw);
+             return NET_VIG_GetAtmFrameFormat_V30(u, 3, r.raw);
+         },
+         0x110080, Hex("00000003"), framefix::Atm().wire, TRUE, 0,
+         [] {
+             EXPECT_EQ(Head(r.raw, 2084), framefix::Atm().api);
+             EXPECT_EQ(r.raw[2084], 0xEE) << "nothing behind the record is written";
+         }},
+        {"SetAtmFrameFormat_V30",
+         [](LONG u) {
+             Bytes api = framefix::Atm().api;
+             return NET_VIG_SetAtmFrameFormat_V30(u, 3, api.data());
+         },
+         0x110081, Cat({Hex("00000003"), framefix::Atm().wire}), {}, TRUE, 0, nullptr},
+        {"GetAtmProtocol",
+         [](LONG u) {
+             memset(&r.atmProtocol, 0xEE, sizeof r.atmProtocol);
+             return NET_VIG_GetAtmProtocol(u, &r.atmProtocol);
+         },
+         0x110082, {}, framefix::AtmProtocols().wire, TRUE, 0,
+         [] { EXPECT_EQ(BytesOf(r.atmProtocol), framefix::AtmProtocols().api); }},
         // Exports whose record converters are not built yet refuse before sending.
         {"SetTrackMode", [](LONG u) { return NET_VIG_SetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
         {"GetTrackMode", [](LONG u) { return NET_VIG_GetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
@@ -314,18 +366,6 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
          [](LONG u) { return NET_VIG_VerifyCalibration(u, 2, 1, r.raw, 16, r.calib, sizeof r.calib); }, 0, {}, {},
          FALSE, 17, nullptr},
         {"GetVCAVersion", [](LONG u) { return NET_VIG_GetVCAVersion(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"ClientGetframeformat", [](LONG u) { return NET_VIG_ClientGetframeformat(u, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"ClientSetframeformat", [](LONG u) { return NET_VIG_ClientSetframeformat(u, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"ClientGetframeformat_V30", [](LONG u) { return NET_VIG_ClientGetframeformat_V30(u, r.raw); }, 0, {}, {},
-         FALSE, 17, nullptr},
-        {"ClientSetframeformat_V30", [](LONG u) { return NET_VIG_ClientSetframeformat_V30(u, r.raw); }, 0, {}, {},
-         FALSE, 17, nullptr},
-        {"GetAtmFrameFormat_V30", [](LONG u) { return NET_VIG_GetAtmFrameFormat_V30(u, 1, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
-        {"SetAtmFrameFormat_V30", [](LONG u) { return NET_VIG_SetAtmFrameFormat_V30(u, 1, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
         {"GetPtzPosition", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 256, r.raw); }, 0, {}, {}, FALSE, 17,
          nullptr},
         {"SetPtzPosition", [](LONG u) { return NET_VIG_SetPtzPosition(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
@@ -354,8 +394,6 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
         {"UpdateMirnInfo", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, r.raw, r.raw); }, 0, {}, {}, FALSE, 17,
          nullptr},
         {"DelRecordLabel", [](LONG u) { return NET_VIG_DelRecordLabel(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"GetAtmProtocol", [](LONG u) { return NET_VIG_GetAtmProtocol(u, (NET_VIG_ATM_PROTOCOL *)nullptr); }, 0, {},
-         {}, FALSE, 17, nullptr},
     };
     RunCases(*this, u, cases, [this] { return Requests(); },
              [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
@@ -371,6 +409,8 @@ TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
     Bytes diskExtra = Cat({Hex("00000001"), Zeros(52), Hex("00")});
     Bytes mobile67 = Zeros(68);
     Put(mobile67, 0, "00000043");
+    Bytes size181 = framefix::Client().wire;
+    Put(size181, 0, "000000B5");
     const std::vector<Case> cases = {
         {"GetRtspConfig record size 59", [](LONG u) { return NET_VIG_GetRtspConfig(u, 0, &r.rtsp, 59); }, 0, {}, {},
          FALSE, 17, nullptr},
@@ -448,6 +488,45 @@ TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
          17, nullptr},
         {"GetUpnpNatState null", [](LONG u) { return NET_VIG_GetUpnpNatState(u, nullptr); }, 0, {}, {}, FALSE, 17,
          nullptr},
+        {"ClientGetframeformat 179 bytes", [](LONG u) { return NET_VIG_ClientGetframeformat(u, r.raw); }, 0x40200,
+         {}, OneShort(framefix::Client().wire), FALSE, 6, nullptr},
+        {"ClientGetframeformat device size word 181",
+         [](LONG u) {
+             memset(r.raw, 0x5A, 192);
+             return NET_VIG_ClientGetframeformat(u, r.raw);
+         },
+         0x40200, {}, size181, FALSE, 6,
+         [] { EXPECT_EQ(Head(r.raw, 192), Bytes(192, 0x5A)) << "the record is untouched"; }},
+        {"ClientGetframeformat null", [](LONG u) { return NET_VIG_ClientGetframeformat(u, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"ClientSetframeformat size field 191",
+         [](LONG u) {
+             Bytes api = framefix::Client().api;
+             api[0] = 191;
+             return NET_VIG_ClientSetframeformat(u, api.data());
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"ClientGetframeformat_V30 227 bytes", [](LONG u) { return NET_VIG_ClientGetframeformat_V30(u, r.raw); },
+         0x110080, {}, OneShort(framefix::ClientV30().wire), FALSE, 6,
+         nullptr},
+        {"ClientSetframeformat_V30 size field 347",
+         [](LONG u) {
+             Bytes api = framefix::ClientV30().api;
+             api[0] = 0x5B;
+             return NET_VIG_ClientSetframeformat_V30(u, api.data());
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"GetAtmFrameFormat_V30 1907 bytes", [](LONG u) { return NET_VIG_GetAtmFrameFormat_V30(u, 1, r.raw); },
+         0x110080, Hex("00000001"), OneShort(framefix::Atm().wire), FALSE, 6,
+         nullptr},
+        {"GetAtmFrameFormat_V30 null", [](LONG u) { return NET_VIG_GetAtmFrameFormat_V30(u, 1, nullptr); }, 0, {},
+         {}, FALSE, 17, nullptr},
+        {"SetAtmFrameFormat_V30 null", [](LONG u) { return NET_VIG_SetAtmFrameFormat_V30(u, 1, nullptr); }, 0, {},
+         {}, FALSE, 17, nullptr},
+        {"GetAtmProtocol 36919 bytes", [](LONG u) { return NET_VIG_GetAtmProtocol(u, &r.atmProtocol); }, 0x110082,
+         {}, Zeros(36919), FALSE, 6, nullptr},
+        {"GetAtmProtocol null", [](LONG u) { return NET_VIG_GetAtmProtocol(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
         {"a device refusal keeps its error", [](LONG u) { return NET_VCA_RestartLib(u, 1); }, 0x10004F,
          Hex("00000001"), {}, FALSE, 23, nullptr, 13},
     };
@@ -503,6 +582,29 @@ TEST_F(ConfigCommandExportTest, OlderDevicesTakeTheOlderCommands) {
              return NET_VIG_SetScaleCFG_V30(u, &c);
          },
          0x20A05, Hex("00000006"), {}, TRUE, 0, nullptr},
+        {"ClientGetframeformat_V30, older command",
+         [](LONG u) {
+             memset(r.raw, 0xEE, 348);
+             return NET_VIG_ClientGetframeformat_V30(u, r.raw);
+         },
+         0x40200, {}, framefix::Client().wire, TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 348), framefix::ClientAsV30()); }},
+        {"ClientGetframeformat_V30, older command, 179 bytes",
+         [](LONG u) { return NET_VIG_ClientGetframeformat_V30(u, r.raw); }, 0x40200, {},
+         OneShort(framefix::Client().wire), FALSE, 6, nullptr},
+        {"ClientSetframeformat_V30, older command",
+         [](LONG u) {
+             Bytes v30 = framefix::ClientAsV30();
+             return NET_VIG_ClientSetframeformat_V30(u, v30.data());
+         },
+         0x40201, framefix::Client().wire, {}, TRUE, 0, nullptr},
+        {"ClientSetframeformat_V30, older command, size field 347",
+         [](LONG u) {
+             Bytes v30 = framefix::ClientAsV30();
+             v30[0] = 0x5B;
+             return NET_VIG_ClientSetframeformat_V30(u, v30.data());
+         },
+         0, {}, {}, FALSE, 17, nullptr},
     };
     RunCases(*this, u, cases, [this] { return Requests(); },
              [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
@@ -530,6 +632,74 @@ TEST_F(ConfigCommandExportTest, OlderDevicesTakeTheOlderCommands) {
               Hex("C7E0BAFECCA9C0FBCCD800"));
     EXPECT_EQ(p.struList2.struEntry[25].dwId, 0u) << "the rest is zero";
     EXPECT_EQ(p.byRes[0], 0);
+}
+
+// Older devices: the ATM frame format is the older client record with the
+// ATM port read and written by its own command.
+TEST_F(ConfigCommandExportTest, OlderDevicesKeepTheAtmPortApart) {
+    const LONG u = LoginTo(kOldVersion);
+    ASSERT_GE(u, 0);
+    static BYTE record[2084];
+    struct PortCase {
+        const char *name;
+        Bytes portReply;
+        uint32_t portStatus;
+        BOOL result;
+        int error;
+        bool portSet;
+    };
+    const PortCase gets[] = {
+        {"port 0x1F41", Hex("1F41 0000"), 1, TRUE, 0, true},
+        {"port command refused: the port stays as converted", {}, 13, TRUE, 0, false},
+        {"port reply of two bytes", Hex("1F41"), 1, FALSE, 6, false},
+    };
+    for (const PortCase &c : gets) {
+        SCOPED_TRACE(c.name);
+        Script(0x40200, framefix::OlderClientForAtm());
+        Script(0x20A06, c.portReply, c.portStatus);
+        memset(record, 0xEE, sizeof record);
+        const size_t before = Requests().size();
+        EXPECT_EQ(NET_VIG_GetAtmFrameFormat_V30(u, 2, record), c.result);
+        EXPECT_EQ(LastError(), c.error);
+        const std::vector<Request> sent = Requests();
+        ASSERT_EQ(sent.size(), before + 2);
+        EXPECT_EQ(sent[before].command, 0x40200u);
+        EXPECT_EQ(sent[before].content, Bytes{});
+        EXPECT_EQ(sent[before + 1].command, 0x20A06u);
+        EXPECT_EQ(sent[before + 1].content, Bytes{});
+        if (c.result) {
+            EXPECT_EQ(Bytes(record, record + sizeof record), framefix::OlderClientAsAtm(c.portSet));
+        }
+    }
+
+    // A short older record: the port is not asked for.
+    Script(0x40200, Zeros(179));
+    size_t before = Requests().size();
+    EXPECT_EQ(NET_VIG_GetAtmFrameFormat_V30(u, 2, record), FALSE);
+    EXPECT_EQ(LastError(), 6);
+    EXPECT_EQ(Requests().size(), before + 1);
+
+    // A set sends the port first, then the older record.
+    Script(0x20A07, {});
+    Script(0x40201, {});
+    Bytes atm = framefix::OlderClientAsAtm(true);
+    before = Requests().size();
+    ASSERT_EQ(NET_VIG_SetAtmFrameFormat_V30(u, 2, atm.data()), TRUE) << LastError();
+    std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].command, 0x20A07u);
+    EXPECT_EQ(sent[before].content, Hex("1F41 0000"));
+    EXPECT_EQ(sent[before + 1].command, 0x40201u);
+    EXPECT_EQ(sent[before + 1].content, framefix::AtmAsOlderClient());
+
+    // A refused port ends the set before the record goes out.
+    Script(0x20A07, {}, 13);
+    before = Requests().size();
+    EXPECT_EQ(NET_VIG_SetAtmFrameFormat_V30(u, 2, atm.data()), FALSE);
+    EXPECT_EQ(LastError(), 23);
+    sent = Requests();
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent[before].command, 0x20A07u);
 }
 
 TEST_F(ConfigCommandExportTest, SetThenGetAgainstTheDeviceStore) {

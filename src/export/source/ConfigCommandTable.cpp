@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Brevant.h"
+#include "module/config/ConvertBaseFamily.h"
 #include "module/config/RecordRows.h"
 
 namespace cfgcmd {
@@ -99,6 +100,11 @@ constexpr Field kMobileFields[] = {Copy(4, 4, 64)};
 constexpr RecordKind kMobile = K("mobile device status", 68, 68, SizeWord::U32BE, SizeWord::U32Host, true, TO_APP,
                                  kMobileFields);
 
+// The older client frame format (192) as its V30 form (348).
+int32_t ClientFrameFormatCompat(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t direction) {
+    return ConvertRecord(kClientFrameFormatCompatKind, older, olderLen, newer, newerLen, direction);
+}
+
 static_assert(sizeof(NET_VIG_RTSPCFG) == 60 && sizeof(NET_VIG_SCALECFG) == 20);
 static_assert(sizeof(NET_VIG_IPC_PROTO_LIST) == 1016 && offsetof(NET_VIG_IPC_PROTO_LIST, dwValue1) == 1008);
 static_assert(sizeof(NET_VIG_ATM_PROTOCOL) == 36920 && offsetof(NET_VIG_ATM_PROTOCOL, struList2) == 9224);
@@ -115,7 +121,13 @@ constexpr uint32_t kDiskListTimeOutMs = 30000;
 // A row with the common columns.
 constexpr Row R(const char *name, uint32_t command, Request request, const RecordKind *requestKind,
                 uint32_t replyLen, Reply reply, const RecordKind *replyKind, const char *converter = nullptr) {
-    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, converter, 0, true, 0, -1, false};
+    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, converter, 0, true, 0, -1, false,
+            nullptr};
+}
+// An older command's row whose record the caller holds in its newer form.
+constexpr Row WithCompat(Row r, CompatFn compat) {
+    r.compat = compat;
+    return r;
 }
 constexpr Row WithIndex(Row r, int32_t max) {
     r.indexMax = max;
@@ -159,27 +171,29 @@ constexpr Row kRows[] = {
     R("NET_VIG_GetSceneMode", 0x1000B9, Q::Channel, nullptr, 4, P::Exact, &kWord),
 
     // ATM frame formats and protocols.
-    R("NET_VIG_ClientGetframeformat", 0x40200, Q::None, nullptr, 180, P::Exact, nullptr, "ConvertClientFrameFormat"),
-    R("NET_VIG_ClientSetframeformat", 0x40201, Q::None, nullptr, 0, P::None, nullptr, "ConvertClientFrameFormat"),
-    R("NET_VIG_ClientGetframeformat_V30", 0x110080, Q::None, nullptr, 228, P::Exact, nullptr,
-      "ConvertClientFrameFormatV30"),
-    R("NET_VIG_ClientGetframeformat_V30/old", 0x40200, Q::None, nullptr, 180, P::Exact, nullptr,
-      "ConvertClientFrameFormatCompat"),
-    R("NET_VIG_ClientSetframeformat_V30", 0x110081, Q::None, nullptr, 0, P::None, nullptr,
-      "ConvertClientFrameFormatV30"),
-    R("NET_VIG_ClientSetframeformat_V30/old", 0x40201, Q::None, nullptr, 0, P::None, nullptr,
-      "ConvertClientFrameFormatCompat"),
-    R("NET_VIG_GetAtmFrameFormat_V30", 0x110080, Q::Channel, nullptr, 1908, P::Exact, nullptr,
-      "ConvertAtmFrameFormatV30"),
-    R("NET_VIG_GetAtmFrameFormat_V30/old", 0x40200, Q::None, nullptr, 180, P::Exact, nullptr,
-      "ConvertAtmFrameFormatCompat"),
-    R("NET_VIG_SetAtmFrameFormat_V30", 0x110081, Q::Channel, nullptr, 0, P::None, nullptr,
-      "ConvertAtmFrameFormatV30"),
-    R("NET_VIG_SetAtmFrameFormat_V30/old", 0x40201, Q::None, nullptr, 0, P::None, nullptr,
-      "ConvertAtmFrameFormatCompat"),
-    R("NET_VIG_GetAtmProtocol", 0x110082, Q::None, nullptr, 36920, P::Exact, nullptr, "ConvertAtmProtocol"),
+    R("NET_VIG_ClientGetframeformat", 0x40200, Q::None, nullptr, 180, P::Exact, &kClientFrameFormatKind),
+    R("NET_VIG_ClientSetframeformat", 0x40201, Q::None, &kClientFrameFormatKind, 0, P::None, nullptr),
+    R("NET_VIG_ClientGetframeformat_V30", 0x110080, Q::None, nullptr, 228, P::Exact, &kClientFrameFormatV30Kind),
+    WithCompat(R("NET_VIG_ClientGetframeformat_V30/old", 0x40200, Q::None, nullptr, 180, P::Exact,
+                 &kClientFrameFormatKind),
+               ClientFrameFormatCompat),
+    R("NET_VIG_ClientSetframeformat_V30", 0x110081, Q::None, &kClientFrameFormatV30Kind, 0, P::None, nullptr),
+    WithCompat(R("NET_VIG_ClientSetframeformat_V30/old", 0x40201, Q::None, &kClientFrameFormatKind, 0, P::None,
+                 nullptr),
+               ClientFrameFormatCompat),
+    R("NET_VIG_GetAtmFrameFormat_V30", 0x110080, Q::Channel, nullptr, 1908, P::Exact, &kAtmFrameFormatV30Kind),
+    WithCompat(R("NET_VIG_GetAtmFrameFormat_V30/old", 0x40200, Q::None, nullptr, 180, P::Exact,
+                 &kClientFrameFormatKind),
+               ConvertAtmFrameFormatCompat),
+    // The older devices' ATM port, read behind the older frame format; its length is checked by the export.
+    R("NET_VIG_GetAtmFrameFormat_V30/port", 0x20A06, Q::None, nullptr, 4, P::Unchecked, nullptr),
+    R("NET_VIG_SetAtmFrameFormat_V30", 0x110081, Q::Channel, &kAtmFrameFormatV30Kind, 0, P::None, nullptr),
+    WithCompat(R("NET_VIG_SetAtmFrameFormat_V30/old", 0x40201, Q::None, &kClientFrameFormatKind, 0, P::None,
+                 nullptr),
+               ConvertAtmFrameFormatCompat),
+    R("NET_VIG_GetAtmProtocol", 0x110082, Q::None, nullptr, 36920, P::Exact, &kAtmProtocolKind),
     {"NET_VIG_GetIPCProtoList", 0x1110C0, Q::None, nullptr, 1016, P::ExactLeading, 0, &kIpcProto, nullptr, 0, true, 0, -1,
-     true},
+     true, nullptr},
 
     // Transparent pass-through.
     R("NET_VIG_GetTransparentParam", 0xFF1111, Q::Caller, nullptr, 0, P::Raw, nullptr),
@@ -224,9 +238,9 @@ constexpr Row kRows[] = {
 
     // Disks, device discovery, record labels and the record index.
     {"NET_VIG_GetDiskList", 0x1110E5, Q::None, nullptr, 13316, P::Counted, 52, nullptr, nullptr, kDiskListTimeOutMs,
-     true, 0, -1, false},
+     true, 0, -1, false, nullptr},
     {"NET_VIG_GetMirnInfoList", 0x1110E6, Q::None, nullptr, 65540, P::Counted, 256, nullptr, "ConvertMirnInfo", 0,
-     true, 0, -1, false},
+     true, 0, -1, false, nullptr},
     R("NET_VIG_UpdateMirnInfo", 0x1110E7, Q::None, nullptr, 0, P::None, nullptr, "ConvertMirnUpdateHostToNet"),
     R("NET_VIG_DelRecordLabel", 0x111157, Q::None, nullptr, 0, P::None, nullptr, "ConvertDelRecordLabelHostToNet"),
     R("NET_VIG_ModifyRecordLabel", 0x111165, Q::None, &kLabel, 0, P::None, nullptr),
@@ -276,6 +290,7 @@ bool ValidateRows(std::string *why) {
         if (row.reply == Reply::Counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
             return fail(name + ": counted reply without whole entries");
         if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
+        if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
     }
     return true;
 }

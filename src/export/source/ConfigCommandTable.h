@@ -38,6 +38,10 @@ enum class Reply : uint8_t {
     Raw,           // the returned bytes go to the caller unchanged
 };
 
+// Converts an older application record (the row's record) to the newer one
+// the caller holds (direction 1, cfg::kDirGet) or back (0): 0 or an error code.
+typedef int32_t (*CompatFn)(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t direction);
+
 struct Row {
     const char *name;           // the export; "/old" marks the older command's row
     uint32_t command;
@@ -53,6 +57,8 @@ struct Row {
     int32_t convertError;       // 0: a converter failure keeps its error; else it becomes this error
     int32_t indexMax;           // -1: no index range; else the index must be 0..indexMax (error 17)
     bool unsupportedFallback;   // the device's "not supported" (error 23) is answered from a built-in table
+    CompatFn compat;            // null: the caller's record is the row's record; else the caller holds the newer
+                                // record, converted from (a get) or into (a set) the row's older record
 };
 
 const Row *Rows(size_t *count);

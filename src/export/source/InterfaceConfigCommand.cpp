@@ -28,6 +28,9 @@ constexpr SdkErrorCode kErrUnsupported = 23;
 
 // Devices from version 3.0, build 2008-02-28 on take the newer commands.
 constexpr uint32_t kNewCommandVersion = 0x0300209C;
+// The ATM frame format V30 record and its 16-bit ATM port field.
+constexpr size_t kAtmFrameFormatSize = 2084;
+constexpr size_t kAtmFramePortOffset = 184;
 // Ability bit of the newer position-rule commands (device-information byte 56).
 constexpr uint8_t kPositionRuleV41Bit = 0x08;
 
@@ -95,14 +98,26 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
         }
     }
     if (row.requestKind) {
-        const size_t at = out->size();
-        out->resize(at + row.requestKind->devSize, 0);
-        const int32_t r = cfg::ConvertRecord(*row.requestKind, out->data() + at, row.requestKind->devSize,
-                                             static_cast<uint8_t *>(c.source), c.sourceLen, cfg::kDirSet);
-        if (r != 0) {
+        auto failed = [&](int32_t r) {
             SetSdkLastError(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
             return false;
+        };
+        // A caller's newer record goes down to the row's older one first.
+        std::vector<uint8_t> older;
+        uint8_t *source = static_cast<uint8_t *>(c.source);
+        size_t sourceLen = c.sourceLen;
+        if (row.compat) {
+            older.assign(row.requestKind->appSize, 0);
+            const int32_t r = row.compat(older.data(), older.size(), source, sourceLen, cfg::kDirSet);
+            if (r != 0) return failed(r);
+            source = older.data();
+            sourceLen = older.size();
         }
+        const size_t at = out->size();
+        out->resize(at + row.requestKind->devSize, 0);
+        const int32_t r = cfg::ConvertRecord(*row.requestKind, out->data() + at, row.requestKind->devSize, source,
+                                             sourceLen, cfg::kDirSet);
+        if (r != 0) return failed(r);
     }
     return true;
 }
@@ -130,7 +145,9 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
 Outcome Run(const Row &row, Call &c) {
     if (cfgcmd::ConverterMissing(row)) return Fail(kErrParameter);
     if (row.indexMax >= 0 && (c.index < 0 || c.index > row.indexMax)) return Fail(kErrParameter);
-    if (row.replyKind && (!c.target || c.targetLen < row.replyKind->appSize)) return Fail(kErrParameter);
+    // A row with a compat step converts into the caller's newer record, whose size that step checks.
+    if (row.replyKind && (!c.target || (!row.compat && c.targetLen < row.replyKind->appSize)))
+        return Fail(kErrParameter);
     try {
         std::vector<uint8_t> request;
         if (!BuildRequest(row, c, &request)) return Outcome::Failed;
@@ -148,9 +165,23 @@ Outcome Run(const Row &row, Call &c) {
         }
         if (!ReplyHolds(row, c.reply, c.returned)) return Fail(kErrReply);
         if (row.replyKind) {
-            const int32_t r = cfg::ConvertRecord(*row.replyKind, c.reply.data(), c.reply.size(),
-                                                 static_cast<uint8_t *>(c.target), c.targetLen, cfg::kDirGet);
-            if (r != 0) return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
+            auto failed = [&](int32_t r) {
+                return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
+            };
+            if (row.compat) {
+                // The device's older record, then the older application record up to the caller's newer one.
+                std::vector<uint8_t> older(row.replyKind->appSize, 0);
+                int32_t r = cfg::ConvertRecord(*row.replyKind, c.reply.data(), c.reply.size(), older.data(),
+                                               older.size(), cfg::kDirGet);
+                if (r == 0)
+                    r = row.compat(older.data(), older.size(), static_cast<uint8_t *>(c.target), c.targetLen,
+                                   cfg::kDirGet);
+                if (r != 0) return failed(r);
+            } else {
+                const int32_t r = cfg::ConvertRecord(*row.replyKind, c.reply.data(), c.reply.size(),
+                                                     static_cast<uint8_t *>(c.target), c.targetLen, cfg::kDirGet);
+                if (r != 0) return failed(r);
+            }
         }
         return Outcome::Done;
     } catch (const std::bad_alloc &) {
@@ -433,14 +464,36 @@ BOOL NET_VIG_ClientSetframeformat_V30(LONG lUserID, LPVOID lpFrameFormat) {
 
 BOOL NET_VIG_GetAtmFrameFormat_V30(LONG lUserID, LONG lChannel, LPVOID lpFrameFormat) {
     if (!Enter(lUserID)) return FALSE;
-    const char *row = NewDevice(lUserID) ? "NET_VIG_GetAtmFrameFormat_V30" : "NET_VIG_GetAtmFrameFormat_V30/old";
-    return GetRecord(row, lUserID, lChannel, 0, lpFrameFormat, 2084);
+    if (!lpFrameFormat) return ExportFailure(kErrParameter);
+    if (NewDevice(lUserID)) {
+        // The record converts over what the target holds: it starts cleared.
+        memset(lpFrameFormat, 0, kAtmFrameFormatSize);
+        return GetRecord("NET_VIG_GetAtmFrameFormat_V30", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize);
+    }
+    if (!GetRecord("NET_VIG_GetAtmFrameFormat_V30/old", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize))
+        return FALSE;
+    // Older devices keep the ATM port apart. A failed command leaves the port as converted; a reply of another
+    // length fails the export.
+    const Row *portRow = cfgcmd::FindRow("NET_VIG_GetAtmFrameFormat_V30/port");
+    if (!portRow) return ExportFailure(kErrParameter);
+    Call c = For(lUserID);
+    if (Run(*portRow, c) != Outcome::Done) return ExportSuccess();
+    if (c.returned != portRow->replyLen) return ExportFailure(kErrReply);
+    const uint16_t port = CfgLoadBE16(c.reply.data());
+    memcpy(static_cast<uint8_t *>(lpFrameFormat) + kAtmFramePortOffset, &port, sizeof port);
+    return ExportSuccess();
 }
 
 BOOL NET_VIG_SetAtmFrameFormat_V30(LONG lUserID, LONG lChannel, LPVOID lpFrameFormat) {
     if (!Enter(lUserID)) return FALSE;
-    const char *row = NewDevice(lUserID) ? "NET_VIG_SetAtmFrameFormat_V30" : "NET_VIG_SetAtmFrameFormat_V30/old";
-    return SetRecord(row, lUserID, lChannel, 0, lpFrameFormat, 2084);
+    if (NewDevice(lUserID))
+        return SetRecord("NET_VIG_SetAtmFrameFormat_V30", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize);
+    if (!lpFrameFormat) return ExportFailure(kErrParameter);
+    // Older devices take the ATM port with its own command first.
+    if (!SetRecord("NET_VIG_SetATMPortCFG", lUserID, 0, 0, static_cast<uint8_t *>(lpFrameFormat) + kAtmFramePortOffset,
+                   sizeof(WORD)))
+        return FALSE;
+    return SetRecord("NET_VIG_SetAtmFrameFormat_V30/old", lUserID, lChannel, 0, lpFrameFormat, kAtmFrameFormatSize);
 }
 
 BOOL NET_VIG_GetAtmProtocol(LONG lUserID, NET_VIG_ATM_PROTOCOL *lpProtocol) {
@@ -450,6 +503,7 @@ BOOL NET_VIG_GetAtmProtocol(LONG lUserID, NET_VIG_ATM_PROTOCOL *lpProtocol) {
         FillBuiltInAtmProtocols(lpProtocol);
         return ExportSuccess();
     }
+    memset(lpProtocol, 0, sizeof(*lpProtocol));
     return GetRecord("NET_VIG_GetAtmProtocol", lUserID, 0, 0, lpProtocol, sizeof(*lpProtocol));
 }
 
