@@ -244,19 +244,7 @@ int32_t CAlarmUpgradeSession::Stop() {
 // ---- engine ------------------------------------------------------------------------------
 
 int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t userId, const char *fileName, int32_t *handle) {
-    if (!handle) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *handle = -1;
-    if (GetUseCount() == 0) {
-        SetSdkLastError(NET_VIG_ORDER_ERROR);
-        return -1;
-    }
-    if (!fileName) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!StartAllowed(handle, fileName != nullptr)) return -1;
     return CreateSession(handle, [&](CAlarmUpgradeSession *session, int32_t slot) {
         if (session->Init(slot) != 0) return -1;
         return session->Start(userId, fileName);
@@ -264,25 +252,13 @@ int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t userId, const char *fileName, 
 }
 
 int32_t CAlarmUpgradeEngine::GetState(int32_t handle, int32_t *state) {
-    CAlarmUpgradeSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    if (!state) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *state = session->GetState();
-    return 0;
+    return ReadSession(handle, state != nullptr,
+                       [&](const CAlarmUpgradeSession &session) { *state = session.GetState(); });
 }
 
 int32_t CAlarmUpgradeEngine::GetProgress(int32_t handle, int32_t *progress) {
-    CAlarmUpgradeSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    if (!progress) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *progress = session->GetProgress();
-    return 0;
+    return ReadSession(handle, progress != nullptr,
+                       [&](const CAlarmUpgradeSession &session) { *progress = session.GetProgress(); });
 }
 
 CAlarmUpgradeEngine *GetAlarmUpgradeEngine() {

@@ -12,6 +12,7 @@
 #include "QprFile.h"
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
 
 constexpr uint32_t kAlarmUpgradeHeadLen = 40;     // file bytes carried by the start command
@@ -63,18 +64,11 @@ public:
     virtual int32_t GetProgress(int32_t handle, int32_t *progress) = 0;
 };
 
-class CAlarmUpgradeEngine : public CAlarmUpgradeInterface,
-                            public CBaseModule<CAlarmUpgradeSession, 20, CAlarmUpgradeSession, 512> {
+class CAlarmUpgradeEngine : public CTaskModule<CAlarmUpgradeInterface, CAlarmUpgradeSession, 20> {
 public:
-    typedef CBaseModule<CAlarmUpgradeSession, 20, CAlarmUpgradeSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     int32_t StartUpgrade(int32_t userId, const char *fileName, int32_t *handle) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     int32_t GetState(int32_t handle, int32_t *state) override;
     int32_t GetProgress(int32_t handle, int32_t *progress) override;
-    bool HasSession(int32_t handle) const { return GetSessionUnchecked(handle) != nullptr; }
 };
 
 CAlarmUpgradeEngine *GetAlarmUpgradeEngine();

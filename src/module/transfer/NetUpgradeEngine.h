@@ -20,6 +20,7 @@
 #include "QprFile.h"
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
 #include "module/transfer/UpgradePackage.h"
 
@@ -113,24 +114,16 @@ public:
     virtual int32_t GetStep(int32_t handle, int32_t *step, int32_t *subStep) = 0;
 };
 
-class CNetUpgradeEngine : public CNetUpgradeInterface,
-                          public CBaseModule<CNetUpgradeSession, 5, CNetUpgradeSession, 512> {
+class CNetUpgradeEngine : public CTaskModule<CNetUpgradeInterface, CNetUpgradeSession, 5> {
 public:
-    typedef CBaseModule<CNetUpgradeSession, 5, CNetUpgradeSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     // The kind, the file and the handle output are required (17); a kind of 2
     // needs the 4-byte channel and a kind of 3 the 24-byte optical record.
     int32_t StartUpgrade(int32_t userId, int32_t kind, const char *fileName, int32_t *handle, const void *extra,
                          uint32_t extraLength) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     int32_t Upgrade3GStart(int32_t userId, int32_t handle, int32_t socket, uint32_t *continueOffset) override;
     int32_t GetState(int32_t handle, int32_t *state) override;
     int32_t GetProgress(int32_t handle, int32_t *progress) override;
     int32_t GetStep(int32_t handle, int32_t *step, int32_t *subStep) override;
-    // True when a session occupies the slot.
-    bool HasSession(int32_t handle) const { return GetSessionUnchecked(handle) != nullptr; }
 };
 
 CNetUpgradeEngine *GetNetUpgradeEngine();
