@@ -131,9 +131,8 @@ void CAlarmUpgradeSession::SendLoop() {
 }
 
 void CAlarmUpgradeSession::Finish(int32_t state) {
-    if (state != 0) m_state.store(state);
-    m_stopping.store(true);
-    QPR_SemPost(&m_stopSem);
+    CTaskUpload::Finish(state);
+    // The send loop may wait for an acknowledgement.
     QPR_SemPost(&m_paceSem);
 }
 
@@ -142,20 +141,9 @@ int32_t CAlarmUpgradeSession::RecvCallBack(void *user, void *data, uint32_t leng
 }
 
 int32_t CAlarmUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (status == COMMAND_RECV_TIMEOUT) {
-        if (!m_link.CountTimeOut()) return 0;
-        SDK_ERROR("[%d] Upgrade timeout!", m_handle);
-        Finish(4);
-        return -1;
-    }
-    if (status != COMMAND_RECV_DATA) {
-        SDK_ERROR("[%d] Upgrade recv error[%d]!", m_handle, status);
-        Finish(4);
-        return -1;
-    }
-    m_link.ResetTimeOuts();
     TaskPacket packet;
-    if (!ParseTaskPacket(data, length, &packet)) return 0;
+    const int32_t taken = TakeLinkStatus(status, data, length, &packet);
+    if (taken <= 0) return taken;
     switch (packet.status) {
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);

@@ -32,7 +32,7 @@ public:
 private:
     int32_t LinkStart();
     void SendLoop() override;
-    void Finish(int32_t state);
+    void Finish(int32_t state) override;
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
 

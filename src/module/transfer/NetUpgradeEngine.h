@@ -44,7 +44,7 @@ enum NetUpgradeState : int32_t {
 };
 
 static_assert(NET_UPGRADE_STATE_FINISHED == kUploadStateFinished && NET_UPGRADE_STATE_FAILED == kUploadStateFailed &&
-                  NET_UPGRADE_STATE_LANGUAGE == kUploadStateLanguage,
+                  NET_UPGRADE_STATE_NETWORK == kUploadStateNetwork && NET_UPGRADE_STATE_LANGUAGE == kUploadStateLanguage,
               "the shared upload part sets these states");
 
 constexpr uint32_t kOpticalUpgradeParamLen = 24;
@@ -73,7 +73,6 @@ private:
     int32_t LinkStart();
     int32_t AskDeviceForLink();
     void SendLoop() override;
-    void Finish(int32_t state);
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
 

@@ -309,31 +309,14 @@ void CNetUpgradeSession::SendLoop() {
     }
 }
 
-void CNetUpgradeSession::Finish(int32_t state) {
-    if (state != 0) m_state.store(state);
-    m_stopping.store(true);
-    QPR_SemPost(&m_stopSem);
-}
-
 int32_t CNetUpgradeSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     return static_cast<CNetUpgradeSession *>(user)->OnReceive(static_cast<const uint8_t *>(data), length, status);
 }
 
 int32_t CNetUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (status == COMMAND_RECV_TIMEOUT) {
-        if (!m_link.CountTimeOut()) return 0;
-        SDK_ERROR("[%d] Upgrade timeout!", m_handle);
-        Finish(NET_UPGRADE_STATE_NETWORK);
-        return -1;
-    }
-    if (status != COMMAND_RECV_DATA) {
-        SDK_ERROR("[%d] Upgrade recv error[%d]!", m_handle, status);
-        Finish(NET_UPGRADE_STATE_NETWORK);
-        return -1;
-    }
-    m_link.ResetTimeOuts();
     TaskPacket packet;
-    if (!ParseTaskPacket(data, length, &packet)) return 0;
+    const int32_t taken = TakeLinkStatus(status, data, length, &packet);
+    if (taken <= 0) return taken;
     switch (packet.status) {
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);

@@ -56,6 +56,28 @@ uint32_t CTaskUpload::SendThread(void *arg) {
     return 0;
 }
 
+void CTaskUpload::Finish(int32_t state) {
+    if (state != 0) m_state.store(state);
+    m_stopping.store(true);
+    QPR_SemPost(&m_stopSem);
+}
+
+int32_t CTaskUpload::TakeLinkStatus(int32_t status, const uint8_t *data, uint32_t length, TaskPacket *packet) {
+    if (status == COMMAND_RECV_TIMEOUT) {
+        if (!m_link.CountTimeOut()) return 0;
+        SDK_ERROR("[%d] Upgrade timeout!", m_handle);
+        Finish(kUploadStateNetwork);
+        return -1;
+    }
+    if (status != COMMAND_RECV_DATA) {
+        SDK_ERROR("[%d] Upgrade recv error[%d]!", m_handle, status);
+        Finish(kUploadStateNetwork);
+        return -1;
+    }
+    m_link.ResetTimeOuts();
+    return ParseTaskPacket(data, length, packet) ? 1 : 0;
+}
+
 void CTaskUpload::TakeEndAnswer(uint32_t status) {
     switch (status) {
         case kStatusFinished:

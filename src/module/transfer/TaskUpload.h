@@ -20,6 +20,7 @@
 
 // The states that the device's closing answers leave.
 constexpr int32_t kUploadStateFinished = 1;
+constexpr int32_t kUploadStateNetwork = 4;
 constexpr int32_t kUploadStateFailed = 3;
 constexpr int32_t kUploadStateLanguage = 5;
 
@@ -47,6 +48,13 @@ protected:
     // mismatch (38) sets the state (and progress 100 when finished); another
     // status leaves both.
     void TakeEndAnswer(uint32_t status);
+    // Ends the upload: the state (unless 0), the stop flag, the send thread woken.
+    virtual void Finish(int32_t state);
+    // The link side of a device answer: a receive time-out within the limit
+    // is ignored (0); one that reaches the limit, or a link error, finishes
+    // the upload with state 4 (-1). Data resets the time-out count and gives
+    // its packet (1), or is ignored when shorter than a packet head (0).
+    int32_t TakeLinkStatus(int32_t status, const uint8_t *data, uint32_t length, TaskPacket *packet);
     // Stops the send thread (the link's close ends a send the device does not
     // take), then destroys and uncounts the link and closes the file.
     void StopUpload();
