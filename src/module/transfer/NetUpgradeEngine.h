@@ -43,9 +43,10 @@ enum NetUpgradeState : int32_t {
     NET_UPGRADE_STATE_LANGUAGE = 5,
 };
 
-static_assert(NET_UPGRADE_STATE_FINISHED == kUploadStateFinished && NET_UPGRADE_STATE_FAILED == kUploadStateFailed &&
-                  NET_UPGRADE_STATE_NETWORK == kUploadStateNetwork && NET_UPGRADE_STATE_LANGUAGE == kUploadStateLanguage,
-              "the shared upload part sets these states");
+static_assert(NET_UPGRADE_STATE_FINISHED == kUploadStateFinished, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_FAILED == kUploadStateFailed, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_NETWORK == kUploadStateNetwork, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_LANGUAGE == kUploadStateLanguage, "the shared upload part sets this state");
 
 constexpr uint32_t kOpticalUpgradeParamLen = 24;
 
