@@ -13,14 +13,9 @@ enum : uint32_t {
     kCmdAlarmUpgrade = 0x11124D,
     kConnectMs = 10000,
     kStartRecvMs = 15000,
-    kThreadStack = 0x40000,
     kAckWaitMs = 35,
     kAckSleepMs = 5,
-    kStatusFinished = 1,
-    kStatusFailed = 22,
-    kStatusFailed2 = 23,
     kStatusProgress = 24,
-    kStatusLanguage = 38,
 };
 
 bool ReadWhole(QPR_FILE_T file, uint8_t *buffer, uint32_t count, uint32_t *done) {
@@ -37,27 +32,9 @@ bool ReadWhole(QPR_FILE_T file, uint8_t *buffer, uint32_t count, uint32_t *done)
 
 // ---- session ----------------------------------------------------------------------------
 
-int32_t CAlarmUpgradeSession::Init(int32_t handle) {
-    m_handle = handle;
-    if (QPR_SemCreate(&m_stopSem, 0) != 0 || QPR_SemCreate(&m_paceSem, 0) != 0) {
-        SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-        return -1;
-    }
-    return 0;
-}
-
 int32_t CAlarmUpgradeSession::Fini() {
-    CloseFile();
-    if (m_stopSem) QPR_SemDestroy(&m_stopSem);
-    if (m_paceSem) QPR_SemDestroy(&m_paceSem);
+    FiniUpload();
     return 0;
-}
-
-void CAlarmUpgradeSession::CloseFile() {
-    if (m_file != QPR_INVALID_FILE) {
-        QPR_CloseFile(m_file);
-        m_file = QPR_INVALID_FILE;
-    }
 }
 
 int32_t CAlarmUpgradeSession::Start(int32_t userId, const char *path) {
@@ -84,15 +61,7 @@ int32_t CAlarmUpgradeSession::Start(int32_t userId, const char *path) {
         return -1;
     }
     m_link.ApplyRecvTimeOut();
-    m_sendThread = QPR_Thread_Create(&CAlarmUpgradeSession::SendThread, this, kThreadStack, 0, 0, 0);
-    if (!m_sendThread) {
-        m_link.Destroy();
-        CloseFile();
-        SDK_ERROR("[%d] upgrade create UpgradeSendThread failed[syserr: %d]", m_handle,
-                  (int)QPR_GetSystemLastError());
-        SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-        return -1;
-    }
+    if (StartSendThread() != 0) return -1;
     m_link.Count();
     // Upgrading, unless the device already answered (its answer stays).
     int32_t idle = -1;
@@ -123,17 +92,6 @@ int32_t CAlarmUpgradeSession::LinkStart() {
     start.connectTimeOutMs = kConnectMs;
     start.startRecvTimeOutMs = kStartRecvMs;
     return m_link.Start(start, &CAlarmUpgradeSession::RecvCallBack, this);
-}
-
-uint32_t CAlarmUpgradeSession::SendThread(void *arg) {
-    CAlarmUpgradeSession *self = static_cast<CAlarmUpgradeSession *>(arg);
-    SDK_INFO("[%d] Upgrade send thread start!", self->m_handle);
-    self->SendLoop();
-    self->CloseFile();
-    SDK_INFO("[%d] Close upgrade link: %d!", self->m_handle, self->m_link.Id());
-    self->m_link.Destroy();
-    SDK_INFO("[%d] Upgrade send thread exit!", self->m_handle);
-    return 0;
 }
 
 void CAlarmUpgradeSession::SendLoop() {
@@ -173,9 +131,8 @@ void CAlarmUpgradeSession::SendLoop() {
 }
 
 void CAlarmUpgradeSession::Finish(int32_t state) {
-    if (state != 0) m_state.store(state);
-    m_stopping.store(true);
-    QPR_SemPost(&m_stopSem);
+    CTaskUpload::Finish(state);
+    // The send loop may wait for an acknowledgement.
     QPR_SemPost(&m_paceSem);
 }
 
@@ -184,20 +141,9 @@ int32_t CAlarmUpgradeSession::RecvCallBack(void *user, void *data, uint32_t leng
 }
 
 int32_t CAlarmUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (status == COMMAND_RECV_TIMEOUT) {
-        if (!m_link.CountTimeOut()) return 0;
-        SDK_ERROR("[%d] Upgrade timeout!", m_handle);
-        Finish(4);
-        return -1;
-    }
-    if (status != COMMAND_RECV_DATA) {
-        SDK_ERROR("[%d] Upgrade recv error[%d]!", m_handle, status);
-        Finish(4);
-        return -1;
-    }
-    m_link.ResetTimeOuts();
     TaskPacket packet;
-    if (!ParseTaskPacket(data, length, &packet)) return 0;
+    const int32_t taken = TakeLinkStatus(status, data, length, &packet);
+    if (taken <= 0) return taken;
     switch (packet.status) {
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);
@@ -205,21 +151,7 @@ int32_t CAlarmUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, in
             if (packet.length >= 8) m_progress.store((int32_t)TaskLoadBE32(packet.data + 4));
             SDK_DEBUG("[%d] Upgrading...[%d]", m_handle, m_progress.load());
             return 0;
-        case kStatusFinished:
-            m_progress.store(100);
-            m_state.store(1);
-            SDK_INFO("[%d] Upgrade finished!", m_handle);
-            break;
-        case kStatusFailed:
-        case kStatusFailed2:
-            m_state.store(3);
-            SDK_ERROR("[%d] Upgrade failed!", m_handle);
-            break;
-        case kStatusLanguage:
-            m_state.store(5);
-            SDK_ERROR("[%d] Upgrade language mismatch!", m_handle);
-            break;
-        default: break;
+        default: TakeEndAnswer(packet.status); break;
     }
     m_link.StopDeliveries();
     Finish(0);
@@ -227,36 +159,14 @@ int32_t CAlarmUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, in
 }
 
 int32_t CAlarmUpgradeSession::Stop() {
-    m_stopping.store(true);
-    m_link.Close();
-    if (m_sendThread) {
-        QPR_SemPost(&m_paceSem);
-        QPR_SemPost(&m_stopSem);
-        QPR_Thread_Wait(m_sendThread);
-        m_sendThread = nullptr;
-    }
-    m_link.Destroy();
-    m_link.Uncount();
-    CloseFile();
+    StopUpload();
     return 0;
 }
 
 // ---- engine ------------------------------------------------------------------------------
 
 int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t userId, const char *fileName, int32_t *handle) {
-    if (!handle) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *handle = -1;
-    if (GetUseCount() == 0) {
-        SetSdkLastError(NET_VIG_ORDER_ERROR);
-        return -1;
-    }
-    if (!fileName) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!StartAllowed(handle, fileName != nullptr)) return -1;
     return CreateSession(handle, [&](CAlarmUpgradeSession *session, int32_t slot) {
         if (session->Init(slot) != 0) return -1;
         return session->Start(userId, fileName);
@@ -264,25 +174,13 @@ int32_t CAlarmUpgradeEngine::StartUpgrade(int32_t userId, const char *fileName, 
 }
 
 int32_t CAlarmUpgradeEngine::GetState(int32_t handle, int32_t *state) {
-    CAlarmUpgradeSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    if (!state) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *state = session->GetState();
-    return 0;
+    return ReadSession(handle, state != nullptr,
+                       [&](const CAlarmUpgradeSession &session) { *state = session.GetState(); });
 }
 
 int32_t CAlarmUpgradeEngine::GetProgress(int32_t handle, int32_t *progress) {
-    CAlarmUpgradeSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    if (!progress) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *progress = session->GetProgress();
-    return 0;
+    return ReadSession(handle, progress != nullptr,
+                       [&](const CAlarmUpgradeSession &session) { *progress = session.GetProgress(); });
 }
 
 CAlarmUpgradeEngine *GetAlarmUpgradeEngine() {

@@ -12,44 +12,33 @@
 #include "QprFile.h"
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/TaskUpload.h"
 
 constexpr uint32_t kAlarmUpgradeHeadLen = 40;     // file bytes carried by the start command
 constexpr uint32_t kAlarmUpgradePacketData = 1024;  // file bytes per upload packet
 
-class CAlarmUpgradeSession : public CBaseSession<CAlarmUpgradeSession> {
+class CAlarmUpgradeSession : public CBaseSession<CAlarmUpgradeSession>, public CTaskUpload {
 public:
     ~CAlarmUpgradeSession() override { Fini(); }
     int32_t GetUserID() override { return m_userId; }
     int32_t Stop() override;
     int32_t Fini() override;
 
-    int32_t Init(int32_t handle);
+    int32_t Init(int32_t handle) { return InitUpload(handle); }
     int32_t Start(int32_t userId, const char *path);
-    int32_t GetState() const { return m_state.load(); }
-    int32_t GetProgress() const { return m_progress.load(); }
 
 private:
     int32_t LinkStart();
-    void CloseFile();
-    void SendLoop();
-    void Finish(int32_t state);
-    static uint32_t SendThread(void *arg);
+    void SendLoop() override;
+    void Finish(int32_t state) override;
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
 
-    int32_t m_handle = -1;
     int32_t m_userId = -1;
     char m_path[QPR_MAX_PATH] = {};
-    QPR_FILE_T m_file = QPR_INVALID_FILE;
-    QPR_THREAD_T m_sendThread = nullptr;
-    std::atomic<int32_t> m_state{-1};
-    std::atomic<int32_t> m_progress{0};
-    QPR_SEM_T m_stopSem = nullptr;
-    QPR_SEM_T m_paceSem = nullptr;
-    std::atomic<bool> m_stopping{false};
     uint32_t m_fileLength = 0;
-    CTaskLink m_link;
 };
 
 class CAlarmUpgradeInterface {
@@ -63,18 +52,11 @@ public:
     virtual int32_t GetProgress(int32_t handle, int32_t *progress) = 0;
 };
 
-class CAlarmUpgradeEngine : public CAlarmUpgradeInterface,
-                            public CBaseModule<CAlarmUpgradeSession, 20, CAlarmUpgradeSession, 512> {
+class CAlarmUpgradeEngine : public CTaskModule<CAlarmUpgradeInterface, CAlarmUpgradeSession, 20> {
 public:
-    typedef CBaseModule<CAlarmUpgradeSession, 20, CAlarmUpgradeSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     int32_t StartUpgrade(int32_t userId, const char *fileName, int32_t *handle) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     int32_t GetState(int32_t handle, int32_t *state) override;
     int32_t GetProgress(int32_t handle, int32_t *progress) override;
-    bool HasSession(int32_t handle) const { return GetSessionUnchecked(handle) != nullptr; }
 };
 
 CAlarmUpgradeEngine *GetAlarmUpgradeEngine();

@@ -203,19 +203,7 @@ int32_t CDVCSUpgradeSession::Stop() {
 int32_t CDVCSUpgradeEngine::StartUpgrade(int32_t userId, uint32_t command, const void *header,
                                          uint32_t headerLength, int32_t *handle, DvcsProgressCallBack callBack,
                                          void *user) {
-    if (!handle) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *handle = -1;
-    if (GetUseCount() == 0) {
-        SetSdkLastError(NET_VIG_ORDER_ERROR);
-        return -1;
-    }
-    if (!header) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!StartAllowed(handle, header != nullptr)) return -1;
     return CreateSession(handle, [&](CDVCSUpgradeSession *session, int32_t slot) {
         if (session->Init(slot, userId, command, header, headerLength, callBack, user) != 0) {
             SDK_ERROR("[%d] InitSession fail in FiniSession", slot);
@@ -226,13 +214,7 @@ int32_t CDVCSUpgradeEngine::StartUpgrade(int32_t userId, uint32_t command, const
 }
 
 int32_t CDVCSUpgradeEngine::GetState(int32_t handle, int32_t *state) {
-    if (CheckHandle(handle, nullptr) != 0) return -1;
-    if (!state) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *state = 0;
-    return 0;
+    return ReadSession(handle, state != nullptr, [&](const CDVCSUpgradeSession &) { *state = 0; });
 }
 
 CDVCSUpgradeEngine *GetDVCSUpgradeEngine() {

@@ -15,6 +15,7 @@
 
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
 
 constexpr uint32_t kDvcsProgressLen = 36;
@@ -70,17 +71,11 @@ public:
     virtual int32_t GetState(int32_t handle, int32_t *state) = 0;
 };
 
-class CDVCSUpgradeEngine : public CDVCSUpgradeInterface,
-                           public CBaseModule<CDVCSUpgradeSession, 25, CDVCSUpgradeSession, 512> {
+class CDVCSUpgradeEngine : public CTaskModule<CDVCSUpgradeInterface, CDVCSUpgradeSession, 25> {
 public:
-    typedef CBaseModule<CDVCSUpgradeSession, 25, CDVCSUpgradeSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     // A null header or handle output: 17.
     int32_t StartUpgrade(int32_t userId, uint32_t command, const void *header, uint32_t headerLength,
                          int32_t *handle, DvcsProgressCallBack callBack, void *user) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     // Reports 0 for every session.
     int32_t GetState(int32_t handle, int32_t *state) override;
 };

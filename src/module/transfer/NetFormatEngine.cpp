@@ -115,46 +115,21 @@ int32_t CNetFormatSession::Stop() {
 // ---- engine ------------------------------------------------------------------------------
 
 int32_t CNetFormatEngine::StartFormat(int32_t userId, int32_t disk, int32_t *handle) {
-    if (!handle) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    *handle = -1;
+    if (!TakeHandleOutput(handle)) return -1;
     return CreateSession(handle, [&](CNetFormatSession *session, int32_t slot) {
         return session->Start(slot, userId, disk);
     });
 }
 
 int32_t CNetFormatEngine::GetProgress(int32_t handle, int32_t *currentDisk, int32_t *percent, int32_t *state) {
-    CNetFormatSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    if (!currentDisk || !percent || !state) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    session->GetProgress(currentDisk, percent, state);
-    return 0;
+    return ReadSession(handle, currentDisk && percent && state, [&](const CNetFormatSession &session) {
+        session.GetProgress(currentDisk, percent, state);
+    });
 }
 
 int32_t CNetFormatEngine::FormatStart3G(int32_t userId, int32_t handle, int32_t socket) {
-    CNetFormatSession *session = nullptr;
-    if (CheckHandle(handle, &session) != 0) return -1;
-    QPR_MUTEX_T *mutex = GetSlotMutex(handle);
-    QPR_MutexLock(mutex);
-    int32_t result = -1;
-    if (GetSessionUnchecked(handle) == session && GetSlotUser(handle) != -1) {
-        result = session->StartOnDeviceLink(userId, socket);
-        if (result != 0) {
-            SetSlotUser(handle, -1);
-            session->Stop();
-            session->Fini();
-            DestroySessionByIndex(handle);
-        }
-    } else {
-        SetSdkLastError(NET_VIG_ORDER_ERROR);
-    }
-    QPR_MutexUnlock(mutex);
-    return result;
+    return StartOnDeviceLink(handle,
+                             [&](CNetFormatSession &session) { return session.StartOnDeviceLink(userId, socket); });
 }
 
 CNetFormatEngine *GetNetFormatEngine() {

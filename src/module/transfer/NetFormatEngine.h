@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
 
 // Format states.
@@ -62,15 +63,9 @@ public:
     virtual int32_t FormatStart3G(int32_t userId, int32_t handle, int32_t socket) = 0;
 };
 
-class CNetFormatEngine : public CNetFormatInterface,
-                         public CBaseModule<CNetFormatSession, 6, CNetFormatSession, 512> {
+class CNetFormatEngine : public CTaskModule<CNetFormatInterface, CNetFormatSession, 6> {
 public:
-    typedef CBaseModule<CNetFormatSession, 6, CNetFormatSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     int32_t StartFormat(int32_t userId, int32_t disk, int32_t *handle) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     // Any null output: 17.
     int32_t GetProgress(int32_t handle, int32_t *currentDisk, int32_t *percent, int32_t *state) override;
     int32_t FormatStart3G(int32_t userId, int32_t handle, int32_t socket) override;

@@ -20,7 +20,9 @@
 #include "QprFile.h"
 #include "QprWait.h"
 #include "base/baseengine/BaseEngine.h"
+#include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/TaskUpload.h"
 #include "module/transfer/UpgradePackage.h"
 
 // Upload kinds.
@@ -41,9 +43,14 @@ enum NetUpgradeState : int32_t {
     NET_UPGRADE_STATE_LANGUAGE = 5,
 };
 
+static_assert(NET_UPGRADE_STATE_FINISHED == kUploadStateFinished, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_FAILED == kUploadStateFailed, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_NETWORK == kUploadStateNetwork, "the shared upload part sets this state");
+static_assert(NET_UPGRADE_STATE_LANGUAGE == kUploadStateLanguage, "the shared upload part sets this state");
+
 constexpr uint32_t kOpticalUpgradeParamLen = 24;
 
-class CNetUpgradeSession : public CBaseSession<CNetUpgradeSession> {
+class CNetUpgradeSession : public CBaseSession<CNetUpgradeSession>, public CTaskUpload {
 public:
     CNetUpgradeSession();
     ~CNetUpgradeSession() override;
@@ -58,8 +65,6 @@ public:
     // The link that a push-mode device opened.
     int32_t StartOnDeviceLink(int32_t userId, int32_t socket, uint32_t *continueOffset);
 
-    int32_t GetState() const { return m_state.load(); }
-    int32_t GetProgress() const { return m_progress.load(); }
     void GetStep(int32_t *step, int32_t *subStep) const {
         *step = m_step.load();
         *subStep = m_subStep.load();
@@ -68,26 +73,15 @@ public:
 private:
     int32_t LinkStart();
     int32_t AskDeviceForLink();
-    void CloseFile();
-    void SendLoop();
-    void Finish(int32_t state);
-    static uint32_t SendThread(void *arg);
+    void SendLoop() override;
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
 
-    int32_t m_handle = -1;
     int32_t m_userId = -1;
     uint32_t m_command = 0;
     char m_path[QPR_MAX_PATH] = {};
-    QPR_FILE_T m_file = QPR_INVALID_FILE;
-    QPR_THREAD_T m_sendThread = nullptr;
-    std::atomic<int32_t> m_state{NET_UPGRADE_STATE_IDLE};
-    std::atomic<int32_t> m_progress{0};
     std::atomic<int32_t> m_step{0};
     std::atomic<int32_t> m_subStep{0};
-    QPR_SEM_T m_stopSem = nullptr;
-    QPR_SEM_T m_paceSem = nullptr;
-    std::atomic<bool> m_stopping{false};
     uint8_t m_startBody[kOpticalUpgradeParamLen] = {};
     uint32_t m_startBodyLength = 0;
     uint32_t m_fileLength = 0;
@@ -96,7 +90,6 @@ private:
     // The package_key setting, read at the start of an upload from a file
     // (the reader descrambles package headers with it) and wiped once used.
     uint8_t m_packageKey[kUpgradeScrambleKeyLen] = {};
-    CTaskLink m_link;
 };
 
 class CNetUpgradeInterface {
@@ -113,24 +106,16 @@ public:
     virtual int32_t GetStep(int32_t handle, int32_t *step, int32_t *subStep) = 0;
 };
 
-class CNetUpgradeEngine : public CNetUpgradeInterface,
-                          public CBaseModule<CNetUpgradeSession, 5, CNetUpgradeSession, 512> {
+class CNetUpgradeEngine : public CTaskModule<CNetUpgradeInterface, CNetUpgradeSession, 5> {
 public:
-    typedef CBaseModule<CNetUpgradeSession, 5, CNetUpgradeSession, 512> Module;
-
-    int32_t Init() override { return Module::Init(); }
-    int32_t Fini() override { return Module::Fini(); }
     // The kind, the file and the handle output are required (17); a kind of 2
     // needs the 4-byte channel and a kind of 3 the 24-byte optical record.
     int32_t StartUpgrade(int32_t userId, int32_t kind, const char *fileName, int32_t *handle, const void *extra,
                          uint32_t extraLength) override;
-    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
     int32_t Upgrade3GStart(int32_t userId, int32_t handle, int32_t socket, uint32_t *continueOffset) override;
     int32_t GetState(int32_t handle, int32_t *state) override;
     int32_t GetProgress(int32_t handle, int32_t *progress) override;
     int32_t GetStep(int32_t handle, int32_t *step, int32_t *subStep) override;
-    // True when a session occupies the slot.
-    bool HasSession(int32_t handle) const { return GetSessionUnchecked(handle) != nullptr; }
 };
 
 CNetUpgradeEngine *GetNetUpgradeEngine();

@@ -23,7 +23,6 @@ enum : uint32_t {
     kCmdLanguage = 0x111163,
     kLanguageReplyLen = 64,
     kResumeReplyLen = 8 + kUpgradeResumeHeadMax,
-    kThreadStack = 0x40000,
     kWidePacket = 1452,
     kWidePauseMs = 35,
     kLocalPacket = 36864,
@@ -32,11 +31,7 @@ enum : uint32_t {
 };
 
 enum : uint32_t {
-    kStatusFinished = 1,
-    kStatusFailed = 22,
-    kStatusFailed2 = 23,
     kStatusProgress = 24,
-    kStatusLanguage = 38,
     kStatusAck = 66,
 };
 
@@ -72,27 +67,11 @@ CNetUpgradeSession::CNetUpgradeSession() {}
 
 CNetUpgradeSession::~CNetUpgradeSession() { Fini(); }
 
-int32_t CNetUpgradeSession::Init(int32_t handle) {
-    m_handle = handle;
-    if (QPR_SemCreate(&m_stopSem, 0) != 0 || QPR_SemCreate(&m_paceSem, 0) != 0) {
-        SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-        return -1;
-    }
-    return 0;
-}
+int32_t CNetUpgradeSession::Init(int32_t handle) { return InitUpload(handle); }
 
 int32_t CNetUpgradeSession::Fini() {
-    CloseFile();
-    if (m_stopSem) QPR_SemDestroy(&m_stopSem);
-    if (m_paceSem) QPR_SemDestroy(&m_paceSem);
+    FiniUpload();
     return 0;
-}
-
-void CNetUpgradeSession::CloseFile() {
-    if (m_file != QPR_INVALID_FILE) {
-        QPR_CloseFile(m_file);
-        m_file = QPR_INVALID_FILE;
-    }
 }
 
 int32_t CNetUpgradeSession::Start(int32_t userId, int32_t kind, const char *path, const void *param,
@@ -251,30 +230,11 @@ int32_t CNetUpgradeSession::LinkStart() {
     start.bodyLength = m_startBodyLength;
     if (m_link.Start(start, &CNetUpgradeSession::RecvCallBack, this) != 0) return -1;
     m_link.ApplyRecvTimeOut();
-    m_sendThread = QPR_Thread_Create(&CNetUpgradeSession::SendThread, this, kThreadStack, 0, 0, 0);
-    if (!m_sendThread) {
-        m_link.Destroy();
-        CloseFile();
-        SDK_ERROR("[%d] upgrade create UpgradeSendThread failed[syserr: %d]", m_handle,
-                  (int)QPR_GetSystemLastError());
-        SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-        return -1;
-    }
+    if (StartSendThread() != 0) return -1;
     m_link.Count();
     // Upgrading, unless the device already answered (its answer stays).
     int32_t idle = NET_UPGRADE_STATE_IDLE;
     m_state.compare_exchange_strong(idle, NET_UPGRADE_STATE_UPGRADING);
-    return 0;
-}
-
-uint32_t CNetUpgradeSession::SendThread(void *arg) {
-    CNetUpgradeSession *self = static_cast<CNetUpgradeSession *>(arg);
-    SDK_INFO("[%d] Upgrade send thread start!", self->m_handle);
-    self->SendLoop();
-    self->CloseFile();
-    SDK_INFO("[%d] Close upgrade link: %d!", self->m_handle, self->m_link.Id());
-    self->m_link.Destroy();
-    SDK_INFO("[%d] Upgrade send thread exit!", self->m_handle);
     return 0;
 }
 
@@ -349,31 +309,14 @@ void CNetUpgradeSession::SendLoop() {
     }
 }
 
-void CNetUpgradeSession::Finish(int32_t state) {
-    if (state != 0) m_state.store(state);
-    m_stopping.store(true);
-    QPR_SemPost(&m_stopSem);
-}
-
 int32_t CNetUpgradeSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     return static_cast<CNetUpgradeSession *>(user)->OnReceive(static_cast<const uint8_t *>(data), length, status);
 }
 
 int32_t CNetUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (status == COMMAND_RECV_TIMEOUT) {
-        if (!m_link.CountTimeOut()) return 0;
-        SDK_ERROR("[%d] Upgrade timeout!", m_handle);
-        Finish(NET_UPGRADE_STATE_NETWORK);
-        return -1;
-    }
-    if (status != COMMAND_RECV_DATA) {
-        SDK_ERROR("[%d] Upgrade recv error[%d]!", m_handle, status);
-        Finish(NET_UPGRADE_STATE_NETWORK);
-        return -1;
-    }
-    m_link.ResetTimeOuts();
     TaskPacket packet;
-    if (!ParseTaskPacket(data, length, &packet)) return 0;
+    const int32_t taken = TakeLinkStatus(status, data, length, &packet);
+    if (taken <= 0) return taken;
     switch (packet.status) {
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);
@@ -389,21 +332,7 @@ int32_t CNetUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int3
             QPR_SemPost(&m_paceSem);
             m_state.store(NET_UPGRADE_STATE_UPGRADING);
             return 0;
-        case kStatusFinished:
-            m_progress.store(100);
-            m_state.store(NET_UPGRADE_STATE_FINISHED);
-            SDK_INFO("[%d] Upgrade finished!", m_handle);
-            break;
-        case kStatusFailed:
-        case kStatusFailed2:
-            m_state.store(NET_UPGRADE_STATE_FAILED);
-            SDK_ERROR("[%d] Upgrade failed!", m_handle);
-            break;
-        case kStatusLanguage:
-            m_state.store(NET_UPGRADE_STATE_LANGUAGE);
-            SDK_ERROR("[%d] Upgrade language mismatch!", m_handle);
-            break;
-        default: break;
+        default: TakeEndAnswer(packet.status); break;
     }
     m_link.StopDeliveries();
     Finish(0);
@@ -411,17 +340,6 @@ int32_t CNetUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int3
 }
 
 int32_t CNetUpgradeSession::Stop() {
-    m_stopping.store(true);
-    // Closing the link ends a send that the device does not take.
-    m_link.Close();
-    if (m_sendThread) {
-        QPR_SemPost(&m_stopSem);
-        QPR_SemPost(&m_paceSem);
-        QPR_Thread_Wait(m_sendThread);
-        m_sendThread = nullptr;
-    }
-    m_link.Destroy();
-    m_link.Uncount();
-    CloseFile();
+    StopUpload();
     return 0;
 }
