@@ -51,6 +51,13 @@ inline Bytes Repeat(const Bytes &b, size_t n) {
     return out;
 }
 
+// The bytes of a record as it lies in memory.
+template <typename Record>
+Bytes BytesOf(const Record &r) {
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&r);
+    return Bytes(p, p + sizeof r);
+}
+
 inline SdkErrorCode LastError() {
     SdkErrorCode code = -1;
     GetGlobalCtrl()->GetLastError(&code);
