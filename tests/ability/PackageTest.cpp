@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ namespace {
 using abilitytest::Record;
 using abilitytest::TempDir;
 
+// The callback stays installed after these tests (the library takes no
+// empty one), so later tests that query from several threads still reach it.
+std::mutex g_linesLock;
 std::vector<std::string> g_lines;
-void CaptureLog(int32_t level, const char *text) { g_lines.push_back(std::to_string(level) + ":" + text); }
+void CaptureLog(int32_t level, const char *text) {
+    std::lock_guard<std::mutex> guard(g_linesLock);
+    g_lines.push_back(std::to_string(level) + ":" + text);
+}
 
 class Package : public ::testing::Test {
 protected:

@@ -29,6 +29,30 @@ const char *const kHardware =
     "<SDNum>1</SDNum><HardDiskNum>2</HardDiskNum><VideoInNum>4</VideoInNum><AudioInNum>4</AudioInNum>"
     "<VideoOutNum>1</VideoOutNum><AnalogChannelNum>4</AnalogChannelNum>";
 
+// One ability query into a buffer of `size` bytes: the result, the text
+// written and whether the buffer was left as it was.
+struct Answer {
+    int32_t result;
+    std::string text;
+    bool untouched;
+};
+Answer Ask(const DeviceConfigRecord &record, uint32_t type, int32_t reason, const char *device = nullptr,
+           uint32_t size = 4096) {
+    std::vector<char> out(size, 'Q');
+    AbilityQueryParam p;
+    memset(&p, 0, sizeof p);
+    p.dwAbilityType = type;
+    p.nReason = reason;
+    p.pDeviceAnswer = device;
+    p.pOutput = out.data();
+    p.dwOutputSize = size;
+    Answer a;
+    a.result = AbilityAnalyze_GetAbility(record, p);
+    a.untouched = std::string(out.begin(), out.end()) == std::string(size, 'Q');
+    a.text.assign(out.data(), strnlen(out.data(), size));
+    return a;
+}
+
 class SoftHardware : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,27 +79,6 @@ protected:
         ASSERT_TRUE(AbilityAnalyze_Init());
     }
 
-    struct Answer {
-        int32_t result;
-        std::string text;
-        bool untouched;
-    };
-    Answer Ask(const DeviceConfigRecord &record, uint32_t type, int32_t reason, const char *device = nullptr,
-               uint32_t size = 4096) {
-        std::vector<char> out(size, 'Q');
-        AbilityQueryParam p;
-        memset(&p, 0, sizeof p);
-        p.dwAbilityType = type;
-        p.nReason = reason;
-        p.pDeviceAnswer = device;
-        p.pOutput = out.data();
-        p.dwOutputSize = size;
-        Answer a;
-        a.result = AbilityAnalyze_GetAbility(record, p);
-        a.untouched = std::string(out.begin(), out.end()) == std::string(size, 'Q');
-        a.text.assign(out.data(), strnlen(out.data(), size));
-        return a;
-    }
     static std::string Hw(const std::string &text, const char *name) {
         return TextAt(text, std::string("BasicCapability/HardwareCapability/") + name);
     }
@@ -212,15 +215,9 @@ TEST(BuiltPackage, AnswersForTheListedDevices) {
         {"other version: generic template", Record(32, 0x04000000, "SN", 2, 0), "default", "2", "<absent>"},
     };
     for (const Case &c : cases) {
-        std::vector<char> out(65536, 0);
-        AbilityQueryParam p;
-        memset(&p, 0, sizeof p);
-        p.dwAbilityType = 1;
-        p.nReason = 23;
-        p.pOutput = out.data();
-        p.dwOutputSize = (uint32_t)out.size();
-        ASSERT_EQ(AbilityAnalyze_GetAbility(c.record, p), 0) << c.what;
-        const std::string text = out.data();
+        const Answer a = Ask(c.record, 1, 23, nullptr, 65536);
+        ASSERT_EQ(a.result, 0) << c.what;
+        const std::string &text = a.text;
         EXPECT_EQ(AttributeAt(text, "xmlType"), c.xmlType) << c.what;
         EXPECT_EQ(TextAt(text, "BasicCapability/HardwareCapability/VideoInNum"), c.video) << c.what;
         EXPECT_EQ(TextAt(text, "BasicCapability/HardwareCapability/HardDiskNum"), c.disks) << c.what;
@@ -233,15 +230,8 @@ TEST(BuiltPackage, ConcurrentQueriesGiveTheSameAnswer) {
     AbilityAnalyzeTestSetDirectory(VV_BINARY_DIR "/lib");
     ASSERT_TRUE(AbilityAnalyze_Init());
     auto ask = [] {
-        std::vector<char> out(65536, 0);
-        AbilityQueryParam p;
-        memset(&p, 0, sizeof p);
-        p.dwAbilityType = 1;
-        p.nReason = 23;
-        p.pOutput = out.data();
-        p.dwOutputSize = (uint32_t)out.size();
-        const int32_t result = AbilityAnalyze_GetAbility(Record(31, 0x03020000, "SN", 5, 2), p);
-        return result == 0 ? std::string(out.data()) : std::string();
+        const Answer a = Ask(Record(31, 0x03020000, "SN", 5, 2), 1, 23, nullptr, 65536);
+        return a.result == 0 ? a.text : std::string();
     };
     const std::string want = ask();
     ASSERT_FALSE(want.empty());

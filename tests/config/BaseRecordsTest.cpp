@@ -17,31 +17,18 @@ using namespace cfg;
 using configtest::Bytes;
 using configtest::FirstDifference;
 using configtest::Hex;
+using configtest::LastError;
 using configtest::Put;
 using configtest::PutText;
 
-SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
-
 // Both directions through ConvertBaseCfgParam by conversion id.
 void ExpectBothWays(uint32_t id, const Bytes &wire, const Bytes &api) {
-    Bytes gotApi(api.size(), 0xEE);
-    Bytes wireCopy = wire;
-    ASSERT_EQ(ConvertBaseCfgParam(id, wireCopy.data(), (uint32_t)wireCopy.size(), gotApi.data(),
-                                  (uint32_t)gotApi.size(), 1, 0x0300209C),
-              0)
-        << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotApi, api), -1) << "get: first difference at this API offset";
-    Bytes gotWire(wire.size(), 0xEE);
-    Bytes apiCopy = api;
-    ASSERT_EQ(ConvertBaseCfgParam(id, gotWire.data(), (uint32_t)gotWire.size(), apiCopy.data(),
-                                  (uint32_t)apiCopy.size(), 0, 0x0300209C),
-              0)
-        << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotWire, wire), -1) << "set: first difference at this wire offset";
+    configtest::ExpectBothWays(
+        [id](Bytes &w, Bytes &a, int32_t direction) {
+            return ConvertBaseCfgParam(id, w.data(), (uint32_t)w.size(), a.data(), (uint32_t)a.size(), direction,
+                                       0x0300209C);
+        },
+        wire, api);
 }
 
 // An address pair in both forms: wire IPv4 bytes (reversed octets) and

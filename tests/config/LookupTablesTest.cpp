@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "config/ConfigTestUtil.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertNetCfgOld.h"
@@ -19,12 +20,7 @@
 namespace {
 
 using namespace cfg;
-
-SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
+using configtest::LastError;
 
 TEST(ConfigTables, Validate) {
     std::string why;

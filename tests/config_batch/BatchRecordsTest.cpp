@@ -19,31 +19,16 @@ namespace {
 
 using namespace cfg;
 using configtest::Bytes;
+using configtest::Cat;
 using configtest::FirstDifference;
 using configtest::Hex;
+using configtest::LastError;
 using configtest::Put;
+using configtest::PutFloat;
+using configtest::PutLE16;
+using configtest::PutLE32;
 using configtest::PutText;
-
-SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
-
-void PutLE32(Bytes &b, size_t offset, uint32_t v) { memcpy(b.data() + offset, &v, 4); }
-void PutLE16(Bytes &b, size_t offset, uint16_t v) { memcpy(b.data() + offset, &v, 2); }
-void PutFloat(Bytes &b, size_t offset, float v) { memcpy(b.data() + offset, &v, 4); }
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-Bytes Repeat(const Bytes &b, size_t n) {
-    Bytes out;
-    for (size_t i = 0; i < n; ++i) out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
+using configtest::Repeat;
 
 // ---- conditions ----------------------------------------------------------------------------------------------
 
@@ -195,21 +180,14 @@ TEST(BatchConditions, StatusListBecomesErrorCodes) {
 
 // Both directions of a list through the batch step.
 void ExpectListBothWays(uint32_t getCommand, uint32_t setCommand, uint32_t count, const Bytes &wire, const Bytes &api) {
-    Bytes gotApi(api.size(), 0xEE);
-    Bytes wireCopy = wire;
-    ASSERT_EQ(ConvertBatchCfgParam(getCommand, count, wireCopy.data(), (uint32_t)wireCopy.size(), gotApi.data(),
-                                   (uint32_t)gotApi.size(), 1),
-              0)
-        << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotApi, api), -1) << "get: first difference at this API offset";
-    if (!setCommand) return;
-    Bytes gotWire(wire.size(), 0xEE);
-    Bytes apiCopy = api;
-    ASSERT_EQ(ConvertBatchCfgParam(setCommand, count, gotWire.data(), (uint32_t)gotWire.size(), apiCopy.data(),
-                                   (uint32_t)apiCopy.size(), 0),
-              0)
-        << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotWire, wire), -1) << "set: first difference at this wire offset";
+    auto step = [count](uint32_t command) -> configtest::ConvertFn {
+        return [command, count](Bytes &w, Bytes &a, int32_t direction) {
+            return ConvertBatchCfgParam(command, count, w.data(), (uint32_t)w.size(), a.data(), (uint32_t)a.size(),
+                                        direction);
+        };
+    };
+    configtest::ExpectGet(step(getCommand), wire, api);
+    if (setCommand) configtest::ExpectSet(step(setCommand), api, wire);
 }
 
 // Stream source of the address variant (type 0).

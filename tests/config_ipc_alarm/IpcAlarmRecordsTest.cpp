@@ -20,24 +20,15 @@ namespace {
 
 using namespace cfg;
 using configtest::Bytes;
+using configtest::Cat;
 using configtest::FirstDifference;
 using configtest::Hex;
+using configtest::LastError;
 using configtest::Put;
+using configtest::PutFloat;
+using configtest::PutLE16;
+using configtest::PutLE32;
 using configtest::PutText;
-
-SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
-void PutLE32(Bytes &b, size_t offset, uint32_t v) { memcpy(b.data() + offset, &v, 4); }
-void PutLE16(Bytes &b, size_t offset, uint16_t v) { memcpy(b.data() + offset, &v, 2); }
-void PutFloat(Bytes &b, size_t offset, float v) { memcpy(b.data() + offset, &v, 4); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // An auxiliary-alarm layout of type 1 or 2 at `w` / `a`: a name, the type
 // byte(s), handle bits 0 and 2 (wire byte 0x05) and flag 9 of the 64.
@@ -59,15 +50,7 @@ void PutAuxLayout12(Bytes &wire, size_t w, Bytes &api, size_t a, bool second, ui
     api[a + 136 + 9] = 1;
 }
 
-void ExpectBothWays(const std::function<int32_t(Bytes &, Bytes &, int32_t)> &convert, const Bytes &wire,
-                    const Bytes &api) {
-    Bytes gotApi(api.size(), 0xEE), w = wire;
-    ASSERT_EQ(convert(w, gotApi, 1), 0) << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotApi, api), -1) << "get: first difference at this API offset";
-    Bytes gotWire(wire.size(), 0xEE), a = api;
-    ASSERT_EQ(convert(gotWire, a, 0), 0) << "error " << LastError();
-    EXPECT_EQ(FirstDifference(gotWire, wire), -1) << "set: first difference at this wire offset";
-}
+using configtest::ExpectBothWays;
 
 int32_t Aux(Bytes &w, Bytes &a, int32_t dir) {
     return ConvertIpcAuxAlarm(w.data(), (uint32_t)w.size(), a.data(), (uint32_t)a.size(), dir);

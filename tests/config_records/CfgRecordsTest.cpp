@@ -20,18 +20,14 @@ using namespace cfg;
 using configtest::Bytes;
 using configtest::FirstDifference;
 using configtest::Hex;
+using configtest::LastError;
 using configtest::Put;
+using configtest::PutLE16;
+using configtest::PutLE32;
 using configtest::PutText;
 
 constexpr uint32_t kVersion = 0x0400FFFF;
 
-SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
-void PutLE32(Bytes &b, size_t offset, uint32_t v) { memcpy(b.data() + offset, &v, 4); }
-void PutLE16(Bytes &b, size_t offset, uint16_t v) { memcpy(b.data() + offset, &v, 2); }
 
 // A converter step by its key: conversion id (Base) or SDK command (BaseByCmd).
 int32_t Convert(ConvertStep step, uint32_t key, Bytes &wire, Bytes &api, int32_t direction) {

@@ -18,17 +18,12 @@ namespace recordtest {
 using configtest::Bytes;
 using configtest::FirstDifference;
 using configtest::Hex;
+using configtest::LastError;
 using configtest::Put;
 using configtest::PutText;
 using cfg::ConvertStep;
 
 constexpr uint32_t kV30 = 0x0300209C;
-
-inline SdkErrorCode LastError() {
-    SdkErrorCode code = -1;
-    GetGlobalCtrl()->GetLastError(&code);
-    return code;
-}
 
 // One conversion through the step of `step`: 0 or -1 (last error set).
 inline int32_t Convert(ConvertStep step, uint32_t id, Bytes &wire, Bytes &api, int32_t direction,
@@ -40,27 +35,26 @@ inline int32_t Convert(ConvertStep step, uint32_t id, Bytes &wire, Bytes &api, i
                                     direction, version);
 }
 
+// The converter step of `step` at `version` for conversion id `id`.
+inline configtest::ConvertFn Step(uint32_t id, uint32_t version, ConvertStep step) {
+    return [=](Bytes &wire, Bytes &api, int32_t direction) { return Convert(step, id, wire, api, direction, version); };
+}
+
 // Device record -> application record.
 inline void ExpectGet(uint32_t id, const Bytes &wire, const Bytes &api, uint32_t version = kV30,
                       ConvertStep step = ConvertStep::Base) {
-    Bytes w = wire, got(api.size(), 0xEE);
-    ASSERT_EQ(Convert(step, id, w, got, 1, version), 0) << "error " << LastError();
-    EXPECT_EQ(FirstDifference(got, api), -1) << "get: first difference at this application offset";
-    EXPECT_EQ(w, wire) << "a get leaves the device record";
+    configtest::ExpectGet(Step(id, version, step), wire, api);
 }
 
 // Application record -> device record.
 inline void ExpectSet(uint32_t id, const Bytes &api, const Bytes &wire, uint32_t version = kV30,
                       ConvertStep step = ConvertStep::Base) {
-    Bytes a = api, got(wire.size(), 0xEE);
-    ASSERT_EQ(Convert(step, id, got, a, 0, version), 0) << "error " << LastError();
-    EXPECT_EQ(FirstDifference(got, wire), -1) << "set: first difference at this device offset";
+    configtest::ExpectSet(Step(id, version, step), api, wire);
 }
 
 inline void ExpectBothWays(uint32_t id, const Bytes &wire, const Bytes &api, uint32_t version = kV30,
                            ConvertStep step = ConvertStep::Base) {
-    ExpectGet(id, wire, api, version, step);
-    ExpectSet(id, api, wire, version, step);
+    configtest::ExpectBothWays(Step(id, version, step), wire, api);
 }
 
 // A refused conversion: -1, the error, and the target untouched.

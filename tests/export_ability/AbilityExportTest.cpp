@@ -16,6 +16,7 @@
 #include "DevSimAbility.h"
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
+#include "config/ConfigTestUtil.h"
 #include "ability/AbilityAnalyze.h"
 
 namespace {
@@ -24,11 +25,7 @@ using devsim::LoginConfig;
 using logintest::Bytes;
 using logintest::Hex;
 using logintest::LastError;
-
-void Put(Bytes &b, size_t offset, const std::string &hex) {
-    const Bytes v = Hex(hex);
-    memcpy(b.data() + offset, v.data(), v.size());
-}
+using configtest::Put;
 
 // The device record of configuration command 1100 as the device sends it:
 // serial number, software version 3.1, build date 2012-03-04, 3 disks,

@@ -13,6 +13,7 @@
 #include "Brevant.h"
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
+#include "config/ConfigTestUtil.h"
 #include "module/config/ConvertNetCfgOld.h"
 
 extern "C" void ConfigFillNetworkRecordC(NET_VIG_NETCFG_V30 *record);
@@ -24,18 +25,11 @@ using devsim::Request;
 using logintest::Bytes;
 using logintest::Hex;
 using logintest::LastError;
+using configtest::BytesOf;
+using configtest::Cat;
+using configtest::Put;
+using configtest::PutText;
 
-void Put(Bytes &b, size_t offset, const std::string &hex) {
-    const Bytes v = Hex(hex);
-    memcpy(b.data() + offset, v.data(), v.size());
-}
-void PutText(Bytes &b, size_t offset, const std::string &text) { memcpy(b.data() + offset, text.data(), text.size()); }
-
-template <typename Record>
-Bytes BytesOf(const Record &r) {
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&r);
-    return Bytes(p, p + sizeof r);
-}
 template <typename Record>
 Record RecordOf(const Bytes &b) {
     Record r;
@@ -467,11 +461,6 @@ Bytes WallApi(uint8_t id) {
     Put(b, 8, "00010000");
     Put(b, 12, "0100 0200 0300 0400");
     return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 TEST_F(ConfigExportTest, BatchGetWithStatusList) {

@@ -13,6 +13,7 @@
 #include "DevSimBatchConfig.h"
 #include "DevSimConfig.h"
 #include "LoginTestUtil.h"
+#include "config/ConfigTestUtil.h"
 
 namespace {
 
@@ -21,23 +22,16 @@ using devsim::Request;
 using logintest::Bytes;
 using logintest::Hex;
 using logintest::LastError;
+using configtest::Cat;
+using configtest::Put;
+using configtest::PutLE16;
+using configtest::PutLE32;
+using configtest::PutText;
 
 // Device status 13 (not supported) is error 23.
 constexpr uint32_t kRefusedStatus = 13;
 constexpr DWORD kRefusedError = 23;
 
-void Put(Bytes &b, size_t offset, const std::string &hex) {
-    const Bytes v = Hex(hex);
-    memcpy(b.data() + offset, v.data(), v.size());
-}
-void PutText(Bytes &b, size_t offset, const std::string &text) { memcpy(b.data() + offset, text.data(), text.size()); }
-void PutLE32(Bytes &b, size_t offset, uint32_t v) { memcpy(b.data() + offset, &v, 4); }
-void PutLE16(Bytes &b, size_t offset, uint16_t v) { memcpy(b.data() + offset, &v, 2); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 Bytes Slice(const Bytes &b, size_t from, size_t n) { return Bytes(b.begin() + (long)from, b.begin() + (long)(from + n)); }
 
 // Stream identifier condition (72 bytes): application and device forms.

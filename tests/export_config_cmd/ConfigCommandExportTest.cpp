@@ -15,6 +15,7 @@
 #include "DevSimConfigCommands.h"
 #include "FrameFormatFixtures.h"
 #include "LoginTestUtil.h"
+#include "config/ConfigTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
 
 namespace {
@@ -24,26 +25,15 @@ using devsim::Request;
 using logintest::Bytes;
 using logintest::Hex;
 using logintest::LastError;
+using configtest::BytesOf;
+using configtest::Cat;
+using configtest::Put;
+using configtest::PutText;
 
 constexpr uint32_t kNewVersion = 0x0300209C;  // 3.0, 2008-02-28
 constexpr uint32_t kOldVersion = 0x03002000;
 
-void Put(Bytes &b, size_t offset, const std::string &hex) {
-    const Bytes v = Hex(hex);
-    memcpy(b.data() + offset, v.data(), v.size());
-}
-void PutText(Bytes &b, size_t offset, const std::string &text) { memcpy(b.data() + offset, text.data(), text.size()); }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 Bytes Zeros(size_t n) { return Bytes(n, 0); }
-template <typename T>
-Bytes BytesOf(const T &r) {
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&r);
-    return Bytes(p, p + sizeof r);
-}
 
 class ConfigCommandExportTest : public logintest::LoginTest {
 protected:

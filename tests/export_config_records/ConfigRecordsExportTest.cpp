@@ -17,6 +17,7 @@
 #include "DevSimConfig.h"
 #include "DevSimConfigRecords.h"
 #include "LoginTestUtil.h"
+#include "config/ConfigTestUtil.h"
 #include "module/config/ConvertBaseFamily.h"
 
 namespace {
@@ -26,6 +27,8 @@ using devsim::Request;
 using logintest::Bytes;
 using logintest::Hex;
 using logintest::LastError;
+using configtest::FirstDifference;
+using configtest::Put;
 
 constexpr uint32_t kV31 = 0x030125DE;
 
@@ -58,17 +61,6 @@ struct Case {
     std::vector<Text> texts;
 };
 
-void Put(Bytes &b, size_t offset, const std::string &hex) {
-    const Bytes v = Hex(hex);
-    memcpy(b.data() + offset, v.data(), v.size());
-}
-
-// The first offset where the two differ, or -1.
-long FirstDifference(const Bytes &a, const Bytes &b) {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) return (long)i;
-    return a.size() == b.size() ? -1 : (long)std::min(a.size(), b.size());
-}
 
 void Build(const Case &c, Bytes *wire, Bytes *api) {
     *wire = Bytes(c.wireSize, 0);

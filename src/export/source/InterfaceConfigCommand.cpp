@@ -216,24 +216,23 @@ BOOL ChannelOnly(const char *name, LONG u, LONG channel) {
     return RunExport(name, c);
 }
 
-// A get of one record (`size` bytes) with the channel and optional index.
-BOOL GetRecord(const char *name, LONG u, LONG channel, int32_t index, void *record, size_t size) {
+// One record (`size` bytes) with the channel and optional index: the record
+// a get converts the reply into, or the one a set converts the request from.
+BOOL OneRecord(const char *name, LONG u, LONG channel, int32_t index, void *record, size_t size, bool set) {
     if (!record) return ExportFailure(kErrParameter);
     Call c = For(u, channel);
     c.index = index;
-    c.target = record;
-    c.targetLen = size;
+    (set ? c.source : c.target) = record;
+    (set ? c.sourceLen : c.targetLen) = size;
     return RunExport(name, c);
 }
 
-// A set of one record (`size` bytes) with the channel and optional index.
+BOOL GetRecord(const char *name, LONG u, LONG channel, int32_t index, void *record, size_t size) {
+    return OneRecord(name, u, channel, index, record, size, false);
+}
+
 BOOL SetRecord(const char *name, LONG u, LONG channel, int32_t index, void *record, size_t size) {
-    if (!record) return ExportFailure(kErrParameter);
-    Call c = For(u, channel);
-    c.index = index;
-    c.source = record;
-    c.sourceLen = size;
-    return RunExport(name, c);
+    return OneRecord(name, u, channel, index, record, size, true);
 }
 
 // ---- built-in lists of older devices ----------------------------------------------------------------------------
