@@ -147,6 +147,8 @@ public:
 
 private:
     friend struct VodDrawAccess;
+    int32_t AcceptStart(int32_t handle, const void *param);
+    int32_t LinkAndRun();
     int32_t LinkToDvr();
     void ApplyStartReply(const VodStartReply &reply);
     int32_t AttachPlayer();
