@@ -153,6 +153,8 @@ private:
     void ApplyStartReply(const VodStartReply &reply);
     int32_t AttachPlayer();
     void DetachPlayer();
+    // A value the player counts (-2 without a player).
+    int32_t PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)());
     void ApplyPendingControls();
     void InputToPlayer(const uint8_t *buffer, uint32_t length);
     void EndOfStream();

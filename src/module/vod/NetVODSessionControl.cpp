@@ -537,26 +537,21 @@ int32_t CNetVODSession::GetPos(uint32_t *position) {
     return 0;
 }
 
-int32_t CNetVODSession::GetPlayedTime(uint32_t *time) {
-    if (!time) {
+int32_t CNetVODSession::PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)()) {
+    if (!out) {
         SetSdkLastError(kErrParameter);
         return -1;
     }
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return -2;
-    *time = m_player->GetPlayedTime();
+    *out = (m_player->*query)();
     return 0;
 }
 
+int32_t CNetVODSession::GetPlayedTime(uint32_t *time) { return PlayerQuery(time, &IPlayerInterface::GetPlayedTime); }
+
 int32_t CNetVODSession::GetPlayedFrames(uint32_t *frames) {
-    if (!frames) {
-        SetSdkLastError(kErrParameter);
-        return -1;
-    }
-    std::lock_guard<std::recursive_mutex> guard(m_playerLock);
-    if (!m_player) return -2;
-    *frames = m_player->GetPlayedFrames();
-    return 0;
+    return PlayerQuery(frames, &IPlayerInterface::GetPlayedFrames);
 }
 
 #define VOD_VALUE_QUERY(out, value)             \
