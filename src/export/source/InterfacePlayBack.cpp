@@ -75,6 +75,12 @@ LONG StartSession(PlaybackStartParam &param, const char *localFile) {
     return handle;
 }
 
+// A start refused for its arguments.
+LONG ParameterError() {
+    SetSdkLastError(NET_VIG_PARAMETER_ERROR);
+    return -1;
+}
+
 bool CommonStartChecks(LONG lUserID) {
     if (!ExportInitialised()) return false;
     return GetUserCtrl()->CheckUserIndex(lUserID) == 0;
@@ -102,6 +108,17 @@ void FillTimes(PlaybackStartParam &param, LONG channel, const NET_VIG_TIME &star
     param.selection.time.channel = channel;
     param.selection.time.start = ToVodTime(start);
     param.selection.time.stop = ToVodTime(stop);
+}
+
+// The start record of a playback or download chosen by channel and time.
+PlaybackStartParam TimeParam(int32_t kind, uint32_t command, LONG lUserID, LONG channel, const NET_VIG_TIME &start,
+                             const NET_VIG_TIME &stop) {
+    PlaybackStartParam param{};
+    param.kind = kind;
+    param.command = command;
+    param.userId = lUserID;
+    FillTimes(param, channel, start, stop);
+    return param;
 }
 
 // ---- lock records ---------------------------------------------------------------------
@@ -178,49 +195,31 @@ extern "C" {
 
 LONG NET_VIG_PlayBackByName(LONG lUserID, const char *sPlayBackFileName, HWND hWnd) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (!PlayNameOk(sPlayBackFileName)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!PlayNameOk(sPlayBackFileName)) return ParameterError();
     return StartByName(lUserID, sPlayBackFileName, ByNameCommand(lUserID), VOD_PLAY_BY_NAME, hWnd, nullptr);
 }
 
 LONG NET_VIG_PlayBackReverseByName(LONG lUserID, const char *sPlayBackFileName, HWND hWnd) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (!PlayNameOk(sPlayBackFileName)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!PlayNameOk(sPlayBackFileName)) return ParameterError();
     return StartByName(lUserID, sPlayBackFileName, VOD_CMD_REVERSE_BYNAME, VOD_PLAY_BY_NAME, hWnd, nullptr);
 }
 
 LONG NET_VIG_PlayBackByTime(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
                             const NET_VIG_TIME *lpStopTime, HWND hWnd) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (BadTimeRange(lpStartTime, lpStopTime)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_PLAY_BY_TIME;
-    param.command = VOD_CMD_BYTIME;
-    param.userId = lUserID;
-    FillTimes(param, lChannel, *lpStartTime, *lpStopTime);
+    if (BadTimeRange(lpStartTime, lpStopTime)) return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_PLAY_BY_TIME, VOD_CMD_BYTIME, lUserID,
+                                         lChannel, *lpStartTime, *lpStopTime);
     param.target.window = reinterpret_cast<uintptr_t>(hWnd);
     return StartSession(param, nullptr);
 }
 
 LONG NET_VIG_PlayBackReverseByTime_V40(LONG lUserID, HWND hWnd, const NET_VIG_PLAYCOND *pPlayCond) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (!pPlayCond || BadTimeRange(&pPlayCond->struStartTime, &pPlayCond->struStopTime)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_PLAY_BY_TIME;
-    param.command = VOD_CMD_REVERSE_BYTIME;
-    param.userId = lUserID;
-    FillTimes(param, pPlayCond->lChannel, pPlayCond->struStartTime, pPlayCond->struStopTime);
+    if (!pPlayCond || BadTimeRange(&pPlayCond->struStartTime, &pPlayCond->struStopTime)) return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_PLAY_BY_TIME, VOD_CMD_REVERSE_BYTIME, lUserID,
+                                         pPlayCond->lChannel, pPlayCond->struStartTime, pPlayCond->struStopTime);
     param.selection.time.streamByte = pPlayCond->byStreamType;
     param.target.window = reinterpret_cast<uintptr_t>(hWnd);
     return StartSession(param, nullptr);
@@ -228,16 +227,10 @@ LONG NET_VIG_PlayBackReverseByTime_V40(LONG lUserID, HWND hWnd, const NET_VIG_PL
 
 LONG NET_VIG_PlayBackByTime_V40(LONG lUserID, const NET_VIG_VOD_PARA *pVodPara) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (!pVodPara || BadTimeRange(&pVodPara->struBeginTime, &pVodPara->struEndTime)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!pVodPara || BadTimeRange(&pVodPara->struBeginTime, &pVodPara->struEndTime)) return ParameterError();
     const NET_VIG_STREAM_INFO &info = pVodPara->struIDInfo;
     const bool noIdentifier = info.byID[0] == 0;
-    if (noIdentifier && (LONG)info.dwChannel == -1) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (noIdentifier && (LONG)info.dwChannel == -1) return ParameterError();
     PlaybackStartParam param{};
     param.userId = lUserID;
     param.target.window = reinterpret_cast<uintptr_t>(pVodPara->hWnd);
@@ -267,15 +260,9 @@ LONG NET_VIG_PlayBackByTime_V40(LONG lUserID, const NET_VIG_VOD_PARA *pVodPara) 
 LONG NET_VIG_PlayBackByTime_NEW(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
                                 const NET_VIG_TIME *lpStopTime, DWORD dwExtra1, DWORD dwExtra2, HWND hWnd) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (BadTimeRange(lpStartTime, lpStopTime)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_PLAY_BY_TIME_NEW;
-    param.command = VOD_CMD_BYTIME_NEW;
-    param.userId = lUserID;
-    FillTimes(param, lChannel, *lpStartTime, *lpStopTime);
+    if (BadTimeRange(lpStartTime, lpStopTime)) return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_PLAY_BY_TIME_NEW, VOD_CMD_BYTIME_NEW, lUserID,
+                                         lChannel, *lpStartTime, *lpStopTime);
     param.selection.time.extra[0] = dwExtra1;
     param.selection.time.extra[1] = dwExtra2;
     param.target.window = reinterpret_cast<uintptr_t>(hWnd);
@@ -285,15 +272,10 @@ LONG NET_VIG_PlayBackByTime_NEW(LONG lUserID, LONG lChannel, const NET_VIG_TIME 
 LONG NET_VIG_PlayBackByTime_PCNVR(LONG lUserID, const NET_VIG_PCNVR_PLAYCOND *pCond) {
     if (!CommonStartChecks(lUserID)) return -1;
     if (!pCond || pCond->dwSize != sizeof(NET_VIG_PCNVR_PLAYCOND) ||
-        BadTimeRange(&pCond->struStartTime, &pCond->struStopTime)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_PLAY_BY_TIME;
-    param.command = VOD_CMD_BYTIME_PCNVR;
-    param.userId = lUserID;
-    FillTimes(param, pCond->lChannel, pCond->struStartTime, pCond->struStopTime);
+        BadTimeRange(&pCond->struStartTime, &pCond->struStopTime))
+        return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_PLAY_BY_TIME, VOD_CMD_BYTIME_PCNVR, lUserID,
+                                         pCond->lChannel, pCond->struStartTime, pCond->struStopTime);
     param.target.window = reinterpret_cast<uintptr_t>(pCond->hWnd);
     memcpy(param.pcnvrIPv4, pCond->struSource.sIpV4, sizeof(param.pcnvrIPv4));
     memcpy(param.pcnvrIPv6, pCond->struSource.byIPv6, sizeof(param.pcnvrIPv6));
@@ -305,25 +287,15 @@ LONG NET_VIG_PlayBackByTime_PCNVR(LONG lUserID, const NET_VIG_PCNVR_PLAYCOND *pC
 
 LONG NET_VIG_GetFileByName(LONG lUserID, const char *sDVRFileName, const char *sSavedFileName) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (!PlayNameOk(sDVRFileName) || !LocalNameOk(sSavedFileName)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
+    if (!PlayNameOk(sDVRFileName) || !LocalNameOk(sSavedFileName)) return ParameterError();
     return StartByName(lUserID, sDVRFileName, ByNameCommand(lUserID), VOD_GET_BY_NAME, nullptr, sSavedFileName);
 }
 
 LONG NET_VIG_GetFileByTime(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
                            const NET_VIG_TIME *lpStopTime, const char *sSavedFileName) {
     if (!CommonStartChecks(lUserID)) return -1;
-    if (BadTimeRange(lpStartTime, lpStopTime) || !LocalNameOk(sSavedFileName)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_GET_BY_TIME;
-    param.command = VOD_CMD_BYTIME;
-    param.userId = lUserID;
-    FillTimes(param, lChannel, *lpStartTime, *lpStopTime);
+    if (BadTimeRange(lpStartTime, lpStopTime) || !LocalNameOk(sSavedFileName)) return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_GET_BY_TIME, VOD_CMD_BYTIME, lUserID, lChannel, *lpStartTime, *lpStopTime);
     memcpy(param.target.localFile, sSavedFileName, strlen(sSavedFileName));
     return StartSession(param, sSavedFileName);
 }
@@ -331,15 +303,10 @@ LONG NET_VIG_GetFileByTime(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpSt
 LONG NET_VIG_GetFileByTime_V40(LONG lUserID, const char *sSavedFileName, const NET_VIG_PLAYCOND *pDownloadCond) {
     if (!CommonStartChecks(lUserID)) return -1;
     if (!pDownloadCond || BadTimeRange(&pDownloadCond->struStartTime, &pDownloadCond->struStopTime) ||
-        !LocalNameOk(sSavedFileName)) {
-        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-        return -1;
-    }
-    PlaybackStartParam param{};
-    param.kind = VOD_GET_BY_TIME;
-    param.command = VOD_CMD_BYTIME;
-    param.userId = lUserID;
-    FillTimes(param, pDownloadCond->lChannel, pDownloadCond->struStartTime, pDownloadCond->struStopTime);
+        !LocalNameOk(sSavedFileName))
+        return ParameterError();
+    PlaybackStartParam param = TimeParam(VOD_GET_BY_TIME, VOD_CMD_BYTIME, lUserID, pDownloadCond->lChannel,
+                                         pDownloadCond->struStartTime, pDownloadCond->struStopTime);
     param.selection.time.streamByte = pDownloadCond->byStreamType;
     memcpy(param.target.localFile, sSavedFileName, strlen(sSavedFileName));
     return StartSession(param, sSavedFileName);

@@ -15,6 +15,7 @@
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/player/PlayerInterface.h"
+#include "module/player/SessionPlayerHelpers.h"
 #include "module/preview/NetPreviewSession.h"
 
 namespace {
@@ -29,25 +30,10 @@ enum : SdkErrorCode {
     kErrWriteFile = 77,
 };
 
-const char kNoKeyMarker[] = "PlainVideoMarker";
-
 // The live view that owns each soft player's port (ports 0..511).
 std::atomic<CNetPreviewSession *> g_portTable[512];
 
 void DrawFun(LONG port, HDC hdc, void *user);
-
-int OpenForWriting(const char *path) { return open(path, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644); }
-
-bool WriteAll(int fd, const uint8_t *data, uint32_t length, uint32_t *written) {
-    *written = 0;
-    while (*written < length) {
-        const ssize_t n = write(fd, data + *written, length - *written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        *written += static_cast<uint32_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -91,12 +77,7 @@ int32_t CNetPreviewSession::AttachPlayer() {
     GetGlobalCtrl()->GetShowMode(&showMode, &colourKey);
     if (showMode == 0) m_player->SetOverlayModeOff();
     else m_player->SetOverlayModeOn(0, colourKey);
-    const uint8_t *key = GetUserCtrl()->GetStreamKey(m_param.userId);
-    if (key && memcmp(key, kNoKeyMarker, 16) != 0) {
-        char text[129] = {};
-        memcpy(text, key, USER_STREAM_KEY_LEN < 128 ? USER_STREAM_KEY_LEN : 128);
-        m_player->SetSecretKey(1, text, 128);
-    }
+    ApplyUserStreamKey(m_player, m_param.userId);
     m_player->SetStreamOpenMode(0);
     const int32_t opened = m_param.separateAudio ? m_player->OpenStreamEx(m_header, m_headerLen)
                            : m_rtsp              ? m_player->OpenStream(m_stdHeader, m_stdHeaderLen)

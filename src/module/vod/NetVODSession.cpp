@@ -66,49 +66,14 @@ CNetVODSession::~CNetVODSession() {
 
 int32_t CNetVODSession::VODStart(int32_t handle, const PlaybackStartParam *param) {
     SDK_DEBUG("[CNetVODSession::VODStart] VODStart, session_id=%d", handle);
-    if (!param) {
-        SetSdkLastError(kErrParameter);
-        return -1;
-    }
-    if (m_handle != -1) {
-        SetSdkLastError(kErrOrder);
-        return -1;
-    }
-    m_handle = handle;
+    if (AcceptStart(handle, param) != 0) return -1;
     m_param = *param;
-    if (m_param.command == VOD_CMD_REVERSE_BYNAME || m_param.command == VOD_CMD_REVERSE_BYTIME) m_direction = 2;
-    if (LinkToDvr() != 0) return -1;
-    if (m_param.kind == VOD_PLAY_BY_NAME && AttachPlayer() != 0) {
-        const int32_t link = m_link.exchange(-1);
-        if (link >= 0) DestroyCommandConnection(link);
-        return -1;
-    }
-    try {
-        m_commandThread = std::thread(&CNetVODSession::CommandThread, this);
-    } catch (...) {
-        const int32_t link = m_link.exchange(-1);
-        if (link >= 0) DestroyCommandConnection(link);
-        DetachPlayer();
-        SDK_ERROR("[%d] vod create CommandThread failed[syserr: %d]", handle, errno);
-        SetSdkLastError(kErrAlloc);
-        return -1;
-    }
-    GetUserCtrl()->IncLinkNum(kModuleId, m_param.userId);
-    m_linkCounted = 1;
-    return 0;
+    return LinkAndRun();
 }
 
 int32_t CNetVODSession::PassiveStart(int32_t handle, const PassivePlayBackParam *param) {
     SDK_DEBUG("[%d] VODStart", handle);
-    if (!param) {
-        SetSdkLastError(kErrParameter);
-        return -1;
-    }
-    if (m_handle != -1) {
-        SetSdkLastError(kErrOrder);
-        return -1;
-    }
-    m_handle = handle;
+    if (AcceptStart(handle, param) != 0) return -1;
     memset(&m_param, 0, sizeof(m_param));
     m_param.kind = param->kind;
     m_param.command = param->command;
@@ -128,20 +93,43 @@ int32_t CNetVODSession::PassiveStart(int32_t handle, const PassivePlayBackParam 
     m_totalSize = param->totalSize;
     m_totalTime = param->totalTime;
     m_totalFrames = param->totalFrames;
+    return LinkAndRun();
+}
+
+// A start needs a record and a session not yet started; the handle is kept.
+int32_t CNetVODSession::AcceptStart(int32_t handle, const void *param) {
+    if (!param) {
+        SetSdkLastError(kErrParameter);
+        return -1;
+    }
+    if (m_handle != -1) {
+        SetSdkLastError(kErrOrder);
+        return -1;
+    }
+    m_handle = handle;
+    return 0;
+}
+
+// The rest of a start once m_param is filled: the direction, the link, the
+// player of a by-name playback and the command thread; a failure undoes what
+// was done before it.
+int32_t CNetVODSession::LinkAndRun() {
     if (m_param.command == VOD_CMD_REVERSE_BYNAME || m_param.command == VOD_CMD_REVERSE_BYTIME) m_direction = 2;
     if (LinkToDvr() != 0) return -1;
-    if (m_param.kind == VOD_PLAY_BY_NAME && AttachPlayer() != 0) {
+    auto dropLink = [this] {
         const int32_t link = m_link.exchange(-1);
         if (link >= 0) DestroyCommandConnection(link);
+    };
+    if (m_param.kind == VOD_PLAY_BY_NAME && AttachPlayer() != 0) {
+        dropLink();
         return -1;
     }
     try {
         m_commandThread = std::thread(&CNetVODSession::CommandThread, this);
     } catch (...) {
-        const int32_t link = m_link.exchange(-1);
-        if (link >= 0) DestroyCommandConnection(link);
+        dropLink();
         DetachPlayer();
-        SDK_ERROR("[%d] vod create CommandThread failed[syserr: %d]", handle, errno);
+        SDK_ERROR("[%d] vod create CommandThread failed[syserr: %d]", m_handle, errno);
         SetSdkLastError(kErrAlloc);
         return -1;
     }

@@ -147,10 +147,14 @@ public:
 
 private:
     friend struct VodDrawAccess;
+    int32_t AcceptStart(int32_t handle, const void *param);
+    int32_t LinkAndRun();
     int32_t LinkToDvr();
     void ApplyStartReply(const VodStartReply &reply);
     int32_t AttachPlayer();
     void DetachPlayer();
+    // A value the player counts (-2 without a player).
+    int32_t PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)());
     void ApplyPendingControls();
     void InputToPlayer(const uint8_t *buffer, uint32_t length);
     void EndOfStream();

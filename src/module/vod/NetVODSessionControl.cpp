@@ -16,6 +16,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/player/PlayerInterface.h"
+#include "module/player/SessionPlayerHelpers.h"
 #include "module/vod/NetVODSession.h"
 
 namespace {
@@ -41,23 +42,8 @@ enum : uint32_t {
     kCmdLabelQuery = 0x111154,
 };
 
-const char kNoKeyMarker[] = "PlainVideoMarker";
-
 // The playback that owns each soft player's port (ports 0..511).
 std::atomic<CNetVODSession *> g_portTable[512];
-
-int OpenForWriting(const char *path) { return open(path, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644); }
-
-bool WriteAll(int fd, const uint8_t *data, uint32_t length) {
-    uint32_t written = 0;
-    while (written < length) {
-        const ssize_t n = write(fd, data + written, length - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<uint32_t>(n);
-    }
-    return true;
-}
 
 void PutTimeBE(uint8_t *p, const VodTime &t) {
     const uint32_t f[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
@@ -98,12 +84,7 @@ int32_t CNetVODSession::AttachPlayer() {
         SDK_DEBUG("[%d]playback create player success, version is[v%x.%x.%x.%x]", m_handle, v >> 24,
                   (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
-    const uint8_t *key = GetUserCtrl()->GetStreamKey(m_param.userId);
-    if (key && memcmp(key, kNoKeyMarker, 16) != 0) {
-        char text[129] = {};
-        memcpy(text, key, USER_STREAM_KEY_LEN < 128 ? USER_STREAM_KEY_LEN : 128);
-        m_player->SetSecretKey(1, text, 128);
-    }
+    ApplyUserStreamKey(m_player, m_param.userId);
     m_player->SetDisplayCallBack(&CNetVODSession::DisplayCallBack, this);
     m_player->SetStreamOpenMode(1);
     if (m_player->OpenStream(m_header, m_headerLen) != 0) {
@@ -556,26 +537,21 @@ int32_t CNetVODSession::GetPos(uint32_t *position) {
     return 0;
 }
 
-int32_t CNetVODSession::GetPlayedTime(uint32_t *time) {
-    if (!time) {
+int32_t CNetVODSession::PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)()) {
+    if (!out) {
         SetSdkLastError(kErrParameter);
         return -1;
     }
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return -2;
-    *time = m_player->GetPlayedTime();
+    *out = (m_player->*query)();
     return 0;
 }
 
+int32_t CNetVODSession::GetPlayedTime(uint32_t *time) { return PlayerQuery(time, &IPlayerInterface::GetPlayedTime); }
+
 int32_t CNetVODSession::GetPlayedFrames(uint32_t *frames) {
-    if (!frames) {
-        SetSdkLastError(kErrParameter);
-        return -1;
-    }
-    std::lock_guard<std::recursive_mutex> guard(m_playerLock);
-    if (!m_player) return -2;
-    *frames = m_player->GetPlayedFrames();
-    return 0;
+    return PlayerQuery(frames, &IPlayerInterface::GetPlayedFrames);
 }
 
 #define VOD_VALUE_QUERY(out, value)             \
