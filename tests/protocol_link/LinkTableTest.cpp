@@ -2,6 +2,8 @@
 // connections.
 #include <string.h>
 
+#include <atomic>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,33 @@ TEST_F(LinkTable, OpenForwardAndDestroyFollowTheLinkKindsContract) {
     ASSERT_EQ(OpenCommandConnection(&p, nullptr, nullptr, &id), 0);
     EXPECT_EQ(g_calls[0], "open");
     EXPECT_EQ(DestroyCommandConnection(id), 0);
+}
+
+// A session stopped from inside its link's own callback has the link
+// destroyed on a thread of its own; the library's clean-up waits for such
+// threads, so none outlives the link table and its pools.
+TEST_F(LinkTable, LinksDestroyedOnThreadsOfTheirOwnAreGoneBeforeTheCleanUpReturns) {
+    ASSERT_EQ(RegisterCommandInstanceType(COMMAND_TYPE_RTSP, &kFakeFuncs), 0);
+    COMMAND_LINK_PARAM p = FakeParam();
+    int32_t id = -1;
+    ASSERT_EQ(OpenCommandConnection(&p, DummyCallBack, nullptr, &id), 0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ran{false};
+    DestroyCommandConnectionsLater(id, -1, [released, &ran] {
+        released.wait();
+        ran = true;
+    });
+    EXPECT_FALSE(WaitForLaterCommandDestroys(0)) << "its last step still holds it";
+    auto cleanUp = std::async(std::launch::async, [&ran] {
+        GetGlobalCtrl()->Fini();
+        return ran.load();
+    });
+    release.set_value();
+    EXPECT_TRUE(cleanUp.get()) << "the clean-up returned before the destroy had ended";
+    EXPECT_TRUE(WaitForLaterCommandDestroys(0));
+    EXPECT_EQ(DestroyCommandConnection(id), -1) << "the slot was freed";
+    ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
 }
 
 TEST_F(LinkTable, InvalidIdsAreRefused) {

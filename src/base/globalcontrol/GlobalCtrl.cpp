@@ -15,6 +15,7 @@
 #include "base/globalcontrol/DeviceTypeNames.h"
 #include "base/globalcontrol/SdkErrorText.h"
 #include "base/protocol/AsyncIOQueue.h"
+#include "base/protocol/CommandArray.h"
 #include "base/protocol/rtsp/TransUnitMgr.h"
 #include "base/sdklog/SdkLog.h"
 #include "module/messcallback/MsgCallBack.h"
@@ -32,6 +33,8 @@ constexpr int64_t kAddressRefreshMicros = 4000000;
 constexpr int32_t kDefaultReconnectEnable = 1;
 constexpr int32_t kDefaultReconnectInterval = 5000;
 constexpr uint32_t kDefaultConnectWait = 3000;
+// Longest wait of the clean-up for links being destroyed on threads of their own.
+constexpr uint32_t kLaterDestroysGuardMs = 30000;
 constexpr int32_t kDefaultConnectTries = 3;
 constexpr uint32_t kDefaultRecvTimeOut = 5000;
 constexpr uint32_t kMinConnectWait = 300;
@@ -299,6 +302,9 @@ int32_t GlobalCtrlInstance::Fini() {
     uint32_t count = __atomic_sub_fetch(&m_initCount, 1, __ATOMIC_SEQ_CST);
     if (count == 0) {
         CloseAllRegisteredLinks();
+        // Links that sessions stopped from inside their own callbacks are
+        // destroyed on threads of their own: none may outlive the clean-up.
+        WaitForLaterCommandDestroys(kLaterDestroysGuardMs);
         FiniSdkLog(true);
         GetTransUnitMgr()->UnloadTransUnitLib();
         DestroyMsgCallBackInstance();

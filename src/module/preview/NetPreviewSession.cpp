@@ -52,11 +52,7 @@ INetPreviewSession *MakeSession(void *block) { return new (block) CNetPreviewSes
 // that thread once the links are gone, when their threads have left whatever
 // the callback was inside.
 void DestroyLinksLater(int32_t second, int32_t main, std::function<void()> then = nullptr) {
-    std::thread([second, main, then = std::move(then)] {
-        if (second >= 0) DestroyCommandConnection(second);
-        if (main >= 0) DestroyCommandConnection(main);
-        if (then) then();
-    }).detach();
+    DestroyCommandConnectionsLater(second, main, std::move(then));
 }
 
 }  // namespace

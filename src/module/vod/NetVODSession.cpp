@@ -439,7 +439,7 @@ int32_t CNetVODSession::Stop() {
     const int32_t last = m_link.exchange(-1);
     if (last >= 0) {
         if (inside)
-            std::thread([last] { DestroyCommandConnection(last); }).detach();
+            DestroyCommandConnectionsLater(last, -1);
         else
             DestroyCommandConnection(last);
     }
