@@ -52,13 +52,14 @@ char *QPR_GetAddrStringEx(const QPR_ADDR_T *addr, char *buffer, uint32_t length)
     return inet_ntop(AF_INET6, addr->addr6, buffer, length) ? buffer : nullptr;
 }
 
-uint8_t *XorScrambleWords(void *buffer, uint32_t length) {
-    if (!buffer) return nullptr;
-    uint8_t *bytes = static_cast<uint8_t *>(buffer);
-    const uint8_t word[4] = {0x5A, 0xA5, 0x3C, 0xC3};
-    for (uint32_t i = 0; i < length / 4 * 4; ++i) bytes[i] ^= word[i % 4];
-    return bytes + length / 4 * 4;
+// The secrets file holds a fixed XOR word here.
+int32_t LoadLoginSecrets(LOGIN_SECRETS *secrets, uint32_t) {
+    memset(secrets, 0, sizeof(*secrets));
+    secrets->present = LOGIN_SECRET_XOR_WORD;
+    secrets->xorWord = 0xC33CA55Au;
+    return 0;
 }
+void WipeLoginSecrets(LOGIN_SECRETS *secrets) { memset(secrets, 0, sizeof(*secrets)); }
 
 LoginSecretsFault GetLastLoginSecretsFault() { return LOGIN_SECRETS_SOUND; }
 int32_t LoginSecretsFaultError(LoginSecretsFault fault) { return fault == LOGIN_SECRETS_SOUND ? 0 : 35; }

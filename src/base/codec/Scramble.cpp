@@ -31,10 +31,15 @@ uint8_t *XorScrambleWords(void *buffer, uint32_t length) {
     if (!buffer) return nullptr;
     LOGIN_SECRETS secrets;
     if (LoadLoginSecrets(&secrets, LOGIN_SECRET_XOR_WORD) != 0) return nullptr;
-    uint8_t word[4] = {
-        static_cast<uint8_t>(secrets.xorWord), static_cast<uint8_t>(secrets.xorWord >> 8),
-        static_cast<uint8_t>(secrets.xorWord >> 16), static_cast<uint8_t>(secrets.xorWord >> 24)};
+    uint8_t *after = XorScrambleWordsWith(buffer, length, secrets.xorWord);
     WipeLoginSecrets(&secrets);
+    return after;
+}
+
+uint8_t *XorScrambleWordsWith(void *buffer, uint32_t length, uint32_t xorWord) {
+    if (!buffer) return nullptr;
+    uint8_t word[4] = {static_cast<uint8_t>(xorWord), static_cast<uint8_t>(xorWord >> 8),
+                       static_cast<uint8_t>(xorWord >> 16), static_cast<uint8_t>(xorWord >> 24)};
     uint8_t *bytes = static_cast<uint8_t *>(buffer);
     uint32_t words = length / 4;
     for (uint32_t i = 0; i < words * 4; ++i) bytes[i] ^= word[i % 4];

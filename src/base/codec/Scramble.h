@@ -20,5 +20,8 @@ int32_t ScramblePassword(const char *text, char *output, uint32_t length);
 // buffer. Returns the address after the last word, or null (buffer untouched)
 // when the buffer is null or the XOR word setting is missing.
 uint8_t *XorScrambleWords(void *buffer, uint32_t length);
+// The same with the XOR word given (for callers that scramble many fields
+// with one reading of the setting); null only for a null buffer.
+uint8_t *XorScrambleWordsWith(void *buffer, uint32_t length, uint32_t xorWord);
 
 #endif  // CODEC_SCRAMBLE_H

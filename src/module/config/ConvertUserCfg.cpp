@@ -2,7 +2,7 @@
 // and 32 accounts (V30). Each account holds a name, a password, right lists,
 // a bound address and a few settings. A set refuses a table that names one
 // user twice, before anything else is checked. The V30 device record keeps
-// names and passwords scrambled word by word (XorScrambleWords, whose word is
+// names and passwords scrambled word by word (XorScrambleWordsWith, whose word is
 // a setting); the application record holds them in the clear. No name or
 // password is ever written to the log.
 #include <string.h>
@@ -69,13 +69,22 @@ constexpr HookDesc kRemoteRightsU8 = {"remote rights, byte flags", 4, kRemoteRig
 
 // Name and password copied, then (un)scrambled on the target side. Without
 // the XOR word setting the conversion fails with the settings file's error.
-int32_t ScrambledCredentials(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &) {
+int32_t ScrambledCredentials(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
     uint8_t *to = direction == kDirGet ? app : dev;
     memcpy(to, direction == kDirGet ? dev : app, kCredentialLen);
-    if (XorScrambleWords(to, kCredentialLen)) return 0;
-    explicit_bzero(to, kCredentialLen);
-    const int32_t error = LoginSecretsFaultError(GetLastLoginSecretsFault());
-    return error > 0 ? error : kLoginSecretsFileError;
+    if (!context.xorWordLoaded) {
+        LOGIN_SECRETS secrets;
+        if (LoadLoginSecrets(&secrets, LOGIN_SECRET_XOR_WORD) != 0) {
+            explicit_bzero(to, kCredentialLen);
+            const int32_t error = LoginSecretsFaultError(GetLastLoginSecretsFault());
+            return error > 0 ? error : kLoginSecretsFileError;
+        }
+        context.xorWord = secrets.xorWord;
+        context.xorWordLoaded = true;
+        WipeLoginSecrets(&secrets);
+    }
+    XorScrambleWordsWith(to, kCredentialLen, context.xorWord);
+    return 0;
 }
 constexpr HookDesc kScrambledCredentials = {"scrambled name and password", kCredentialLen, kCredentialLen,
                                             ScrambledCredentials};

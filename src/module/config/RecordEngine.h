@@ -18,6 +18,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
@@ -142,6 +143,12 @@ struct UnionDesc {
 struct ConvertContext {
     uint32_t devVersion = 0;
     int32_t userId = -1;
+    // The XOR word of scrambled credentials: read from the secrets file by the
+    // first field of a conversion that needs it, kept for the rest of that
+    // conversion (a record holds many such fields) and wiped with the context.
+    mutable uint32_t xorWord = 0;
+    mutable bool xorWordLoaded = false;
+    ~ConvertContext() { explicit_bzero(&xorWord, sizeof(xorWord)); }
 };
 
 // Hook: converts `devSize` device bytes and `appSize` application bytes at the
