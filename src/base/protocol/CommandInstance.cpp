@@ -340,10 +340,12 @@ int32_t IVeyProtocolInstance::DestroySocket() {
     QPR_ShutDown(sock, QPR_SHUT_RDWR);
     if (!OnRecvThread()) StopRecvThread();
     SDK_INFO("[DestroySocket] close socket[%d], this=%#x, command=%#x", (int)sock, Id(this), m_struParam.nCommand);
-    // The same holds for a send on another thread (an upload that the device
-    // stopped taking): the shutdown ends it, and the descriptor goes back
-    // only once it has left the socket.
-    std::lock_guard<std::mutex> guard(m_sendLock);
+    // The same holds for a send or a reply read on another thread (an upload
+    // that the device stopped taking, a command waiting for its answer): the
+    // shutdown ends it, and the descriptor goes back only once it has left
+    // the socket.
+    std::lock_guard<std::mutex> replyGuard(m_replyLock);
+    std::lock_guard<std::mutex> sendGuard(m_sendLock);
     CloseSocketNow();
     return 0;
 }
@@ -446,7 +448,7 @@ int32_t IVeyProtocolInstance::SendHeaderWithRecv(uint32_t dwCommand, const COMMA
                   dwCommand, Id(this), (int)m_socket.load());
         return -1;
     }
-    return DoReplyRecv(pRecv);
+    return GuardedReplyRecv(pRecv, &IVeyProtocolInstance::DoReplyRecv);
 }
 
 int32_t IVeyProtocolInstance::SendContentWithoutRecv(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs) {
@@ -479,7 +481,19 @@ int32_t IVeyProtocolInstance::SendContentWithRecv(const COMMAND_SEND_BUF *pSend,
         return -1;
     }
     if (SendContentWithoutRecv(pSend, -1) != 0) return -1;
-    return pRecv->nValue == COMMAND_RECV_KIND_HTTP ? DoHttpReplyRecv(pRecv) : DoLengthPrefixedRecv(pRecv);
+    return GuardedReplyRecv(pRecv, pRecv->nValue == COMMAND_RECV_KIND_HTTP ? &IVeyProtocolInstance::DoHttpReplyRecv
+                                                                           : &IVeyProtocolInstance::DoLengthPrefixedRecv);
+}
+
+int32_t IVeyProtocolInstance::GuardedReplyRecv(COMMAND_RECV_BUF *pRecv,
+                                               int32_t (IVeyProtocolInstance::*read)(COMMAND_RECV_BUF *)) {
+    std::lock_guard<std::mutex> guard(m_replyLock);
+    // A link closed since the request went out has nothing more to read.
+    if (m_bClosing.load() || m_socket.load() == QPR_INVALID_SOCKET) {
+        SetSdkLastError(NET_VIG_NETWORK_RECV_ERROR);
+        return -1;
+    }
+    return (this->*read)(pRecv);
 }
 
 // ---- replies ------------------------------------------------------------------------------

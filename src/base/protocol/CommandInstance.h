@@ -64,6 +64,8 @@ private:
     int32_t CreateMCastConnection();
     void CloseSocketNow();
 
+    // A reply read on the caller's thread, under m_replyLock.
+    int32_t GuardedReplyRecv(COMMAND_RECV_BUF *pRecv, int32_t (IVeyProtocolInstance::*read)(COMMAND_RECV_BUF *));
     int32_t DoReplyRecv(COMMAND_RECV_BUF *pRecv);
     int32_t DoLengthPrefixedRecv(COMMAND_RECV_BUF *pRecv);
     int32_t DoHttpReplyRecv(COMMAND_RECV_BUF *pRecv);
@@ -121,6 +123,9 @@ private:
     std::atomic<bool> m_bClosing{false};
 
     std::mutex m_sendLock;      // one request at a time in the request area and on the socket
+    // Held by a caller thread while it reads a reply; the close takes it after
+    // the shutdown so the descriptor is never given back under a reader.
+    std::mutex m_replyLock;
     uint8_t m_byRequest[1024];  // request area
     uint8_t m_byRecvSmall[1024];  // receive buffer of packet links
 
