@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "common/SdkLogCapture.h"
 #include "config/ConfigTestUtil.h"
 #include "module/config/CfgParam.h"
 #include "module/config/ConfigChain.h"
@@ -29,6 +30,15 @@ using configtest::PutLE16;
 using configtest::PutLE32;
 using configtest::PutText;
 using configtest::Repeat;
+
+// The converters' log lines, at debug level.
+class ConverterLog : public SdkLogCapture {
+public:
+    ConverterLog() {
+        InitSdkLog();
+        SetSdkLogLevel(SDK_LOG_DEBUG);
+    }
+};
 
 // ---- conditions ----------------------------------------------------------------------------------------------
 
@@ -137,25 +147,29 @@ TEST(BatchConditions, RefusedConditions) {
         Bytes cond;
         size_t sendLen;
         SdkErrorCode error;  // -1: the converter sets none of its own
+        const char *log;     // the line logged, or null
     };
     const Case cases[] = {
-        {"6019 second condition of size 71", 6019, 2, shortSecond, 148, -1},
-        {"3224 condition size 21", 3224, 1, ApiCond(20, 21, 0, 0), 24, 6},
-        {"6405 condition size 27", 6405, 1, ApiCond(28, 27, 0, 0), 28, 17},
-        {"9009 condition size 8", 9009, 1, ApiCond(28, 8, 0, 0), 8, 6},
-        {"6017 conditions shorter than the count", 6017, 2, stream, 148, 17},
-        {"6017 send buffer one byte short", 6017, 1, stream, 75, 17},
-        {"6017 a count the buffers cannot hold", 6017, 0xFFFFFFFF, stream, 148, 17},
-        {"6017 no conditions", 6017, 1, Bytes(), 76, 17},
-        {"a command without condition converter", 1234, 1, stream, 76, 17},
+        {"6019 second condition of size 71", 6019, 2, shortSecond, 148, -1,
+         "ConvertStreamInfoHostToNet size[71] is wrong"},
+        {"3224 condition size 21", 3224, 1, ApiCond(20, 21, 0, 0), 24, 6, "ConvertPrestcfgHostToNet size[21] is wrong"},
+        {"6405 condition size 27", 6405, 1, ApiCond(28, 27, 0, 0), 28, 17, nullptr},
+        {"9009 condition size 8", 9009, 1, ApiCond(28, 8, 0, 0), 8, 6, nullptr},
+        {"6017 conditions shorter than the count", 6017, 2, stream, 148, 17, nullptr},
+        {"6017 send buffer one byte short", 6017, 1, stream, 75, 17, nullptr},
+        {"6017 a count the buffers cannot hold", 6017, 0xFFFFFFFF, stream, 148, 17, nullptr},
+        {"6017 no conditions", 6017, 1, Bytes(), 76, 17, "ConvertCfgCondHostToNet buffer is NULL"},
+        {"a command without condition converter", 1234, 1, stream, 76, 17, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ConverterLog log;
         SetSdkLastError(-1);
         Bytes cond = c.cond;
         Bytes send;
         EXPECT_EQ(Conditions(c.command, c.count, cond, &send, c.sendLen), -1);
         EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(log.Contains(c.log ? c.log : "is wrong"), c.log != nullptr);
     }
 }
 
@@ -377,20 +391,22 @@ TEST(BatchRecords, CountsAndSizeWords) {
         size_t apiLen;
         int32_t result;
         SdkErrorCode error;
+        const char *log;  // the line logged, or null
     };
     Bytes secondBad = Cat({one, one});
     Put(secondBad, 20, "00000015");
     const Case cases[] = {
-        {"count 0 is one record", 1, 0, one, 20, 0, 0},
-        {"count 256", 1, 256, Repeat(one, 256), 20 * 256, 0, 0},
-        {"second size word wrong", 1, 2, secondBad, 40, -1, 6},
-        {"device list shorter than the count", 1, 3, Cat({one, one}), 60, -1, 6},
-        {"a device count larger than the application list", 1, 2, Cat({one, one}), 39, -1, 6},
-        {"a count whose product leaves 32 bits", 1, 0x40000000, one, 20, -1, 6},
-        {"set: application list shorter than the count", 0, 2, Cat({one, one}), 20, -1, 17},
+        {"count 0 is one record", 1, 0, one, 20, 0, 0, nullptr},
+        {"count 256", 1, 256, Repeat(one, 256), 20 * 256, 0, 0, nullptr},
+        {"second size word wrong", 1, 2, secondBad, 40, -1, 6, "ConvertStreamRecordStatus IDCount[2] size[21] is wrong"},
+        {"device list shorter than the count", 1, 3, Cat({one, one}), 60, -1, 6, nullptr},
+        {"a device count larger than the application list", 1, 2, Cat({one, one}), 39, -1, 6, nullptr},
+        {"a count whose product leaves 32 bits", 1, 0x40000000, one, 20, -1, 6, nullptr},
+        {"set: application list shorter than the count", 0, 2, Cat({one, one}), 20, -1, 17, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ConverterLog log;
         SetSdkLastError(0);
         Bytes wire = c.wire;
         Bytes api = c.direction == 1 ? Bytes(c.apiLen, 0xEE) : Repeat(oneApi, c.apiLen / 20);
@@ -402,6 +418,7 @@ TEST(BatchRecords, CountsAndSizeWords) {
         if (c.result == 0 && c.direction == 1) {
             EXPECT_EQ(Bytes(api.begin(), api.begin() + 20), oneApi);
         }
+        EXPECT_EQ(log.Contains(c.log ? c.log : "is wrong"), c.log != nullptr);
     }
 }
 

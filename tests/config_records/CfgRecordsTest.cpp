@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "common/SdkLogCapture.h"
 #include "config/ConfigTestUtil.h"
 #include "module/config/ConvertBaseParam.h"
 
@@ -260,7 +261,10 @@ TEST(CfgRecords, UnknownDateModeLeavesTheUnionAndConvertsTheRest) {
     Put(wire, 4, "01 07 0000 11223344");
     PutText(wire, 20, "kept");
     Put(wire, 4 + 68, "02 00 0000 55667788");
+    InitSdkLog();
+    SdkLogCapture log;
     ASSERT_EQ(Convert(ConvertStep::Base, 0x1092, wire, api, 1), 0);
+    EXPECT_TRUE(log.Contains("Unknown date mode"));
     EXPECT_EQ(Bytes(api.begin() + 4, api.begin() + 16), Hex("01 07 0000 00000000 00000000"));
     EXPECT_STREQ((const char *)api.data() + 20, "kept");
     EXPECT_EQ(Bytes(api.begin() + 72, api.begin() + 80), Hex("02 00 0000 55667788"));

@@ -4,6 +4,7 @@
 
 #include "QprUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/protocol/CommandProtocol.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
@@ -91,6 +92,7 @@ int32_t ConvertCfgCondHostToNet(const CFG_PARAM *p) {
     const uint8_t *cond = static_cast<const uint8_t *>(p->struCondBuf.pBuf);
     const uint32_t count = p->dwItemCount;
     if (!send || (!cond && count != kCfgAllItems)) {
+        SDK_DEBUG("ConvertCfgCondHostToNet buffer is NULL");
         SetConfigLastError(17);
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Brevant.h"
+#include "base/sdklog/SdkLog.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBatchCfg.h"
@@ -441,8 +442,12 @@ int32_t ConvertBatchList(const BatchListKind &list, uint32_t count, uint8_t *wir
     else
         memset(wire + wireOffset, 0, n * kind.devSize);
     for (uint64_t i = 0; i < n; ++i) {
-        const int32_t result = ConvertRecord(kind, wire + wireOffset + i * kind.devSize, kind.devSize,
-                                             api + i * kind.appSize, kind.appSize, direction);
+        uint8_t *dev = wire + wireOffset + i * kind.devSize;
+        uint8_t *app = api + i * kind.appSize;
+        uint32_t found = 0;
+        if (list.sizeLog && !ReadSideSizeWordMatches(kind, dev, app, direction, &found))
+            SDK_DEBUG("%s IDCount[%d] size[%d] is wrong", list.sizeLog, (int)count, (int)found);
+        const int32_t result = ConvertRecord(kind, dev, kind.devSize, app, kind.appSize, direction);
         if (result != 0) return result;
     }
     return 0;

@@ -33,6 +33,9 @@ struct BatchListKind {
     const RecordKind *kind;
     bool getCountWord;
     bool zeroCountGetNone;
+    // A record whose size word is wrong is logged (debug level) as
+    // "<sizeLog> IDCount[<item count>] size[<the word>] is wrong". Null: no line.
+    const char *sizeLog = nullptr;
 };
 
 struct ConverterRow {

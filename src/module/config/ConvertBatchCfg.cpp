@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/sdklog/SdkLog.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
 #include "module/config/RecordRowsMore.h"
@@ -66,17 +67,17 @@ constexpr RecordKind kCond9010 = KindE("ConvertCond9010HostToNet", 9, 9, SizeWor
                                        kErrParameter, kErrParameter, true, TO_DEV, kCond9010Fields);
 
 constexpr CondRecordRow kCondRows[] = {
-    {1650, 1659, "ConvertDeviceIDInfoHostToNet", &kDeviceIdCond, true, false},
-    {3017, 3018, "ConvertItcVideoTrigCond", &kVideoTrigCond, true, false},
-    {3216, 3217, "ConvertMutiStreamCompressionCondHostToNet", &kMutiStreamCond, true, false},
-    {3224, 3224, "ConvertPrestcfgHostToNet", &kPresetCond, true, true},
-    {3225, 3225, "ConvertPtzCruiseCfgHostToNet", &kPtzCruiseCond, true, true},
-    {5072, 5073, "ConvertItsOverlapCond", &kItsOverlapCond, true, false},
-    {6017, 6022, "ConvertStreamInfoHostToNet", &kStreamInfoCond, true, false},
-    {6105, 6105, "ConvertDefaultVideoCond", &kDefaultVideoCond, true, false},
-    {6405, 6405, "ConvertChannelCondParam", &kChannelCond, false, true},
-    {9009, 9009, "ConvertCond9009HostToNet", &kCond9009, false, true},
-    {9010, 9010, "ConvertCond9010HostToNet", &kCond9010, false, true},
+    {1650, 1659, "ConvertDeviceIDInfoHostToNet", &kDeviceIdCond, true, false, false},
+    {3017, 3018, "ConvertItcVideoTrigCond", &kVideoTrigCond, true, false, false},
+    {3216, 3217, "ConvertMutiStreamCompressionCondHostToNet", &kMutiStreamCond, true, false, true},
+    {3224, 3224, "ConvertPrestcfgHostToNet", &kPresetCond, true, true, true},
+    {3225, 3225, "ConvertPtzCruiseCfgHostToNet", &kPtzCruiseCond, true, true, true},
+    {5072, 5073, "ConvertItsOverlapCond", &kItsOverlapCond, true, false, false},
+    {6017, 6022, "ConvertStreamInfoHostToNet", &kStreamInfoCond, true, false, true},
+    {6105, 6105, "ConvertDefaultVideoCond", &kDefaultVideoCond, true, false, false},
+    {6405, 6405, "ConvertChannelCondParam", &kChannelCond, false, true, false},
+    {9009, 9009, "ConvertCond9009HostToNet", &kCond9009, false, true, false},
+    {9010, 9010, "ConvertCond9010HostToNet", &kCond9010, false, true, false},
 };
 
 // ---- batch records ---------------------------------------------------------------------------------------------
@@ -160,13 +161,17 @@ constexpr const RecordKind *kEntryKindsOfThisFile[] = {&kSourceAddress, &kSource
 
 }  // namespace
 
-constexpr BatchListKind kStreamSourceList = {"ConvertStreamSourceCfg", &kStreamSource, false, false};
-constexpr BatchListKind kStreamRecordPlanList = {"ConvertStreamRecordPlan", &kStreamRecordPlan, false, false};
-constexpr BatchListKind kStreamRecordStatusList = {"ConvertStreamRecordStatus", &kStreamRecordStatus, false, false};
+// The three stream lists share one log text.
+constexpr BatchListKind kStreamSourceList = {"ConvertStreamSourceCfg", &kStreamSource, false, false,
+                                             "ConvertStreamRecordStatus"};
+constexpr BatchListKind kStreamRecordPlanList = {"ConvertStreamRecordPlan", &kStreamRecordPlan, false, false,
+                                                 "ConvertStreamRecordStatus"};
+constexpr BatchListKind kStreamRecordStatusList = {"ConvertStreamRecordStatus", &kStreamRecordStatus, false, false,
+                                                   "ConvertStreamRecordStatus"};
 constexpr BatchListKind kMutiStreamCompressionList = {"ConvertMutiStreamCompressionParam", &kMutiStream, false,
-                                                      false};
-constexpr BatchListKind kPresetList = {"ConvertPresetCfg", &kPreset, false, false};
-constexpr BatchListKind kPtzCruiseList = {"ConvertPtzCruiseCfg", &kPtzCruise, false, false};
+                                                      false, "ConvertMutiStreamCompressionParam"};
+constexpr BatchListKind kPresetList = {"ConvertPresetCfg", &kPreset, false, false, "ConvertPresetCfg"};
+constexpr BatchListKind kPtzCruiseList = {"ConvertPtzCruiseCfg", &kPtzCruise, false, false, "ConvertPtzCruiseCfg"};
 constexpr BatchListKind kDefaultVideoList = {"ConvertDefaultVideoCfg", &kDefaultVideo, false, false};
 
 const CondRecordRow *CondRecordRows(size_t *count) {
@@ -186,6 +191,7 @@ int32_t ConvertRecordCondHostToNet(uint32_t command, uint32_t count, uint8_t *se
     if (!row) return -2;
     const RecordKind &kind = *row->kind;
     if (!send || !cond) {
+        if (row->prefix && row->nullLog) SDK_DEBUG("%s buffer is NULL", row->converter);
         SetConfigLastError(kErrParameter);
         return -1;
     }
@@ -198,8 +204,11 @@ int32_t ConvertRecordCondHostToNet(uint32_t command, uint32_t count, uint8_t *se
     if (row->prefix) CfgStoreBE32(send, count);
     for (uint64_t i = 0; i < n; ++i) {
         uint8_t *wire = send + prefix + i * kind.devSize;
-        const int32_t result = ConvertRecord(kind, wire, kind.devSize, const_cast<uint8_t *>(cond) + i * kind.appSize,
-                                             kind.appSize, kDirSet);
+        uint8_t *api = const_cast<uint8_t *>(cond) + i * kind.appSize;
+        uint32_t found = 0;
+        if (row->prefix && !ReadSideSizeWordMatches(kind, wire, api, kDirSet, &found))
+            SDK_DEBUG("%s size[%d] is wrong", row->converter, (int)found);
+        const int32_t result = ConvertRecord(kind, wire, kind.devSize, api, kind.appSize, kDirSet);
         if (result != 0) {
             if (result > 0) SetConfigLastError(result);
             return -1;

@@ -33,6 +33,7 @@ struct CondRecordRow {
     const RecordKind *kind;  // device side: the wire condition; application side: the caller's
     bool prefix;             // the item count goes first as a big-endian word
     bool single;             // exactly one condition whatever the item count
+    bool nullLog;            // a missing buffer is logged as "<converter> buffer is NULL"
 };
 const CondRecordRow *CondRecordRows(size_t *count);
 const CondRecordRow *FindCondRecordRow(uint32_t command);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/sdklog/SdkLog.h"
 #include "module/config/ConfigBaseFun.h"
 
 namespace cfg {
@@ -316,7 +317,9 @@ int32_t ApplyElement(const Field &f, uint8_t *d, uint8_t *a, const uint8_t *devR
             for (uint32_t i = 0; i < u.memberCount; ++i)
                 if (u.members[i].value == selector)
                     return ConvertKindBody(*u.members[i].kind, d, a, direction, context);
-            return 0;  // no member: the union stays zero
+            // No member: the union stays as it is.
+            if (u.unknownLog) SDK_ERROR("%s", u.unknownLog);
+            return 0;
         }
         case Op::Hook: return static_cast<const HookDesc *>(f.ref)->fn(d, a, direction, context);
     }
@@ -481,6 +484,17 @@ bool FieldExtent(const Field &field, uint32_t *devBytes, uint32_t *appBytes) {
 }
 
 bool ValidateRecordKind(const RecordKind &kind, std::string *why) { return ValidateKind(kind, why, 0); }
+
+bool ReadSideSizeWordMatches(const RecordKind &kind, const uint8_t *dev, const uint8_t *app, int32_t direction,
+                             uint32_t *found) {
+    const bool get = direction == kDirGet;
+    const SizeWord word = get ? kind.devWord : kind.appWord;
+    const uint8_t *record = get ? dev : app;
+    *found = 0;
+    if (word == SizeWord::None) return true;
+    *found = word == SizeWord::U32BE ? CfgLoadBE32(record) : LoadHost(record, 4);
+    return *found == (get ? kind.devSize : kind.appSize);
+}
 
 int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8_t *app, size_t appLen,
                       int32_t direction, const ConvertContext &context) {

@@ -137,6 +137,9 @@ struct UnionDesc {
     uint8_t selectorWidth;  // 1, 2 or 4
     const UnionMember *members;
     uint32_t memberCount;
+    // Logged (error level) when the selector names no member; the union is
+    // then left as it is. Null: no line.
+    const char *unknownLog = nullptr;
 };
 
 // What a hook or a converter may need besides the two records.
@@ -171,6 +174,12 @@ int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8
 // hooks, that the size words fit, and that no two fields write the same
 // target byte in one direction (unless the later one is marked REWRITE).
 // False with `*why` naming the field.
+// Whether the size word of the record a direction reads (the device record
+// of a get, the application record of a set) holds the kind's size; true for
+// a side without one. `found` receives the word read.
+bool ReadSideSizeWordMatches(const RecordKind &kind, const uint8_t *dev, const uint8_t *app, int32_t direction,
+                             uint32_t *found);
+
 bool ValidateRecordKind(const RecordKind &kind, std::string *why);
 
 // Byte extent of one field element and of the whole field on each side.
