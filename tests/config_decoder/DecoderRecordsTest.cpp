@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config_decoder/DecoderFixture.h"
+#include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertDecoder.h"
 
 namespace {
@@ -217,6 +218,25 @@ TEST(DecoderRecords, StreamSourceByName) {
     Bytes dev = Build(252, {{0, "000000fc"}, {4, "09"}, {8, kIp1Dev}}), app(492, 0);
     ASSERT_EQ(ConvertStreamSource(dev.data(), dev.size(), app.data(), app.size(), 1), 0);
     EXPECT_EQ(app, Build(492, {{0, "ec010000"}, {4, "09"}, {8, kIp1}, {224, "t:0.0.0.0"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoderRecords, DispatcherSetsTheLastError) {
+    using namespace cfg;
+    Bytes dev(76, 0), app(76, 0);
+    SetConfigLastError(0);
+    EXPECT_EQ(ConvertDecoderRecordSetError(0x1049, dev.data(), dev.size(), app.data(), app.size(), 1), -1);
+    EXPECT_EQ(configtest::LastError(), 6);
+    SetConfigLastError(0);
+    EXPECT_EQ(ConvertDecoderRecordSetError(0x1049, dev.data(), dev.size(), app.data(), app.size(), 0), -1);
+    EXPECT_EQ(configtest::LastError(), 17);
+    // An id without a record fails without an error of its own.
+    SetConfigLastError(0);
+    EXPECT_EQ(ConvertDecoderRecordSetError(0x1050, dev.data(), dev.size(), app.data(), app.size(), 1), -1);
+    EXPECT_EQ(configtest::LastError(), 0);
 }
 
 }  // namespace

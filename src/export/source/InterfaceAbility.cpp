@@ -27,10 +27,6 @@ constexpr uint32_t kAbilityCommand = 0x11000;
 constexpr uint32_t kDeviceRecordCommand = 1100;
 constexpr uint32_t kLocalConfigSize = 512;
 
-// Device versions below which older ability types are asked instead.
-constexpr uint32_t kVersion40Build20100301 = 0x040028C1;
-constexpr uint32_t kVersion41Build20110805 = 0x04012E05;
-
 const char kEncodeAllRequest[] =
     "<AudioVideoCompressInfo><AudioChannelNumber>0xff \t\t\t\t</AudioChannelNumber><VoiceTalkChannelNumber>0xff"
     "</VoiceTalkChannelNumber> \t\t\t\t<VideoChannelNumber>0xff</VideoChannelNumber></AudioVideoCompressInfo>";
