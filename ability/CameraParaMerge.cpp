@@ -6,7 +6,7 @@
 // ChannelNumber; both layouts are read.
 #include <string>
 
-#include "ability/AbilityAnalyze.h"
+#include "ability/AbilityAnalyze.h"  // result codes
 #include "ability/AbilityMerge.h"
 #include "ability/DeviceMerge.h"
 #include "ability/MergeSteps.h"
@@ -199,7 +199,6 @@ int32_t MergeCameraPara(CXmlDoc &t, CXmlDoc &d, char *output, uint32_t outputSiz
     t.EnterElement();
     const uint32_t count = ExpandCameraChannelList(t, d);
     if (count == kTooManyChannels) {
-        AbilityLog(1, "FrontParam--device lists more than %u channels", kAbilityMaxChannels);
         return kAbilityBadDeviceData;
     }
     MergeCameraChannels(t, d, count);

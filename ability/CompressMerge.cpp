@@ -5,7 +5,7 @@
 // channel by channel in order of position.
 #include <string>
 
-#include "ability/AbilityAnalyze.h"
+#include "ability/AbilityAnalyze.h"  // result codes
 #include "ability/AbilityMerge.h"
 #include "ability/DeviceMerge.h"
 #include "ability/MergeSteps.h"
@@ -257,7 +257,6 @@ int32_t MergeAudioVideoCompressInfo(CXmlDoc &t, CXmlDoc &d, char *output, uint32
                                ? 0
                                : ExpandChannelList(t, d, {VIDEO_PATH}, false);
     if (audio == kTooManyChannels || voice == kTooManyChannels || video == kTooManyChannels) {
-        AbilityLog(1, "EncodeAll--device lists more than %u channels", kAbilityMaxChannels);
         return kAbilityBadDeviceData;
     }
     MergeAudioChannels(t, d, audio);

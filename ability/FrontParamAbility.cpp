@@ -30,28 +30,6 @@ int32_t LoadTemplateOrEmpty(const DeviceConfigRecord &record, const char *logWor
 
 }  // namespace
 
-void ConvertCameraParaV10ToV20(CXmlDoc &doc) {
-    if (!doc.ResetToRoot() || !doc.FindElement("CAMERAPARA")) return;
-    // The former children are copied from a snapshot, then removed.
-    CXmlDoc former(doc);
-    uint32_t count = 0;
-    if (former.EnterElement()) {
-        do ++count;
-        while (former.NextElement());
-        former.LeaveElement();
-        former.EnterElement();
-    }
-    doc.AddChild("ChannelList");
-    doc.AddChild("ChannelEntry");
-    for (uint32_t i = 0; i < count; ++i) {
-        if (doc.AddChildCopy(former)) doc.LeaveElement();
-        former.NextElement();
-    }
-    doc.LeaveElement();
-    doc.LeaveElement();
-    for (uint32_t i = 0; i < count; ++i) doc.RemoveNthChild(1);
-}
-
 int32_t BuildFrontParamV20Ability(const DeviceConfigRecord &record, int32_t reason, const char *deviceText,
                                   char *output, uint32_t outputSize) {
     CXmlDoc doc;
@@ -84,7 +62,10 @@ int32_t BuildFrontParamV20Ability(const DeviceConfigRecord &record, int32_t reas
     }
     doc.ResetToRoot();
     AbilityLog(3, "FrontParamV20--parse over");
-    return MergeCameraPara(doc, device, output, outputSize, &length);
+    const int32_t merged = MergeCameraPara(doc, device, output, outputSize, &length);
+    if (merged == kAbilityBadDeviceData)
+        AbilityLog(1, "FrontParamV20--device lists more than %u channels", kAbilityMaxChannels);
+    return merged;
 }
 
 int32_t BuildFrontParamV10Ability(const DeviceConfigRecord &record, int32_t reason, const char *deviceText,
