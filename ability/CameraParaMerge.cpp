@@ -3,7 +3,7 @@
 // number of channels, then each channel is merged setting by setting in the
 // templates' order. Devices wrap each channel in a ChannelEntry or let the
 // channels' elements follow one another, each channel starting with its
-// ChannelNumber; both layouts are read.
+// ChannelNumber; both layouts are read, the second regrouped by channel.
 #include <string>
 
 #include "ability/AbilityAnalyze.h"  // result codes
@@ -171,22 +171,48 @@ bool NextEntry(CXmlDoc &doc) {
     return true;
 }
 
+// Channels given one after another, each starting with its ChannelNumber,
+// regrouped into one ChannelEntry per channel (elements before the first
+// number belong to no channel). A channel's look-ups then end at the next
+// channel's number: a setting one channel lacks is not taken from the
+// channel behind it, and the look-ups of all channels together stay linear
+// in the size of the list. `d` stands inside the device's ChannelList.
+void GroupDirectChannels(CXmlDoc &d, CXmlDoc &grouped) {
+    grouped.AddRoot("ChannelList");
+    bool inEntry = false;
+    if (d.HasCursor()) {
+        do {
+            if (d.GetTagName() == "ChannelNumber") {
+                grouped.ResetToRoot();
+                grouped.AddChild("ChannelEntry");
+                inEntry = true;
+            }
+            if (inEntry && grouped.AddChildCopy(d)) grouped.LeaveElement();
+        } while (d.NextElement());
+    }
+    grouped.ResetToRoot();
+}
+
 void MergeCameraChannels(CXmlDoc &t, CXmlDoc &d, uint32_t count) {
     if (!EnterBoth(t, d, "CAMERAPARA")) return;
     if (EnterBoth(t, d, "ChannelList")) {
+        CXmlDoc grouped;
         const bool wrapped = d.FindElement("ChannelEntry");
-        bool deviceInEntry = wrapped;
-        if (wrapped) d.EnterElement();
+        if (!wrapped) GroupDirectChannels(d, grouped);
+        CXmlDoc &source = wrapped ? d : grouped;
+        if (!wrapped) source.EnterElement();
+        bool deviceInEntry = source.FindElement("ChannelEntry");
+        if (deviceInEntry) source.EnterElement();
         bool templateInEntry = t.FindElement("ChannelEntry");
         if (templateInEntry) t.EnterElement();
-        for (uint32_t i = 0; i < count && templateInEntry && (deviceInEntry || !wrapped); ++i) {
-            MergeOneChannel(t, d);
+        for (uint32_t i = 0; i < count && templateInEntry && deviceInEntry; ++i) {
+            MergeOneChannel(t, source);
             if (i + 1 == count) break;
             templateInEntry = NextEntry(t);
-            if (wrapped) deviceInEntry = NextEntry(d);
+            deviceInEntry = NextEntry(source);
         }
         if (templateInEntry) t.LeaveElement();
-        if (deviceInEntry) d.LeaveElement();
+        if (wrapped && deviceInEntry) d.LeaveElement();
         LeaveBoth(t, d);
     }
     LeaveBoth(t, d);

@@ -159,6 +159,32 @@ TEST_F(CameraAbility, DirectLayoutAndPartAnswers) {
     EXPECT_EQ(MergeCameraPara(tmpl, doc, out, sizeof out, &length), 1004);
 }
 
+// Channels one after another: each channel's settings end at the next
+// channel's number, so a setting one channel lacks is not taken from the next.
+TEST(CameraMerge, DirectLayoutKeepsEachChannelsOwnSettings) {
+    CXmlDoc tmpl, doc;
+    ASSERT_TRUE(tmpl.ParseChecked(("<DecviceAbility>" + kCamera + "</DecviceAbility>").c_str()));
+    const std::string device = "<CAMERAPARA><ChannelList><Stray/>" + DeviceChannel("4", "60", false) +
+                               DeviceChannel("5", "70", true) + "</ChannelList></CAMERAPARA>";
+    ASSERT_TRUE(doc.ParseChecked(device.c_str()));
+    tmpl.ResetToRoot();
+    doc.ResetToRoot();
+    std::vector<char> out(65536);
+    uint32_t length = 0;
+    ASSERT_EQ(MergeCameraPara(tmpl, doc, out.data(), (uint32_t)out.size(), &length), 0);
+    TiXmlDocument parsed;
+    parsed.Parse(out.data());
+    const TiXmlElement *first = parsed.RootElement()->FirstChildElement("ChannelList")->FirstChildElement();
+    ASSERT_TRUE(first && first->NextSiblingElement());
+    EXPECT_STREQ(first->FirstChildElement("ChannelNumber")->GetText(), "4");
+    EXPECT_EQ(first->FirstChildElement("Mirror"), nullptr) << "channel 4 has no Mirror of its own";
+    const TiXmlElement *second = first->NextSiblingElement();
+    EXPECT_STREQ(second->FirstChildElement("ChannelNumber")->GetText(), "5");
+    ASSERT_TRUE(second->FirstChildElement("Mirror"));
+    EXPECT_STREQ(second->FirstChildElement("Mirror")->FirstChildElement("Range")->GetText(), "none");
+    EXPECT_STREQ(second->FirstChildElement("BrightnessLevel")->FirstChildElement("Max")->GetText(), "70");
+}
+
 TEST_F(CameraAbility, DeviceAnswersInItsOwnForm) {
     // Form "1.0": wrapped into one channel, marked "2.0".
     Query q{9, 0};
