@@ -60,7 +60,8 @@ constexpr uint32_t kIpChannelEntrySize = 296;
 // condition's VideoChannelNumber list ("0xff" or none: the analogue channels
 // of `record`, then the enabled IP channels of `ipChannels`, which may be
 // null). False, with `target` left empty, when `records` holds fewer records
-// than the list names channels or the list names more than the channel limit.
+// than the list names channels, the list names more than the channel limit,
+// or the document would grow beyond 16 MB.
 bool ConvertCompressAbilityRecords(CXmlDoc &target, const uint8_t *records, size_t recordsLength,
                                    const char *condition, const DeviceConfigRecord &record,
                                    const uint8_t *ipChannels, size_t ipChannelsLength);

@@ -68,19 +68,41 @@ void ConvertStreamDown(CXmlDoc &s, CXmlDoc &t, std::initializer_list<const char 
 }
 
 // Holds the stream's frame rate and bitrate (when it has them) and removes
-// them from it; the cursor stays on the stream.
-void TakeRates(CXmlDoc &doc, KeptElement &frameRate, KeptElement &bitrate) {
+// them from it; the cursor stays on the stream. Returns which were taken.
+unsigned TakeRates(CXmlDoc &doc, KeptElement &frameRate, KeptElement &bitrate) {
+    unsigned taken = 0;
     for (KeptElement *kept : {&frameRate, &bitrate}) {
         if (!doc.EnterElement()) {
             doc.LeaveElement();
-            return;
+            return taken;
         }
         if (doc.FindElement(kept == &frameRate ? "VideoFrameRate" : "VideoBitrate")) {
             kept->Take(doc);
             doc.RemoveCurrentKeepPlace();
+            taken |= kept == &frameRate ? 1u : 2u;
         }
         doc.LeaveElement();
     }
+    return taken;
+}
+
+// Spreading copies the frame rate and bitrate into every resolution entry;
+// a device answer could make that multiply to gigabytes. Beyond this many
+// bytes of copies a stream keeps its frame rate and bitrate for itself.
+constexpr size_t kSpreadLimit = 16u << 20;
+
+size_t ResolutionEntries(CXmlDoc &doc) {
+    size_t entries = 0;
+    if (doc.EnterElement() && doc.FindElement("VideoResolutionList")) {
+        if (doc.EnterElement()) {
+            do
+                if (doc.GetTagName() == "VideoResolutionEntry") ++entries;
+            while (doc.NextElement());
+        }
+        doc.LeaveElement();  // back on the list
+    }
+    doc.LeaveElement();  // back on the stream
+    return entries;
 }
 
 // Every resolution entry of the stream's list gets the stream's frame rate
@@ -105,7 +127,13 @@ void SpreadRateToResolutions(CXmlDoc &doc, const KeptElement &frameRate, const K
 }
 
 void LiftStream(CXmlDoc &doc, KeptElement &frameRate, KeptElement &bitrate) {
-    TakeRates(doc, frameRate, bitrate);
+    const unsigned taken = TakeRates(doc, frameRate, bitrate);
+    const size_t each = frameRate.PrintedSize() + bitrate.PrintedSize() + 64;
+    if (ResolutionEntries(doc) > kSpreadLimit / each) {
+        if (taken & 1u) frameRate.AppendTo(doc);
+        if (taken & 2u) bitrate.AppendTo(doc);
+        return;
+    }
     SpreadRateToResolutions(doc, frameRate, bitrate);
 }
 

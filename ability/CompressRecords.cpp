@@ -27,6 +27,9 @@ constexpr uint32_t kEntryNameSize = 48;
 static_assert(kItemsAt + kItemsPerRecord * kAbilityListSize == kAbilityListRecordSize, "record layout");
 static_assert(kItemEntriesAt + kEntriesPerItem * kAbilityListItemSize == kAbilityListSize, "item layout");
 
+// Largest document built from the records (the ability buffers hold 1 MB).
+constexpr size_t kDocumentLimit = 16u << 20;
+
 enum ItemId : uint32_t {
     kStreamTypes = 0,
     kMainResolutions = 1,
@@ -202,12 +205,27 @@ bool ConvertCompressAbilityRecords(CXmlDoc &target, const uint8_t *records, size
     }
     if (!records || recordsLength / kAbilityListRecordSize < items.size()) return false;
 
+    // Every resolution entry carries the channel's frame rates and bitrate:
+    // records that would make that a document of more than kDocumentLimit
+    // bytes are refused.
+    std::vector<ChannelAbility> channelAbilities;
+    size_t estimate = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        channelAbilities.push_back(ReadRecord(records + k * kAbilityListRecordSize));
+        const ChannelAbility &a = channelAbilities.back();
+        const size_t each = a.frameRates.size() + a.bitrates.size() + a.bitrateMin.size() + a.bitrateMax.size() +
+                            kEntryNameSize + 160;
+        for (const uint8_t *list : a.resolutions)
+            if (list) estimate += (size_t)Item(list).Count() * each;
+        if (estimate > kDocumentLimit) return false;
+    }
+
     target.AddRoot("AudioVideoCompressInfo");
     target.SetAttribute("version", "2.0");
     target.AddChild("VideoCompressInfo");
     target.AddChild("ChannelList");
     for (size_t k = 0; k < items.size(); ++k) {
-        const ChannelAbility a = ReadRecord(records + k * kAbilityListRecordSize);
+        const ChannelAbility &a = channelAbilities[k];
         target.AddChild("ChannelEntry");
         target.AddChildWithText("ChannelNumber", items[k].c_str());
         target.LeaveElement();

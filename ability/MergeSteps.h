@@ -91,6 +91,8 @@ public:
     void AppendTo(CXmlDoc &target) const {
         if (m_has && target.AddChildCopy(m_holder)) target.LeaveElement();
     }
+    // The length of the kept element printed ("" without one: 0).
+    size_t PrintedSize() const { return m_has ? m_holder.ToText().size() : 0; }
     // The text of the kept element's first child element ("" without one).
     std::string FirstChildText() const {
         if (!m_has) return {};

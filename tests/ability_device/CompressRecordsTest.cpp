@@ -1,6 +1,7 @@
 // Binary compression-ability records (one 160232-byte record per channel)
 // turned into a compression document, and the type 8 answer built from them.
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <string>
@@ -164,6 +165,35 @@ TEST(CompressRecords, BitrateAndStreamVariants) {
     const Strings names = Texts(text, kEntry + "MainChannel/VideoResolutionList/VideoResolutionEntry/Name");
     ASSERT_EQ(names.size(), 256u);
     EXPECT_EQ(names[0].size(), 48u);
+}
+
+// Records that would make every resolution entry carry kilobytes of frame
+// rates in hundreds of entries per channel: refused past 16 MB of document.
+TEST(CompressRecords, DocumentSizeIsBounded) {
+    Entries rates, resolutions;
+    for (int32_t i = 0; i < 256; ++i) {
+        rates.push_back({INT32_MIN + i, "r"});
+        resolutions.push_back({i, std::string(47, 'n')});
+    }
+    std::vector<uint8_t> records = Records(7);
+    for (size_t k = 0; k < 7; ++k) {
+        uint8_t *r = &records[k * kRecord];
+        PutItem(r, 0, 0, {{0, "Main"}, {1, "Sub"}, {2, "Event"}});
+        PutItem(r, 1, 1, resolutions);
+        PutItem(r, 2, 2, resolutions);
+        PutItem(r, 3, 3, resolutions);
+        PutItem(r, 4, 4, rates);
+    }
+    const char *seven = "<AudioVideoCompressInfo><VideoChannelNumber>1,2,3,4,5,6,7</VideoChannelNumber>"
+                        "</AudioVideoCompressInfo>";
+    bool ok = true;
+    EXPECT_EQ(Convert(records, seven, Analogue(7, 1), {}, &ok), "");
+    EXPECT_FALSE(ok);
+    // One such channel is built in full.
+    const std::string one = Convert(records, "<AudioVideoCompressInfo><VideoChannelNumber>1</VideoChannelNumber>"
+                                             "</AudioVideoCompressInfo>", Analogue(7, 1), {}, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Count(one, kEntry + "MainChannel/VideoResolutionList/VideoResolutionEntry"), 256u);
 }
 
 class RecordsAbility : public TemplatePackage {

@@ -255,6 +255,28 @@ TEST_F(EncodeAbility, DeviceAnswersInItsOwnForm) {
     EXPECT_EQ(a.text.find("<AudioCompressInfo") < a.text.find("<VideoCompressInfo"), true);
 }
 
+// A "1.0" answer whose bitrate copies would multiply past 16 MB: the stream keeps them for itself.
+TEST_F(EncodeAbility, LiftedRatesAreNotMultipliedWithoutBound) {
+    std::string entries;
+    for (int i = 0; i < 100; ++i) entries += "<VideoResolutionEntry><Index>" + std::to_string(i) + "</Index>"
+                                             "</VideoResolutionEntry>";
+    const std::string device =
+        "<AudioVideoCompressInfo version=\"1.0\"><VideoCompressInfo><ChannelList><ChannelEntry><MainChannel>"
+        "<VideoResolutionList>" + entries + "</VideoResolutionList><VideoFrameRate><Range>1,25</Range>"
+        "</VideoFrameRate><VideoBitrate><Range>" + std::string(200000, '9') + "</Range></VideoBitrate>"
+        "</MainChannel></ChannelEntry></ChannelList></VideoCompressInfo></AudioVideoCompressInfo>";
+    Query q{8, 0};
+    q.device = device.c_str();
+    q.size = 1 << 20;
+    const Answer a = Ask(Device(2), q);
+    ASSERT_EQ(a.result, 0);
+    const std::string main = kVideo + "MainChannel/";
+    EXPECT_EQ(Count(a.text, main + "VideoBitrate"), 1u);
+    EXPECT_EQ(Count(a.text, main + "VideoFrameRate"), 1u);
+    EXPECT_EQ(Count(a.text, main + "VideoResolutionList/VideoResolutionEntry"), 100u);
+    EXPECT_EQ(Count(a.text, main + "VideoResolutionList/VideoResolutionEntry/VideoBitrate"), 0u);
+}
+
 TEST_F(EncodeAbility, ResultCodes) {
     struct Case {
         const char *what;
