@@ -60,7 +60,9 @@ enum class Op : uint8_t {
     Text,           // count bytes of text: up to the first zero; param 1 keeps the last byte zero
     Time,           // device u32 seconds <-> six u32 date-time; param 1 breaks a get down in UTC
     Const8,         // writes the byte `param` into the target of the field's directions
-    Nested,         // count records of the kind `ref` (their size words are not used)
+    Nested,         // count records of the kind `ref` (their size words are not used); param
+                    // kSoftFail: a failure of one record is recorded in the context
+                    // (ConvertContext::softError) and the conversion goes on
     Union,          // one member of the union `ref`, chosen by its selector
     Hook,           // the hook `ref`: a named function for what a table cannot say
 };
@@ -85,7 +87,14 @@ enum class SizeWord : uint8_t {
     None,     // no size word
     U32BE,    // u32 at 0, big-endian: checked on the source side, written on the target side
     U32Host,  // u32 at 0, host order: as U32BE
+    U16Flag,  // device short header: u16 big-endian length at 0, flag byte at 2; the length is
+              // checked only when the flag byte is exactly 1; written as the length with bit 0 of
+              // the flag byte set
 };
+
+// Field parameter of Op::Nested: the nested record's failure does not stop the
+// record that holds it.
+constexpr uint32_t kSoftFail = 1;
 
 struct RecordKind {
     const char *name;
@@ -148,6 +157,9 @@ struct ConvertContext {
     // conversion (a record holds many such fields) and wiped with the context.
     mutable uint32_t xorWord = 0;
     mutable bool xorWordLoaded = false;
+    // The first error of a nested record marked kSoftFail (0: none). The
+    // caller records it as the last error while the conversion succeeds.
+    mutable int32_t softError = 0;
     ~ConvertContext() { explicit_bzero(&xorWord, sizeof(xorWord)); }
 };
 
