@@ -220,9 +220,9 @@ TEST(VcaQueryRecords, TrackModeByMode) {
 
 TEST(VcaQueryRecords, SmallRecords) {
     {   // Limit angle: four PTZ positions.
-        Bytes w(36, 0), a(36, 0);
+        Bytes w(56, 0), a(56, 0);
         Put(w, 0, "09"), Put(w, 28, "0001000200030004"), Put(a, 0, "09"), Put(a, 28, "0100020003000400");
-        Bytes got(36, 0);
+        Bytes got(56, 0);
         ASSERT_EQ(Kind(kLimitAngleKind, w, got, 1), 0);
         EXPECT_EQ(FirstDifference(got, a), -1);
     }

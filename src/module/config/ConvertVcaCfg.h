@@ -42,7 +42,7 @@ extern const RecordKind kPositionRuleToV41Kind;  // application 3316 -> 5172
 
 // ---- records of the exports of their own ----
 extern const RecordKind kPatrolTrackKind;      // 100 / 100
-extern const RecordKind kLimitAngleKind;       // 36 / 36
+extern const RecordKind kLimitAngleKind;       // 56 / 56 (content in the first 36 bytes)
 extern const RecordKind kTrackModeKind;        // 20 / 24
 extern const RecordKind kVcaDrawModeKind;      // 12 / 12, get
 extern const RecordKind kVcaVersionKind;       // 20 / 12, get

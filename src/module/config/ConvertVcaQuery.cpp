@@ -27,9 +27,10 @@ constexpr UnionDesc kTrackModeUnion = {"track mode part", 12, 16, 4, 4, 1, kTrac
 constexpr Field kPatrolFields[] = {ApiSize<100>(), Sub(kPatrolItem, 4, 4, 10)};
 constexpr RecordKind kPatrolTrackKind = Rec("ConvertPatrolTrack", 100, 100, false, false, kPatrolFields);
 
-// Each PTZ position is four u16 (the target's eight bytes all written).
+// Each PTZ position is four u16 (the target's eight bytes all written). The
+// exports exchange 56-byte records; the content ends at 36.
 constexpr Field kLimitAngleFields[] = {Copy(0, 0, 1), U16(4, 4, 16)};
-constexpr RecordKind kLimitAngleKind = Loose("ConvertLimitAngle", 36, 36, kLimitAngleFields);
+constexpr RecordKind kLimitAngleKind = Loose("ConvertLimitAngle", 56, 56, kLimitAngleFields);
 
 constexpr Field kTrackModeFields[] = {DevSize<20>(), ApiSize<24>(), Copy(4, 4, 2), UnionOf(kTrackModeUnion, 8, 8)};
 constexpr RecordKind kTrackModeKind = Loose("ConvertTrackMode", 20, 24, kTrackModeFields);
