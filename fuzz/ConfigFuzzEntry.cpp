@@ -14,6 +14,7 @@
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -127,6 +128,24 @@ void ConvertConditions(const CondRecordRow &row, const uint8_t *data, size_t siz
     if (row.prefix) FUZZ_CHECK(CfgLoadBE32(send.get()) == count);
 }
 
+// The analysis and 1145-group steps by conversion id: the device bytes as
+// received; a refused record sets an error and leaves the device bytes.
+void ConvertVcaIds(uint8_t pick, const uint8_t *data, size_t size) {
+    static const uint32_t kIds[] = {0x2001, 0x2030, 0x2006, 0x2007, 0x200E, 0x2010, 0x2021, 0x2025,
+                                    0x2029, 0x5065, 0x5069, 0x400B, 0x400C, 0x5001, 0x5008, 0x2012};
+    const uint32_t id = kIds[pick % (sizeof(kIds) / sizeof(kIds[0]))];
+    std::unique_ptr<uint8_t[]> wire(new uint8_t[size ? size : 1]);
+    if (size) memcpy(wire.get(), data, size);
+    std::vector<uint8_t> api(64 * 1024, 0);
+    const bool group = id >= 0x4000 && id < 0x5000 ? true : (id == 0x5001 || id == 0x5008);
+    const int32_t r = group ? ConvertCfgParam1145(id, wire.get(), (uint32_t)size, api.data(), (uint32_t)api.size(), 1)
+                            : ConvertVcaCfgParam(id, wire.get(), (uint32_t)size, api.data(), (uint32_t)api.size(), 1);
+    FUZZ_CHECK(r == 0 || r == -1);
+    const RecordKind *kind = group ? FindCfg1145Converter(id) : FindVcaConverter(id);
+    if (!kind || size < kind->devSize) FUZZ_CHECK(r == -1);
+    FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -138,6 +157,16 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     const RecordKind *const *family = FamilyKinds(&familyCount);
     if (data[0] >= 0xC0 && familyCount) {
         ConvertOne(*family[(data[0] - 0xC0) % familyCount], data + 1, size - 1);
+        return 0;
+    }
+    // A first byte of 0xA0 to 0xBF: the second byte picks a kind of the
+    // analysis, traffic and 1145-group records; the step that dispatches
+    // them by conversion id runs on the same bytes.
+    size_t vcaCount = 0;
+    const RecordKind *const *vca = VcaFamilyKinds(&vcaCount);
+    if (data[0] >= 0xA0 && data[0] < 0xC0 && size >= 2 && vcaCount) {
+        ConvertOne(*vca[data[1] % vcaCount], data + 2, size - 2);
+        ConvertVcaIds(data[1], data + 2, size - 2);
         return 0;
     }
     const Target &t = targets[data[0] % targets.size()];

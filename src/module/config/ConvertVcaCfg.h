@@ -47,6 +47,10 @@ extern const RecordKind kTrackModeKind;        // 20 / 24
 extern const RecordKind kVcaDrawModeKind;      // 12 / 12, get
 extern const RecordKind kVcaVersionKind;       // 20 / 12, get
 extern const RecordKind kCalibPointKind;       // 16 / 24
+// Binary ability answers: type 0x110 (condition byte 7 has its own form) and 0x100.
+extern const RecordKind kAbilityType0110Kind;       // 20 / 20
+extern const RecordKind kAbilityType0110Mode7Kind;  // 20 / 20
+extern const RecordKind kAbilityType0100Kind;       // 44 / 44
 extern const RecordKind kCalibrationCfgKind;   // 0x2010: 260 / 260
 
 // ---- traffic records ----

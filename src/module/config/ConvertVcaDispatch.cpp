@@ -81,7 +81,8 @@ std::vector<const RecordKind *> AllKinds() {
     for (const RecordKind *k :
          {&kVcaRuleCfgToV2Kind, &kPtzPositionInfoKind, &kPositionRuleKind, &kPositionRuleV41Kind,
           &kPositionRuleToV41Kind, &kPatrolTrackKind, &kLimitAngleKind, &kTrackModeKind, &kVcaDrawModeKind,
-          &kVcaVersionKind, &kCalibPointKind, &kItsOverlapKind, &kIpAddrWithPortKind})
+          &kVcaVersionKind, &kCalibPointKind, &kItsOverlapKind, &kIpAddrWithPortKind, &kAbilityType0110Kind,
+          &kAbilityType0110Mode7Kind, &kAbilityType0100Kind})
         out.push_back(k);
     return out;
 }

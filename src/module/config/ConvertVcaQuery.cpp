@@ -42,4 +42,19 @@ constexpr RecordKind kVcaDrawModeKind = KindE("ConvertVcaDrawMode", 12, 12, Size
 constexpr Field kVcaVersionFields[] = {U16(0, 0, 5), Copy(10, 10, 2)};
 constexpr RecordKind kVcaVersionKind = Loose("ConvertVcaVersion", 20, 12, kVcaVersionFields, TO_APP);
 
+// Binary ability answers of types 0x110 and 0x100 (device to application).
+constexpr Field kAbility0110Fields[] = {U32(4, 4), Copy(8, 8, 3)};
+constexpr RecordKind kAbilityType0110Kind = KindE("ConvertAbilityType0110", 20, 20, SizeWord::None,
+                                                  SizeWord::U32Host, kErrDeviceSize, kErrParameter, false, TO_APP,
+                                                  kAbility0110Fields);
+// Condition byte 7: two bytes, and the size field reads 4.
+constexpr Field kAbility0110Mode7Fields[] = {ApiSize<4>(), U32(4, 4), Copy(8, 8, 2)};
+constexpr RecordKind kAbilityType0110Mode7Kind = KindE("ConvertAbilityType0110Mode7", 20, 20, SizeWord::None,
+                                                       SizeWord::None, kErrDeviceSize, kErrParameter, false, TO_APP,
+                                                       kAbility0110Mode7Fields);
+constexpr Field kAbility0100Fields[] = {Copy(4, 4, 16)};
+constexpr RecordKind kAbilityType0100Kind = KindE("ConvertAbilityType0100", 44, 44, SizeWord::None,
+                                                  SizeWord::U32Host, kErrDeviceSize, kErrParameter, true, TO_APP,
+                                                  kAbility0100Fields);
+
 }  // namespace cfg
