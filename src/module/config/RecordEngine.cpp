@@ -494,6 +494,28 @@ bool FieldExtent(const Field &field, uint32_t *devBytes, uint32_t *appBytes) {
 
 bool ValidateRecordKind(const RecordKind &kind, std::string *why) { return ValidateKind(kind, why, 0); }
 
+int32_t LayOutPictures(const PictureSlot *slots, size_t count, const uint8_t *reply, size_t replyLen, size_t start,
+                       uint8_t *app, size_t appLen) {
+    if (!reply || !app) return kErrParameter;
+    for (size_t i = 0; i < count; ++i) {
+        if ((uint64_t)slots[i].appLength + 4 > appLen || (uint64_t)slots[i].appPointer + sizeof(void *) > appLen)
+            return kErrParameter;
+        const void *none = nullptr;
+        memcpy(app + slots[i].appPointer, &none, sizeof none);
+    }
+    uint64_t offset = start;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t length;
+        memcpy(&length, app + slots[i].appLength, 4);
+        if (length == 0) continue;
+        if (offset + length > replyLen) return kErrDeviceSize;
+        const uint8_t *picture = reply + offset;
+        memcpy(app + slots[i].appPointer, &picture, sizeof picture);
+        offset += length;
+    }
+    return 0;
+}
+
 int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8_t *app, size_t appLen,
                       int32_t direction, const ConvertContext &context) {
     if (!dev || !app || devLen < kind.devSize || appLen < kind.appSize) return kErrParameter;

@@ -178,6 +178,19 @@ struct HookDesc {
 int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8_t *app, size_t appLen,
                       int32_t direction, const ConvertContext &context = ConvertContext());
 
+// Pictures laid out behind a device record in a reply: each slot names a
+// host-order u32 length and a pointer field of the application record
+// (offsets in that record). The pictures follow one another from `start`;
+// a slot of length 0 takes no bytes and its pointer is left null. Every
+// picture must end inside the `replyLen` bytes received: else kErrDeviceSize,
+// and that slot's pointer and the following ones stay null.
+struct PictureSlot {
+    uint32_t appLength;
+    uint32_t appPointer;
+};
+int32_t LayOutPictures(const PictureSlot *slots, size_t count, const uint8_t *reply, size_t replyLen, size_t start,
+                       uint8_t *app, size_t appLen);
+
 // Checks that every field of `kind` (and of the kinds it nests) lies inside
 // both record sizes, that its parameters name existing maps, unions, kinds and
 // hooks, that the size words fit, and that no two fields write the same
