@@ -14,6 +14,7 @@
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertFaceCfg.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordEngine.h"
 
@@ -146,6 +147,69 @@ void ConvertVcaIds(uint8_t pick, const uint8_t *data, size_t size) {
     FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
 }
 
+// A face record kind, or a reply whose pictures follow its record: every
+// picture pointer lies inside the reply received.
+void ConvertFaceReply(uint8_t pick, const uint8_t *data, size_t size) {
+    size_t count = 0;
+    const RecordKind *const *kinds = FaceFamilyKinds(&count);
+    std::unique_ptr<uint8_t[]> reply(new uint8_t[size ? size : 1]);
+    if (size) memcpy(reply.get(), data, size);
+    const uint8_t *begin = reply.get(), *end = reply.get() + size;
+    auto inside = [&](const uint8_t *p, uint32_t length) {
+        return p == nullptr || (p >= begin && length <= (size_t)(end - p));
+    };
+    switch (pick % 8) {
+        case 0: {
+            NET_VIG_BLACKLIST_PICTURE api;
+            if (ConvertBlackListPictureNetToHost(reply.get(), size, &api) == 0)
+                for (const NET_VIG_PICTURE_ITEM &item : api.struPicture) {
+                    FUZZ_CHECK(inside(item.pPicture1, item.dwLength1));
+                    FUZZ_CHECK(inside(item.pPicture2, item.dwLength2));
+                }
+            break;
+        }
+        case 1: {
+            NET_VIG_DETECT_IMAGE_RESULT api;
+            if (ConvertDetectImageResultNetToHost(reply.get(), size, &api) == 0)
+                for (const NET_VIG_DETECT_RESULT_ITEM &item : api.struItem)
+                    FUZZ_CHECK(inside(item.pPicture, item.dwLength));
+            break;
+        }
+        case 2: {
+            NET_VIG_FACE_MATCH_PIC_RESULT api;
+            if (ConvertFaceMatchPicResultNetToHost(reply.get(), size, &api) == 0) {
+                FUZZ_CHECK(inside(api.pPicture1, api.dwLength1));
+                FUZZ_CHECK(inside(api.pPicture2, api.dwLength2));
+            }
+            break;
+        }
+        case 3: {
+            NET_VIG_PICTURE_MODEL_RESULT api;
+            if (ConvertPictureModelResultNetToHost(reply.get(), size, &api) == 0) {
+                FUZZ_CHECK(inside(api.pPicture1, api.dwLength1));
+                FUZZ_CHECK(inside(api.pPicture2, api.dwLength2));
+            }
+            break;
+        }
+        case 4: {
+            NET_VIG_FIND_MATCH_PICTURE_RESULT api;
+            if (ConvertFindMatchPictureResultNetToHost(reply.get(), size, &api) == 0)
+                FUZZ_CHECK(inside(api.pPicture, api.dwLength));
+            break;
+        }
+        case 5: {
+            std::vector<uint8_t> api(kSnapPictureRecordSize, 0);
+            const int32_t r = ConvertSnapPictureRecordNetToHost(reply.get(), size, api.data(), api.size());
+            FUZZ_CHECK(r == (size < 52 ? -1 : 0));
+            break;
+        }
+        default:
+            if (count) ConvertOne(*kinds[(size_t)(pick / 8) % count], data, size);
+            break;
+    }
+    FUZZ_CHECK(memcmp(reply.get(), data, size) == 0);
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -164,6 +228,11 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     // them by conversion id runs on the same bytes.
     size_t vcaCount = 0;
     const RecordKind *const *vca = VcaFamilyKinds(&vcaCount);
+    // 0xB8 to 0xBF: the face and snapshot records and the replies with pictures.
+    if (data[0] >= 0xB8 && data[0] < 0xC0 && size >= 2) {
+        ConvertFaceReply(data[1], data + 2, size - 2);
+        return 0;
+    }
     if (data[0] >= 0xA0 && data[0] < 0xC0 && size >= 2 && vcaCount) {
         ConvertOne(*vca[data[1] % vcaCount], data + 2, size - 2);
         ConvertVcaIds(data[1], data + 2, size - 2);
