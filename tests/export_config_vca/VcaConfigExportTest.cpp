@@ -187,6 +187,30 @@ TEST_F(VcaConfigExportTest, SetOnlyRecordAndBadSizes) {
     EXPECT_EQ(Requests().size(), before);
 }
 
+// 1147 in the batch form: the caller's condition word goes out alone, the
+// 68-byte record comes back.
+TEST_F(VcaConfigExportTest, BatchFormOf1147) {
+    const LONG u = LoginTo(0x08);
+    ASSERT_GE(u, 0);
+    Bytes wire(68, 0);
+    Put(wire, 0, "00000044 0102030405");
+    m_store->Store(0x111071, 7, wire);
+    const uint32_t cond = 7;
+    Bytes out(72, 0xEE);
+    ASSERT_EQ(NET_VIG_GetDeviceConfig(u, 1147, 1, const_cast<uint32_t *>(&cond), 4, nullptr, out.data(), 68), TRUE)
+        << LastError();
+    EXPECT_EQ(Sent(0x111071).back().content, Hex("00000007"));
+    Bytes want(68, 0);
+    Put(want, 0, "44000000 0102030405");
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 68), want);
+    EXPECT_EQ(out[68], 0xEE);
+    // A device record whose size word is wrong: 17.
+    Put(wire, 0, "00000043");
+    m_store->Store(0x111071, 7, wire);
+    EXPECT_EQ(NET_VIG_GetDeviceConfig(u, 1147, 1, const_cast<uint32_t *>(&cond), 4, nullptr, out.data(), 68), FALSE);
+    EXPECT_EQ(LastError(), 17);
+}
+
 // Without the second-generation commands, 5011 and 5012 travel as 153 and 152.
 TEST_F(VcaConfigExportTest, SecondGenerationFallback) {
     const LONG u = LoginTo(0x00);

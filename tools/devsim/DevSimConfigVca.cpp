@@ -28,6 +28,8 @@ constexpr RecordCommands kRecords[] = {
     // The 1145 group: records without a channel, and 1145/1146 with one.
     {0x1111FA, 0x1111FB, true}, {0x111300, 0x111301, false}, {0x111304, 0, false}, {0x111305, 0x111306, false},
     {0x11130A, 0, false}, {0, 0x11130B, false},
+    // 1147 (batch form): the condition word in front, read as the record's key.
+    {0x111071, 0, true},
 };
 
 // Gets without a channel, sets with one, of the 8000-8015 records.
