@@ -46,8 +46,8 @@ TEST(FaceRecords, FaceDatabaseRecordBothWays) {
     PutFloat(a, 124, 0.5f), PutFloat(a, 128, 0.25f), PutFloat(a, 132, 0.1f), PutFloat(a, 136, 0.2f);
     PutText(w, 152, "text one"), PutText(a, 160, "text one");
     Put(w, 184, "A1A2A3"), Put(a, 192, "A1A2A3");
-    configtest::ExpectBothWays([](Bytes &wire, Bytes &api, int32_t d) { return Convert(kFaceDBRecordKind, wire, api, d); },
-                               w, a);
+    configtest::ExpectBothWays(
+        [](Bytes &wire, Bytes &api, int32_t d) { return Convert(kFaceDBRecordKind, wire, api, d); }, w, a);
     // Sizes: a wrong device size on a get is 6, a wrong application size on a set 17.
     Bytes bad = w;
     Put(bad, 0, "00000117");

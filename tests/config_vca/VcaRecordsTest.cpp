@@ -87,9 +87,11 @@ struct UnionCase {
 const UnionCase kUnionCases[] = {
     {0x00000001, {{0, "01F400FA03E80000"}, {8, "00000007"}, {12, "09"}}, {{16, "07000000"}, {20, "09"}},
      {{0, 0.5f}, {4, 0.25f}, {8, 1.0f}}},
-    {0x00000002, {{0, "00000003"}, {4, "01F400FA"}, {44, "66"}}, {{0, "03000000"}, {84, "66"}}, {{4, 0.5f}, {8, 0.25f}}},
+    {0x00000002, {{0, "00000003"}, {4, "01F400FA"}, {44, "66"}}, {{0, "03000000"}, {84, "66"}},
+     {{4, 0.5f}, {8, 0.25f}}},
     // A count beyond the ten points is carried; the ten points convert, nothing behind them.
-    {0x00000004, {{0, "0000000B"}, {40, "03E803E8"}, {44, "01"}}, {{0, "0B000000"}, {84, "01"}}, {{76, 1.0f}, {80, 1.0f}}},
+    {0x00000004, {{0, "0000000B"}, {40, "03E803E8"}, {44, "01"}}, {{0, "0B000000"}, {84, "01"}},
+     {{76, 1.0f}, {80, 1.0f}}},
     {0x00000010, {{0, "00000001"}, {40, "01F400FA"}, {44, "0102"}, {46, "33"}},
      {{0, "01000000"}, {84, "0201"}, {86, "33"}}, {{76, 0.5f}, {80, 0.25f}}},
     {0x80000000, {{44, "0102"}, {46, "33"}}, {{84, "0201"}, {86, "33"}}, {}},
@@ -158,7 +160,8 @@ TEST(VcaRuleSet, SecondGenerationOffsets) {
     Put(w, r, "07"), Put(a, kRule0 + 620, "07");
     const size_t ar = kRule0 + 620;
     Put(w, r + 40, "00000002"), PutLE32(a, ar + 40, 2);
-    Put(w, r + 44, "00000004" "03E803E8"), PutLE32(a, ar + 44, 4), PutFloat(a, ar + 48, 1.0f), PutFloat(a, ar + 52, 1.0f);
+    Put(w, r + 44, "00000004" "03E803E8"), PutLE32(a, ar + 44, 4);
+    PutFloat(a, ar + 48, 1.0f), PutFloat(a, ar + 52, 1.0f);
     Put(w, r + 124 + 216, "A1A2A3A4A5A6A7A8"), Put(a, ar + 172 + 216, "A1A2A3A4A5A6A7A8");  // row 6, segments 6, 7
     Put(w, r + 348, "00000009" "0000000000000000000000" "01"), PutLE32(a, ar + 396, 9), a[ar + 400 + 96 - 8] = 1;
     Put(w, r + 368, "8000000000000001"), a[ar + 496 + 7] = 1, a[ar + 496 + 56] = 1;
@@ -178,7 +181,8 @@ TEST(VcaRuleSet, FilterOutOfRangeIsRecordedAndTheRestConverts) {
     EXPECT_EQ(LastError(), 17);
     // The filter's two bytes went out before its first rectangle was refused; both
     // rectangles stay zero; the union behind it converted.
-    EXPECT_EQ(Bytes(w.begin() + kRule0 + 104, w.begin() + kRule0 + 124), configtest::Hex("0203" + std::string(36, '0')));
+    EXPECT_EQ(Bytes(w.begin() + kRule0 + 104, w.begin() + kRule0 + 124),
+              configtest::Hex("0203" + std::string(36, '0')));
     EXPECT_EQ(w[kRule0 + 44 + 8], 0x03);
     EXPECT_EQ(w[kRule0 + 44 + 9], 0x04);
     // The filter alone refuses.

@@ -392,7 +392,8 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
              return NET_VIG_GetPtzPosition(u, 1, 5, r.raw);
          },
          0x100091, Hex("00000001 05000000"), Cat({Hex("07000000"), Zeros(32), Hex("0001000200030004"), Zeros(40)}),
-         TRUE, 0, [] { EXPECT_EQ(Head(r.raw, 84), Cat({Hex("07000000"), Zeros(32), Hex("0100020003000400"), Zeros(40)})); }},
+         TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 84), Cat({Hex("07000000"), Zeros(32), Hex("0100020003000400"), Zeros(40)})); }},
         {"GetPtzPosition index out of range", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 257, r.raw); }, 0, {},
          {}, FALSE, 17, nullptr},
         {"SetPtzPosition",
@@ -435,7 +436,8 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
              return NET_VIG_GetPositionLimitAngle(u, 1, 3, r.raw);
          },
          0x100097, Hex("00000001 00000003"), Cat({Hex("09000000"), Zeros(24), Hex("0001000200030004"), Zeros(20)}),
-         TRUE, 0, [] { EXPECT_EQ(Head(r.raw, 56), Cat({Hex("09000000"), Zeros(24), Hex("0100020003000400"), Zeros(20)})); }},
+         TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 56), Cat({Hex("09000000"), Zeros(24), Hex("0100020003000400"), Zeros(20)})); }},
         {"SetPatrolLimitAngle",
          [](LONG u) {
              memset(r.raw, 0, sizeof r.raw);

@@ -381,7 +381,8 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
                                       : in[0] == 7   ? cfg::kAbilityType0110Mode7Kind
                                                      : cfg::kAbilityType0110Kind;
         if (replyLen < kind.devSize) return ExportFailure(NET_VIG_VERSIONNOMATCH);
-        if (cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out), outLen, cfg::kDirGet) != 0)
+        if (cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out), outLen,
+                               cfg::kDirGet) != 0)
             return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (ConverterMissing(type)) {
         return ExportFailure(NET_VIG_PARAMETER_ERROR);

@@ -220,8 +220,8 @@ int32_t ConvertBlackListPictureNetToHost(const uint8_t *reply, size_t replyLen, 
 int32_t ConvertDetectImageResultNetToHost(const uint8_t *reply, size_t replyLen, NET_VIG_DETECT_IMAGE_RESULT *api) {
     PictureSlot slots[30];
     for (uint32_t i = 0; i < 30; ++i) {
-        const uint32_t item =
-            (uint32_t)offsetof(NET_VIG_DETECT_IMAGE_RESULT, struItem) + i * (uint32_t)sizeof(NET_VIG_DETECT_RESULT_ITEM);
+        const uint32_t item = (uint32_t)offsetof(NET_VIG_DETECT_IMAGE_RESULT, struItem) +
+                              i * (uint32_t)sizeof(NET_VIG_DETECT_RESULT_ITEM);
         slots[i] = {item + (uint32_t)offsetof(NET_VIG_DETECT_RESULT_ITEM, dwLength),
                     item + (uint32_t)offsetof(NET_VIG_DETECT_RESULT_ITEM, pPicture)};
     }
