@@ -18,6 +18,8 @@
 #include "module/config/ConvertDecoderAbility.h"
 #include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertFaceCfg.h"
+#include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -206,6 +208,85 @@ void DecoderFuzzOne(const uint8_t *data, size_t size) {
     } else {
         ConvertNames0260(data, size);
     }
+// The analysis and 1145-group steps by conversion id: the device bytes as
+// received; a refused record sets an error and leaves the device bytes.
+void ConvertVcaIds(uint8_t pick, const uint8_t *data, size_t size) {
+    static const uint32_t kIds[] = {0x2001, 0x2030, 0x2006, 0x2007, 0x200E, 0x2010, 0x2021, 0x2025,
+                                    0x2029, 0x5065, 0x5069, 0x400B, 0x400C, 0x5001, 0x5008, 0x2012};
+    const uint32_t id = kIds[pick % (sizeof(kIds) / sizeof(kIds[0]))];
+    std::unique_ptr<uint8_t[]> wire(new uint8_t[size ? size : 1]);
+    if (size) memcpy(wire.get(), data, size);
+    std::vector<uint8_t> api(64 * 1024, 0);
+    const bool group = id >= 0x4000 && id < 0x5000 ? true : (id == 0x5001 || id == 0x5008);
+    const int32_t r = group ? ConvertCfgParam1145(id, wire.get(), (uint32_t)size, api.data(), (uint32_t)api.size(), 1)
+                            : ConvertVcaCfgParam(id, wire.get(), (uint32_t)size, api.data(), (uint32_t)api.size(), 1);
+    FUZZ_CHECK(r == 0 || r == -1);
+    const RecordKind *kind = group ? FindCfg1145Converter(id) : FindVcaConverter(id);
+    if (!kind || size < kind->devSize) FUZZ_CHECK(r == -1);
+    FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
+}
+
+// A face record kind, or a reply whose pictures follow its record: every
+// picture pointer lies inside the reply received.
+void ConvertFaceReply(uint8_t pick, const uint8_t *data, size_t size) {
+    size_t count = 0;
+    const RecordKind *const *kinds = FaceFamilyKinds(&count);
+    std::unique_ptr<uint8_t[]> reply(new uint8_t[size ? size : 1]);
+    if (size) memcpy(reply.get(), data, size);
+    const uint8_t *begin = reply.get(), *end = reply.get() + size;
+    auto inside = [&](const uint8_t *p, uint32_t length) {
+        return p == nullptr || (p >= begin && length <= (size_t)(end - p));
+    };
+    switch (pick % 8) {
+        case 0: {
+            NET_VIG_BLACKLIST_PICTURE api;
+            if (ConvertBlackListPictureNetToHost(reply.get(), size, &api) == 0)
+                for (const NET_VIG_PICTURE_ITEM &item : api.struPicture) {
+                    FUZZ_CHECK(inside(item.pPicture1, item.dwLength1));
+                    FUZZ_CHECK(inside(item.pPicture2, item.dwLength2));
+                }
+            break;
+        }
+        case 1: {
+            NET_VIG_DETECT_IMAGE_RESULT api;
+            if (ConvertDetectImageResultNetToHost(reply.get(), size, &api) == 0)
+                for (const NET_VIG_DETECT_RESULT_ITEM &item : api.struItem)
+                    FUZZ_CHECK(inside(item.pPicture, item.dwLength));
+            break;
+        }
+        case 2: {
+            NET_VIG_FACE_MATCH_PIC_RESULT api;
+            if (ConvertFaceMatchPicResultNetToHost(reply.get(), size, &api) == 0) {
+                FUZZ_CHECK(inside(api.pPicture1, api.dwLength1));
+                FUZZ_CHECK(inside(api.pPicture2, api.dwLength2));
+            }
+            break;
+        }
+        case 3: {
+            NET_VIG_PICTURE_MODEL_RESULT api;
+            if (ConvertPictureModelResultNetToHost(reply.get(), size, &api) == 0) {
+                FUZZ_CHECK(inside(api.pPicture1, api.dwLength1));
+                FUZZ_CHECK(inside(api.pPicture2, api.dwLength2));
+            }
+            break;
+        }
+        case 4: {
+            NET_VIG_FIND_MATCH_PICTURE_RESULT api;
+            if (ConvertFindMatchPictureResultNetToHost(reply.get(), size, &api) == 0)
+                FUZZ_CHECK(inside(api.pPicture, api.dwLength));
+            break;
+        }
+        case 5: {
+            std::vector<uint8_t> api(kSnapPictureRecordSize, 0);
+            const int32_t r = ConvertSnapPictureRecordNetToHost(reply.get(), size, api.data(), api.size());
+            FUZZ_CHECK(r == (size < 52 ? -1 : 0));
+            break;
+        }
+        default:
+            if (count) ConvertOne(*kinds[(size_t)(pick / 8) % count], data, size);
+            break;
+    }
+    FUZZ_CHECK(memcmp(reply.get(), data, size) == 0);
 }
 
 }  // namespace
@@ -224,6 +305,21 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     // A first byte of 0xBF: the decoder, matrix and ability records.
     if (data[0] == 0xBF) {
         DecoderFuzzOne(data + 1, size - 1);
+        return 0;
+    }
+    // A first byte of 0xA0 to 0xBE: the second byte picks a kind of the
+    // analysis, traffic and 1145-group records; the step that dispatches
+    // them by conversion id runs on the same bytes.
+    size_t vcaCount = 0;
+    const RecordKind *const *vca = VcaFamilyKinds(&vcaCount);
+    // 0xB8 to 0xBE: the face and snapshot records and the replies with pictures.
+    if (data[0] >= 0xB8 && size >= 2) {
+        ConvertFaceReply(data[1], data + 2, size - 2);
+        return 0;
+    }
+    if (data[0] >= 0xA0 && data[0] < 0xC0 && size >= 2 && vcaCount) {
+        ConvertOne(*vca[data[1] % vcaCount], data + 2, size - 2);
+        ConvertVcaIds(data[1], data + 2, size - 2);
         return 0;
     }
     const Target &t = targets[data[0] % targets.size()];

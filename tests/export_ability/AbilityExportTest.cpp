@@ -335,6 +335,40 @@ TEST_F(AbilityExport, CompressionLists) {
     EXPECT_EQ(v, 0x780u);
 }
 
+// The binary answers of types 0x110 and 0x100: records in the caller's layout.
+TEST_F(AbilityExport, BinaryAnswersOfTypes110And100) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    Emulate(false);
+    auto text = [](const char *hex) {
+        const Bytes b = Hex(hex);
+        return std::string(b.begin(), b.end());
+    };
+    m_device->Answer(0x110, text("00000014 00000102 0A0B0C0D 0000000000000000"));
+    m_device->Answer(0x100, text("0000002C 000102030405060708090A0B0C0D0E0F 1111111111111111111111111111111111111111"
+                                 "11111111"));
+    std::vector<char> out(64, 'Q');
+    const char cond[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(NET_VIG_GetDeviceAbility(u, 0x110, const_cast<char *>(cond), 4, out.data(), 20)) << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 21), Hex("14000000 02010000 0A0B0C 000000000000000000 51"));
+    EXPECT_EQ(Sent(0x11000).back().content, Hex("00000110 01020304"));
+    // Condition byte 7: two bytes, and a size of 4.
+    const char cond7[4] = {7, 0, 0, 0};
+    ASSERT_TRUE(NET_VIG_GetDeviceAbility(u, 0x110, const_cast<char *>(cond7), 4, out.data(), 20)) << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 20), Hex("04000000 02010000 0A0B00 000000000000000000"));
+    ASSERT_TRUE(NET_VIG_GetDeviceAbility(u, 0x100, nullptr, 0, out.data(), 44)) << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 44),
+              Hex("2C000000 000102030405060708090A0B0C0D0E0F 000000000000000000000000000000000000000000000000"));
+    // A condition of fewer than four bytes, a short output buffer, a short reply.
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x110, const_cast<char *>(cond), 3, out.data(), 20));
+    EXPECT_EQ(LastError(), NET_VIG_PARAMETER_ERROR);
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x100, nullptr, 0, out.data(), 43));
+    EXPECT_EQ(LastError(), NET_VIG_PARAMETER_ERROR);
+    m_device->Answer(0x110, text("00000014 00000102"));
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x110, const_cast<char *>(cond), 4, out.data(), 20));
+    EXPECT_EQ(LastError(), NET_VIG_VERSIONNOMATCH);
+}
+
 TEST_F(AbilityExport, ArgumentChecks) {
     const LONG u = LoginTo();
     ASSERT_GE(u, 0);

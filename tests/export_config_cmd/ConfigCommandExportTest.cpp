@@ -348,38 +348,154 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
          },
          0x110082, {}, framefix::AtmProtocols().wire, TRUE, 0,
          [] { EXPECT_EQ(BytesOf(r.atmProtocol), framefix::AtmProtocols().api); }},
-        // Exports whose record converters are not built yet refuse before sending.
-        {"SetTrackMode", [](LONG u) { return NET_VIG_SetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"GetTrackMode", [](LONG u) { return NET_VIG_GetTrackMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"GetVCADrawMode", [](LONG u) { return NET_VIG_GetVCADrawMode(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        // Analysis and PTZ records.
+        {"SetTrackMode mode 2",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             Bytes api = Hex("18000000 02 07 0000 09000000 1122334455667788");
+             memcpy(r.raw, api.data(), api.size());
+             return NET_VIG_SetTrackMode(u, 1, r.raw);
+         },
+         0x100049, Hex("00000001 00000014 02 07 0000 00000009 1122334455667788"), {}, TRUE, 0, nullptr},
+        {"GetTrackMode mode 1",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetTrackMode(u, 1, r.raw);
+         },
+         0x10004A, Hex("00000001"), Hex("00000014 01 00 0000 01F400FA 1122334455667788"), TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 24), Hex("18000000 01000000 0000003F 0000803E 1122334455667788")); }},
+        {"GetVCADrawMode",
+         [](LONG u) {
+             memset(r.raw, 0xEE, sizeof r.raw);
+             return NET_VIG_GetVCADrawMode(u, 1, r.raw);
+         },
+         0x100046, Hex("00000001"), Hex("0000000C 01020304 AAAAAAAA"), TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 13), Hex("0C000000 01020304 00000000 EE")); }},
         {"VerifyCalibration type 2",
-         [](LONG u) { return NET_VIG_VerifyCalibration(u, 2, 1, r.raw, 16, r.calib, sizeof r.calib); }, 0, {}, {},
-         FALSE, 17, nullptr},
-        {"GetVCAVersion", [](LONG u) { return NET_VIG_GetVCAVersion(u, 1, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"GetPtzPosition", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 256, r.raw); }, 0, {}, {}, FALSE, 17,
+         [](LONG u) {
+             Bytes point = Hex("03000000 0000003F 0000803E 0000803F 0000003F 00000040");
+             memcpy(r.raw, point.data(), point.size());
+             return NET_VIG_VerifyCalibration(u, 2, 1, r.raw, 24, r.calib, sizeof r.calib);
+         },
+         0x100085, Hex("00000001 03000000 01F400FA 03E801F4 000007D0"), Hex("000007D0"), TRUE, 0,
+         [] { EXPECT_EQ(r.calib[0], 2.0f); }},
+        {"GetVCAVersion",
+         [](LONG u) {
+             memset(r.raw, 0xEE, sizeof r.raw);
+             return NET_VIG_GetVCAVersion(u, 1, r.raw);
+         },
+         0x100034, Hex("00000001"), Hex("0001 0002 0003 0004 0005 06 07 0000000000000000"), TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 13), Hex("0100 0200 0300 0400 0500 06 07 EE")); }},
+        {"GetPtzPosition",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetPtzPosition(u, 1, 5, r.raw);
+         },
+         0x100091, Hex("00000001 05000000"), Cat({Hex("07000000"), Zeros(32), Hex("0001000200030004"), Zeros(40)}),
+         TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 84), Cat({Hex("07000000"), Zeros(32), Hex("0100020003000400"), Zeros(40)})); }},
+        {"GetPtzPosition index out of range", [](LONG u) { return NET_VIG_GetPtzPosition(u, 1, 257, r.raw); }, 0, {},
+         {}, FALSE, 17, nullptr},
+        {"SetPtzPosition",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             Bytes api = Cat({Hex("07000000"), Zeros(32), Hex("0100020003000400"), Zeros(40)});
+             memcpy(r.raw, api.data(), api.size());
+             return NET_VIG_SetPtzPosition(u, 1, 0, r.raw);
+         },
+         0x100090, Cat({Hex("00000001 00000000 07000000"), Zeros(32), Hex("0001000200030004"), Zeros(40)}), {}, TRUE,
+         0, nullptr},
+        {"SetPatrolTrack",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             Bytes api = Hex("64000000 0201 03 00000000 00");
+             memcpy(r.raw, api.data(), api.size());
+             return NET_VIG_SetPatrolTrack(u, 1, 2, r.raw);
+         },
+         0x100092, Cat({Hex("00000001 02000000 00000064 0102 03"), Zeros(93)}), {}, TRUE, 0, nullptr},
+        {"GetPatrolTrack",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetPatrolTrack(u, 1, 0, r.raw);
+         },
+         0x100093, Hex("00000001 00000000"), Cat({Hex("00000064 0102 03"), Zeros(93)}), TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 100), Cat({Hex("64000000 0201 03"), Zeros(93)})); }},
+        {"GetPatrolTrack with a wrong size", [](LONG u) { return NET_VIG_GetPatrolTrack(u, 1, 0, r.raw); }, 0x100093,
+         Hex("00000001 00000000"), Cat({Hex("00000063"), Zeros(96)}), FALSE, 6, nullptr},
+        {"SetPositionLimitAngle",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             Bytes api = Hex("09000000 0100020003000400");
+             memcpy(r.raw, api.data(), api.size());
+             return NET_VIG_SetPositionLimitAngle(u, 1, 3, r.raw);
+         },
+         0x100096, Cat({Hex("00000001 00000003 09000000 0001000200030004"), Zeros(44)}), {}, TRUE, 0, nullptr},
+        {"GetPositionLimitAngle",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetPositionLimitAngle(u, 1, 3, r.raw);
+         },
+         0x100097, Hex("00000001 00000003"), Cat({Hex("09000000"), Zeros(24), Hex("0001000200030004"), Zeros(20)}),
+         TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 56), Cat({Hex("09000000"), Zeros(24), Hex("0100020003000400"), Zeros(20)})); }},
+        {"SetPatrolLimitAngle",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_SetPatrolLimitAngle(u, 1, 1, r.raw);
+         },
+         0x100098, Cat({Hex("00000001 01000000"), Zeros(56)}), {}, TRUE, 0, nullptr},
+        {"GetPatrolLimitAngle",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetPatrolLimitAngle(u, 1, 1, r.raw);
+         },
+         0x100099, Hex("00000001 01000000"), Cat({Hex("05000000 0A0B"), Zeros(50)}), TRUE, 0,
+         [] { EXPECT_EQ(Head(r.raw, 6), Hex("05000000 0B0A")); }},
+        {"GetPositionRule",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             return NET_VIG_GetPositionRule(u, 1, 0, r.raw);
+         },
+         0x100067, Hex("00000001 00000000"), Cat({Hex("00000774 06"), Zeros(83), Hex("000006CC 0A0B0C"), Zeros(1813)}),
+         TRUE, 0,
+         [] {
+             EXPECT_EQ(Head(r.raw, 8), Hex("F40C0000 06000000"));
+             EXPECT_EQ(Bytes(r.raw + 88, r.raw + 95), Hex("4C0C0000 0A0B0C"));
+         }},
+        {"GetPositionRule with a wrong size", [](LONG u) { return NET_VIG_GetPositionRule(u, 1, 0, r.raw); },
+         0x100067, Hex("00000001 00000000"), Cat({Hex("00000773"), Zeros(1904)}), FALSE, 6, nullptr},
+        {"SetPositionRule",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             r.raw[4] = 6;
+             return NET_VIG_SetPositionRule(u, 1, 0, r.raw);
+         },
+         0x100066, Cat({Hex("00000001 00000000 00000774 06"), Zeros(83), Hex("000006CC"), Zeros(1816)}), {}, TRUE, 0,
          nullptr},
-        {"SetPtzPosition", [](LONG u) { return NET_VIG_SetPtzPosition(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
+        {"GetPositionRule_V41 of a device without the newer commands",
+         [](LONG u) {
+             memset(r.raw, 0xEE, sizeof r.raw);
+             return NET_VIG_GetPositionRule_V41(u, 1, 0, r.raw);
+         },
+         0x100067, Hex("00000001 00000000"),
+         Cat({Hex("00000774 06"), Zeros(83), Hex("000006CC 0A0B0C"), Zeros(1813)}), TRUE, 0,
+         [] {
+             // The V41 record: size 0, the PTZ information, the first two head bytes of the rule set.
+             EXPECT_EQ(Head(r.raw, 8), Hex("00000000 06000000"));
+             EXPECT_EQ(Bytes(r.raw + 88, r.raw + 96), Hex("00000000 0A0B0000"));
+             EXPECT_EQ(r.raw[5171], 0);
+             EXPECT_EQ(r.raw[5172], 0xEE);
+         }},
+        {"SetPositionRule_V41 of a device without the newer commands",
+         [](LONG u) {
+             memset(r.raw, 0, sizeof r.raw);
+             r.raw[4] = 6;
+             r.raw[5092] = 9;
+             return NET_VIG_SetPositionRule_V41(u, 1, 0, r.raw);
+         },
+         0x100066, Cat({Hex("00000001 00000000 00000774 06"), Zeros(83), Hex("000006CC"), Zeros(1816)}), {}, TRUE, 0,
          nullptr},
-        {"SetPatrolTrack", [](LONG u) { return NET_VIG_SetPatrolTrack(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"GetPatrolTrack", [](LONG u) { return NET_VIG_GetPatrolTrack(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"SetPositionLimitAngle", [](LONG u) { return NET_VIG_SetPositionLimitAngle(u, 1, 0, r.raw); }, 0, {}, {},
-         FALSE, 17, nullptr},
-        {"GetPositionLimitAngle", [](LONG u) { return NET_VIG_GetPositionLimitAngle(u, 1, 0, r.raw); }, 0, {}, {},
-         FALSE, 17, nullptr},
-        {"SetPatrolLimitAngle", [](LONG u) { return NET_VIG_SetPatrolLimitAngle(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
-        {"GetPatrolLimitAngle", [](LONG u) { return NET_VIG_GetPatrolLimitAngle(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
-        {"GetPositionRule", [](LONG u) { return NET_VIG_GetPositionRule(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"SetPositionRule", [](LONG u) { return NET_VIG_SetPositionRule(u, 1, 0, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"GetPositionRule_V41", [](LONG u) { return NET_VIG_GetPositionRule_V41(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
-        {"SetPositionRule_V41", [](LONG u) { return NET_VIG_SetPositionRule_V41(u, 1, 0, r.raw); }, 0, {}, {}, FALSE,
-         17, nullptr},
+        // Exports whose record converters are not built yet refuse before sending.
         {"GetMirnInfoList", [](LONG u) { return NET_VIG_GetMirnInfoList(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
         {"UpdateMirnInfo", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, r.raw, r.raw); }, 0, {}, {}, FALSE, 17,
          nullptr},

@@ -7,6 +7,7 @@
 
 #include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
+#include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordRows.h"
 
 namespace cfgcmd {
@@ -105,6 +106,11 @@ int32_t ClientFrameFormatCompat(uint8_t *older, size_t olderLen, uint8_t *newer,
     return ConvertRecord(kClientFrameFormatCompatKind, older, olderLen, newer, newerLen, direction);
 }
 
+// The older position rule (3316) as its V41 form (5172).
+int32_t PositionRuleToV41(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t direction) {
+    return ConvertRecord(kPositionRuleToV41Kind, older, olderLen, newer, newerLen, direction);
+}
+
 static_assert(sizeof(NET_VIG_RTSPCFG) == 60 && sizeof(NET_VIG_SCALECFG) == 20);
 static_assert(sizeof(NET_VIG_IPC_PROTO_LIST) == 1016 && offsetof(NET_VIG_IPC_PROTO_LIST, dwValue1) == 1008);
 static_assert(sizeof(NET_VIG_ATM_PROTOCOL) == 36920 && offsetof(NET_VIG_ATM_PROTOCOL, struList2) == 9224);
@@ -155,18 +161,17 @@ constexpr Row kRows[] = {
     R("NET_VIG_GetATMPortCFG", 0x20A06, Q::None, nullptr, 4, P::Unchecked, &kPort),
 
     // VCA and behaviour analysis.
-    R("NET_VIG_SetTrackMode", 0x100049, Q::Channel, nullptr, 0, P::None, nullptr, "ConvertTrackMode"),
-    R("NET_VIG_GetTrackMode", 0x10004A, Q::Channel, nullptr, 20, P::Unchecked, nullptr, "ConvertTrackMode"),
+    R("NET_VIG_SetTrackMode", 0x100049, Q::Channel, &kTrackModeKind, 0, P::None, nullptr),
+    R("NET_VIG_GetTrackMode", 0x10004A, Q::Channel, nullptr, 20, P::Unchecked, &kTrackModeKind),
     R("NET_VCA_RestartLib", 0x10004F, Q::Channel, nullptr, 0, P::None, nullptr),
-    R("NET_VIG_GetVCADrawMode", 0x100046, Q::Channel, nullptr, 12, P::Unchecked, nullptr, "ConvertVcaDrawMode"),
+    R("NET_VIG_GetVCADrawMode", 0x100046, Q::Channel, nullptr, 12, P::Unchecked, &kVcaDrawModeKind),
     R("NET_VIG_SetVCADrawMode", 0x100045, Q::Channel, &kDrawModeSet, 0, P::None, nullptr),
     R("NET_VIG_SetBehaviorParamKey", 0x10003E, Q::ChannelWords, nullptr, 0, P::None, nullptr),
     R("NET_VIG_GetBehaviorParamKey", 0x10003F, Q::ChannelWords, nullptr, 4, P::Unchecked, &kWord),
     R("NET_VIG_ResetCounter", 0x100088, Q::Channel, nullptr, 0, P::None, nullptr),
     R("NET_VIG_VerifyCalibration", 0x100084, Q::Channel, &kCalibPoint, 8, P::Exact, &kCalibRect),
-    R("NET_VIG_VerifyCalibration/points", 0x100085, Q::Channel, nullptr, 4, P::Exact, &kCalibValue,
-      "ConvertCalibPoint"),
-    R("NET_VIG_GetVCAVersion", 0x100034, Q::Channel, nullptr, 20, P::Exact, nullptr, "ConvertVcaVersion"),
+    R("NET_VIG_VerifyCalibration/points", 0x100085, Q::Channel, &kCalibPointKind, 4, P::Exact, &kCalibValue),
+    R("NET_VIG_GetVCAVersion", 0x100034, Q::Channel, nullptr, 20, P::Exact, &kVcaVersionKind),
     R("NET_VIG_SetSceneMode", 0x1000B8, Q::ChannelWords, nullptr, 0, P::None, nullptr),
     R("NET_VIG_GetSceneMode", 0x1000B9, Q::Channel, nullptr, 4, P::Exact, &kWord),
 
@@ -200,40 +205,33 @@ constexpr Row kRows[] = {
     R("NET_VIG_SetTransparentParam", 0xFF2222, Q::Caller, nullptr, 0, P::None, nullptr),
 
     // PTZ positions, patrols, limit angles and position rules.
-    WithIndex(R("NET_VIG_GetPtzPosition", 0x100091, Q::ChannelIndexByte, nullptr, 84, P::Exact, nullptr,
-                "ConvertPtzPositionInfo"),
+    WithIndex(R("NET_VIG_GetPtzPosition", 0x100091, Q::ChannelIndexByte, nullptr, 84, P::Exact,
+                &kPtzPositionInfoKind),
               256),
-    WithIndex(R("NET_VIG_SetPtzPosition", 0x100090, Q::ChannelIndexByte, nullptr, 0, P::None, nullptr,
-                "ConvertPtzPositionInfo"),
+    WithIndex(R("NET_VIG_SetPtzPosition", 0x100090, Q::ChannelIndexByte, &kPtzPositionInfoKind, 0, P::None, nullptr),
               256),
-    WithIndex(R("NET_VIG_SetPatrolTrack", 0x100092, Q::ChannelIndexByte, nullptr, 0, P::None, nullptr,
-                "ConvertPatrolTrack"),
+    WithIndex(R("NET_VIG_SetPatrolTrack", 0x100092, Q::ChannelIndexByte, &kPatrolTrackKind, 0, P::None, nullptr),
               256),
-    WithIndex(R("NET_VIG_GetPatrolTrack", 0x100093, Q::ChannelIndexByte, nullptr, 100, P::Exact, nullptr,
-                "ConvertPatrolTrack"),
+    WithIndex(R("NET_VIG_GetPatrolTrack", 0x100093, Q::ChannelIndexByte, nullptr, 100, P::Exact, &kPatrolTrackKind),
               256),
-    R("NET_VIG_SetPositionLimitAngle", 0x100096, Q::ChannelIndexWord, nullptr, 0, P::None, nullptr,
-      "ConvertLimitAngle"),
-    R("NET_VIG_GetPositionLimitAngle", 0x100097, Q::ChannelIndexWord, nullptr, 56, P::Exact, nullptr,
-      "ConvertLimitAngle"),
-    R("NET_VIG_SetPatrolLimitAngle", 0x100098, Q::ChannelIndexByte, nullptr, 0, P::None, nullptr,
-      "ConvertLimitAngle"),
-    R("NET_VIG_GetPatrolLimitAngle", 0x100099, Q::ChannelIndexByte, nullptr, 56, P::Unchecked, nullptr,
-      "ConvertLimitAngle"),
-    R("NET_VIG_GetPositionRule", 0x100067, Q::ChannelIndexWord, nullptr, 1908, P::Exact, nullptr,
-      "ConvertPositionRule"),
-    WithConvertError(R("NET_VIG_SetPositionRule", 0x100066, Q::ChannelIndexWord, nullptr, 0, P::None, nullptr,
-                       "ConvertPositionRule"),
+    R("NET_VIG_SetPositionLimitAngle", 0x100096, Q::ChannelIndexWord, &kLimitAngleKind, 0, P::None, nullptr),
+    R("NET_VIG_GetPositionLimitAngle", 0x100097, Q::ChannelIndexWord, nullptr, 56, P::Exact, &kLimitAngleKind),
+    R("NET_VIG_SetPatrolLimitAngle", 0x100098, Q::ChannelIndexByte, &kLimitAngleKind, 0, P::None, nullptr),
+    R("NET_VIG_GetPatrolLimitAngle", 0x100099, Q::ChannelIndexByte, nullptr, 56, P::Unchecked, &kLimitAngleKind),
+    R("NET_VIG_GetPositionRule", 0x100067, Q::ChannelIndexWord, nullptr, 1908, P::Exact, &kPositionRuleKind),
+    WithConvertError(R("NET_VIG_SetPositionRule", 0x100066, Q::ChannelIndexWord, &kPositionRuleKind, 0, P::None,
+                       nullptr),
                      6),
-    R("NET_VIG_GetPositionRule_V41", 0x115033, Q::ChannelIndexWord, nullptr, 3764, P::Exact, nullptr,
-      "ConvertPositionRuleV41"),
-    R("NET_VIG_GetPositionRule_V41/old", 0x100067, Q::ChannelIndexWord, nullptr, 1908, P::Exact, nullptr,
-      "ConvertPositionRuleToV41"),
-    WithConvertError(R("NET_VIG_SetPositionRule_V41", 0x115034, Q::ChannelIndexWord, nullptr, 0, P::None, nullptr,
-                       "ConvertPositionRuleV41"),
+    R("NET_VIG_GetPositionRule_V41", 0x115033, Q::ChannelIndexWord, nullptr, 3764, P::Exact, &kPositionRuleV41Kind),
+    WithCompat(R("NET_VIG_GetPositionRule_V41/old", 0x100067, Q::ChannelIndexWord, nullptr, 1908, P::Exact,
+                 &kPositionRuleKind),
+               PositionRuleToV41),
+    WithConvertError(R("NET_VIG_SetPositionRule_V41", 0x115034, Q::ChannelIndexWord, &kPositionRuleV41Kind, 0,
+                       P::None, nullptr),
                      6),
-    WithConvertError(R("NET_VIG_SetPositionRule_V41/old", 0x100066, Q::ChannelIndexWord, nullptr, 0, P::None,
-                       nullptr, "ConvertPositionRuleToV41"),
+    WithConvertError(WithCompat(R("NET_VIG_SetPositionRule_V41/old", 0x100066, Q::ChannelIndexWord,
+                                  &kPositionRuleKind, 0, P::None, nullptr),
+                                PositionRuleToV41),
                      6),
 
     // Disks, device discovery, record labels and the record index.

@@ -19,6 +19,8 @@
 #include "export/ExportFrame.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertDecoderAbility.h"
+#include "module/config/ConvertVcaCfg.h"
+#include "module/config/RecordEngine.h"
 
 namespace {
 
@@ -64,12 +66,15 @@ bool EmulationOn() {
 // converts only from the older reply, cfg::IsDecoderAbilityType).
 bool ConverterMissing(uint32_t type) {
     switch (type) {
-        case 0x100: case 0x110: case 0x270: case 0x271: case 0x300: case 0x301: case 0x500:
+        case 0x270: case 0x271: case 0x300: case 0x301: case 0x500:
             return true;
         default:
             return false;
     }
 }
+
+constexpr uint32_t kAbility0110Size = 20;
+constexpr uint32_t kAbility0100Size = 44;
 
 constexpr uint32_t kListItems = 12;
 constexpr uint32_t kListEntries = 256;
@@ -329,8 +334,18 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
         case 0x260:
         case 0x270: word(cfg::DecoderAbilityRequestType(type, version)); break;
         case 0x110:
+            // The type, then the four condition bytes unchanged.
+            if (!in || inLen < 4 || outLen < kAbility0110Size) return ExportFailure(NET_VIG_PARAMETER_ERROR);
+            word(type);
+            request.append(in, 4);
+            break;
+        case 0x100:
+            if (outLen < kAbility0100Size) return ExportFailure(NET_VIG_PARAMETER_ERROR);
+            word(type);
+            if (inLen) request.append(in, inLen);
+            break;
         case 0x401:
-            // Their requests need record converters this library does not have yet.
+            // Its request needs a record converter this library does not have yet.
             return ExportFailure(NET_VIG_PARAMETER_ERROR);
         default:
             word(type);
@@ -364,6 +379,16 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             if (out) memset(out, 0, outLen);
             return ExportFailure(result > 0 ? result : NET_VIG_PARAMETER_ERROR);
         }
+    } else if (type == 0x110 || type == 0x100) {
+        // Binary records converted into the caller's buffer; a reply shorter
+        // than the record is the device's fault.
+        const cfg::RecordKind &kind = type == 0x100 ? cfg::kAbilityType0100Kind
+                                      : in[0] == 7   ? cfg::kAbilityType0110Mode7Kind
+                                                     : cfg::kAbilityType0110Kind;
+        if (replyLen < kind.devSize) return ExportFailure(NET_VIG_VERSIONNOMATCH);
+        if (cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out), outLen,
+                               cfg::kDirGet) != 0)
+            return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (ConverterMissing(type)) {
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (out) {

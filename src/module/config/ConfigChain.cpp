@@ -10,6 +10,7 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertVcaCfg.h"
 
 namespace {
 
@@ -49,6 +50,12 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
             const int32_t r = cfg::ConvertCfgParam305(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
             return r == -2 ? -1 : r;
         }
+        case ChainStep::Cfg1145: {
+            const int32_t r = cfg::ConvertCfgParam1145(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
+            return r == -2 ? -1 : r;
+        }
+        case ChainStep::Vca:
+            return cfg::ConvertVcaCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
         default: return -1;
     }
 }
@@ -58,7 +65,8 @@ bool KeyKnown(const CFG_PARAM *p) {
     return cfg::FindConverter(ConvertStep::Batch, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::BaseByCmd, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
-           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm);
+           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm) ||
+           cfg::FindCfg1145Converter(p->dwInterComm) || cfg::FindVcaConverter(p->dwInterComm);
 }
 
 // Condition converters by SDK command.

@@ -10,6 +10,7 @@
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -257,7 +258,8 @@ constexpr ConverterRow kConverters[] = {
     Batch(3216, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
     Batch(3217, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
     Batch(3224, "ConvertPresetCfg", &kPresetList), Batch(3225, "ConvertPtzCruiseCfg", &kPtzCruiseList),
-    Batch(5072, "BatchITSOverlapCfgConvert"), Batch(5073, "BatchITSOverlapCfgConvert"),
+    Batch(5072, "BatchITSOverlapCfgConvert", &kItsOverlapList),
+    Batch(5073, "BatchITSOverlapCfgConvert", &kItsOverlapList),
     Batch(6017, "ConvertStreamSourceCfg", &kStreamSourceList),
     Batch(6018, "ConvertStreamSourceCfg", &kStreamSourceList),
     Batch(6019, "ConvertStreamRecordPlan", &kStreamRecordPlanList),

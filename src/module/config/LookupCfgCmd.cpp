@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertVcaCfg.h"
 
 namespace cfg {
 
@@ -258,6 +259,64 @@ constexpr SingleRow kSingleRows[] = {
     R(S::LookupBaseCfgCmd3201, 3201, 3202, 0x3025, 0x113201, 0x113202, 8, 8, true),
     R(S::LookupBaseCfgCmd3203, 3203, 3204, 0x302A, 0x113007, 0x113008, 12, 12, true),
     R(S::LookupBaseCfgCmd6401, 6401, 6402, 0x5072, 0x116051, 0x116052, 80, 80, true),
+    // Analysis (VCA) and traffic records. 178/179 (conversion id 0x200F) have no
+    // record converter and are not claimed.
+    R(S::LookupVcaCfgCmd, 153, 152, 0x2001, 0x100033, 0x100032, 3148, 1740, true),
+    R(S::LookupVcaCfgCmd, 161, 160, 0x2006, 0x100048, 0x100047, 156, 132, true),
+    R(S::LookupVcaCfgCmd, 163, 162, 0x2007, 0x10004E, 0x10004D, 13892, 7172, true),
+    R(S::LookupVcaCfgCmd, 165, 164, 0x2008, 0x10004C, 0x10004B, 148, 148, false),
+    R(S::LookupVcaCfgCmd, 167, 166, 0x2009, 0x100054, 0x100055, 360, 200, true),
+    R(S::LookupVcaCfgCmd, 169, 168, 0x200A, 0x100056, 0x100057, 108, 68, true),
+    R(S::LookupVcaCfgCmd, 173, 172, 0x200C, 0x10005C, 0x10005D, 10084, 5604, true),
+    R(S::LookupVcaCfgCmd, 175, 174, 0x200D, 0x10005E, 0x10005F, 3028, 1908, true),
+    R(S::LookupVcaCfgCmd, 177, 176, 0x200E, 0x100061, 0x100060, 53772, 31372, true),
+    R(S::LookupVcaCfgCmd, 181, 180, 0x2014, 0x10006E, 0x10006F, 96, 96, true),
+    R(S::LookupVcaCfgCmd, 183, 182, 0x2010, 0x100081, 0x100080, 260, 260, true),
+    R(S::LookupVcaCfgCmd, 185, 184, 0x2011, 0x100083, 0x100082, 128, 80, true),
+    R(S::LookupVcaCfgCmd, 187, 186, 0x2013, 0x100086, 0x100087, 492, 252, true),
+    R(S::LookupVcaCfgCmd, 195, 194, 0x2018, 0x10009B, 0x10009A, 36, 20, true),
+    R(S::LookupVcaCfgCmd, 197, 196, 0x2016, 0x100095, 0x100094, 24, 24, true),
+    R(S::LookupVcaCfgCmd, 199, 0, 0x2019, 0x10009C, 0, 44, 44, false),
+    R(S::LookupVcaCfgCmd, 400, 401, 0x2020, 0x1000B0, 0x1000B1, 700, 380, true),
+    R(S::LookupVcaCfgCmd, 402, 403, 0x2020, 0x1000B2, 0x1000B3, 700, 380, true),
+    R(S::LookupVcaCfgCmd, 405, 404, 0x2021, 0x1000B5, 0x1000B4, 3596, 2508, true),
+    R(S::LookupVcaCfgCmd, 407, 406, 0x2022, 0x1000B7, 0x1000B6, 2476, 1388, true),
+    R(S::LookupVcaCfgCmd, 409, 408, 0x2023, 0x1000BD, 0x1000BC, 1196, 812, true),
+    R(S::LookupVcaCfgCmd, 421, 420, 0x2024, 0x1000F1, 0x1000F0, 428, 244, true),
+    R(S::LookupVcaCfgCmd, 5001, 5002, 0x2025, 0x115001, 0x115002, 1108, 660, true),
+    R(S::LookupVcaCfgCmd, 5005, 5006, 0x2029, 0x115011, 0x115012, 260, 140, true),
+    R(S::LookupVcaCfgCmd, 5007, 5008, 0x2028, 0x115013, 0x115014, 836, 836, true),
+    RF(S::LookupVcaCfgCmd, 5011, 5012, 0x2030, 0x115032, 0x115031, 5004, 3596, true, BitClear(56, 0x08),
+       "OldDeviceCfg5011"),
+    R(S::LookupVcaCfgCmd, 5060, 0, 0x5060, 0x115060, 0, 448, 448, true),
+    R(S::LookupVcaCfgCmd, 5063, 5064, 0x5062, 0x115063, 0x115064, 64, 64, true),
+    R(S::LookupVcaCfgCmd, 5065, 5066, 0x5063, 0x115065, 0x115066, 372, 132, true),
+    R(S::LookupVcaCfgCmd, 5069, 0, 0x5065, 0x115069, 0, 58212, 11884, true),
+    R(S::LookupVcaCfgCmd, 5070, 5071, 0x5066, 0x11506A, 0x11506B, 168, 168, true),
+    R(S::LookupVcaCfgCmd, 5076, 0, 0x5069, 0x115070, 0, 3712, 3712, true),
+    // The configuration group of 1145-1176 and 8000-8015 (1147 is a batch row).
+    R(S::LookupCfgCmd1145, 1145, 1146, 0x5008, 0x1111FA, 0x1111FB, 456, 216, true),
+    R(S::LookupCfgCmd1145, 1170, 1171, 0x400A, 0x111300, 0x111301, 360, 124, false),
+    R(S::LookupCfgCmd1145, 1172, 0, 0x400B, 0x111304, 0, 608, 132, false),
+    R(S::LookupCfgCmd1145, 1173, 1174, 0x400C, 0x111305, 0x111306, 1836, 492, false),
+    R(S::LookupCfgCmd1145, 1175, 0, 0x400D, 0x11130A, 0, 12, 12, false),
+    R(S::LookupCfgCmd1145, 0, 1176, 0x400E, 0, 0x11130B, X, 48, false),
+    R(S::LookupCfgCmd1145, 8000, 0, 0x5000, 0x111800, 0, 104, 104, false),
+    R(S::LookupCfgCmd1145, 0, 8001, 0x5000, 0, 0x111801, X, 104, true),
+    R(S::LookupCfgCmd1145, 8002, 0, 0x5001, 0x111802, 0, 748, 692, false),
+    R(S::LookupCfgCmd1145, 0, 8003, 0x5001, 0, 0x111803, X, 692, true),
+    R(S::LookupCfgCmd1145, 8004, 0, 0x5002, 0x111804, 0, 224, 88, false),
+    R(S::LookupCfgCmd1145, 0, 8005, 0x5002, 0, 0x111805, X, 88, true),
+    R(S::LookupCfgCmd1145, 8006, 0, 0x5003, 0x111806, 0, 116, 60, false),
+    R(S::LookupCfgCmd1145, 0, 8007, 0x5003, 0, 0x111807, X, 60, true),
+    R(S::LookupCfgCmd1145, 8008, 0, 0x5004, 0x111808, 0, 148, 68, false),
+    R(S::LookupCfgCmd1145, 0, 8009, 0x5004, 0, 0x111809, X, 68, true),
+    R(S::LookupCfgCmd1145, 8010, 0, 0x5005, 0x111810, 0, 212, 92, false),
+    R(S::LookupCfgCmd1145, 0, 8011, 0x5005, 0, 0x111811, X, 92, true),
+    R(S::LookupCfgCmd1145, 8012, 0, 0x5006, 0x111812, 0, 20, 20, false),
+    R(S::LookupCfgCmd1145, 0, 8013, 0x5006, 0, 0x111813, X, 20, true),
+    R(S::LookupCfgCmd1145, 8014, 0, 0x5007, 0x111814, 0, 340, 100, false),
+    R(S::LookupCfgCmd1145, 0, 8015, 0x5007, 0, 0x111815, X, 100, true),
 };
 
 // ---- batch rows ----------------------------------------------------------------------------------------------
@@ -316,6 +375,8 @@ constexpr BatchRow kBatchRows[] = {
     BC(S::LookupBaseCfgCmd5072, 5073, false, 0x11506D, N(1560), N(1560), N(28), N(1588, 4), kNone, N(4)),
     BC(S::LookupBaseCfgCmd6105, 6105, true, 0x11612D, N(36), N(36), N(44), N(44, 4), N(40), N(4)),
     BC(S::LookupBaseCfgCmd6401, 6405, true, 0x116055, N(0, 40), N(0, 40), N(0, 28), N(0, 28), N(0, 40), kNone),
+    // The 1145 group's batch-form get: a 4-byte condition, a 68-byte reply, no statuses.
+    B(S::LookupCfgCmd1145, 1147, true, 0x5009, 0x111071, N(0, 68), N(0, 68), N(0, 4), N(0, 68), kNone),
 };
 
 // ---- fallbacks ---------------------------------------------------------------------------------------------
@@ -335,6 +396,7 @@ constexpr FallbackRow kFallbacks[] = {
     {"OldDeviceCfg1042", nullptr}, {"OldDeviceCfg1044", nullptr}, {"OldDeviceCfg1046", nullptr},
     {"OldDeviceCfg1060", nullptr}, {"OldDeviceCfg1062", nullptr}, {"OldDeviceCfg1100", nullptr},
     {"OldDeviceCfg1114", nullptr}, {"OldDeviceCfg3216", nullptr},
+    {"OldDeviceCfg5011", LookupVcaRuleCfgV2Fallback},
 };
 
 const char *const kStepNames[] = {

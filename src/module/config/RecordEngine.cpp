@@ -308,8 +308,14 @@ int32_t ApplyElement(const Field &f, uint8_t *d, uint8_t *a, const uint8_t *devR
             else
                 d[0] = (uint8_t)f.param;
             return 0;
-        case Op::Nested:
-            return ConvertKindBody(*static_cast<const RecordKind *>(f.ref), d, a, direction, context);
+        case Op::Nested: {
+            const int32_t r = ConvertKindBody(*static_cast<const RecordKind *>(f.ref), d, a, direction, context);
+            if (r != 0 && f.param == kSoftFail) {
+                if (context.softError == 0) context.softError = r;
+                return 0;
+            }
+            return r;
+        }
         case Op::Union: {
             const UnionDesc &u = *static_cast<const UnionDesc *>(f.ref);
             const uint32_t selector = get ? LoadBE(devRecord + u.devSelector, u.selectorWidth)
@@ -347,6 +353,7 @@ int32_t ConvertKindBody(const RecordKind &kind, uint8_t *dev, uint8_t *app, int3
 
 bool CheckSizeWord(SizeWord word, const uint8_t *record, uint32_t size) {
     if (word == SizeWord::None) return true;
+    if (word == SizeWord::U16Flag) return record[2] != 1 || CfgLoadBE16(record) == size;
     const uint32_t v = word == SizeWord::U32BE ? CfgLoadBE32(record) : LoadHost(record, 4);
     return v == size;
 }
@@ -356,6 +363,10 @@ void WriteSizeWord(SizeWord word, uint8_t *record, uint32_t size) {
         CfgStoreBE32(record, size);
     else if (word == SizeWord::U32Host)
         StoreHost(record, 4, size);
+    else if (word == SizeWord::U16Flag) {
+        CfgStoreBE16(record, (uint16_t)size);
+        record[2] = (uint8_t)(record[2] | 1);
+    }
 }
 
 bool Fail(std::string *why, const RecordKind &kind, uint32_t field, const char *text) {
@@ -441,6 +452,7 @@ bool ValidateKind(const RecordKind &kind, std::string *why, int depth) {
             if (!width(m->devWidth) || !width(m->appWidth)) return Fail(why, kind, i, "map widths");
             if ((m->getCount && !m->get) || (m->setCount && !m->set)) return Fail(why, kind, i, "map pairs");
         }
+        if (f.op == Op::Nested && f.param != 0 && f.param != kSoftFail) return Fail(why, kind, i, "nested param");
         if (f.op == Op::Nested) {
             if (!ValidateKind(*static_cast<const RecordKind *>(f.ref), why, depth + 1)) return false;
         }
@@ -492,8 +504,31 @@ bool ReadSideSizeWordMatches(const RecordKind &kind, const uint8_t *dev, const u
     const uint8_t *record = get ? dev : app;
     *found = 0;
     if (word == SizeWord::None) return true;
-    *found = word == SizeWord::U32BE ? CfgLoadBE32(record) : LoadHost(record, 4);
-    return *found == (get ? kind.devSize : kind.appSize);
+    *found = word == SizeWord::U32BE ? CfgLoadBE32(record) : word == SizeWord::U16Flag ? CfgLoadBE16(record)
+                                                                                       : LoadHost(record, 4);
+    return CheckSizeWord(word, record, get ? kind.devSize : kind.appSize);
+}
+
+int32_t LayOutPictures(const PictureSlot *slots, size_t count, const uint8_t *reply, size_t replyLen, size_t start,
+                       uint8_t *app, size_t appLen) {
+    if (!reply || !app) return kErrParameter;
+    for (size_t i = 0; i < count; ++i) {
+        if ((uint64_t)slots[i].appLength + 4 > appLen || (uint64_t)slots[i].appPointer + sizeof(void *) > appLen)
+            return kErrParameter;
+        const void *none = nullptr;
+        memcpy(app + slots[i].appPointer, &none, sizeof none);
+    }
+    uint64_t offset = start;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t length;
+        memcpy(&length, app + slots[i].appLength, 4);
+        if (length == 0) continue;
+        if (offset + length > replyLen) return kErrDeviceSize;
+        const uint8_t *picture = reply + offset;
+        memcpy(app + slots[i].appPointer, &picture, sizeof picture);
+        offset += length;
+    }
+    return 0;
 }
 
 int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8_t *app, size_t appLen,

@@ -60,7 +60,9 @@ enum class Op : uint8_t {
     Text,           // count bytes of text: up to the first zero; param 1 keeps the last byte zero
     Time,           // device u32 seconds <-> six u32 date-time; param 1 breaks a get down in UTC
     Const8,         // writes the byte `param` into the target of the field's directions
-    Nested,         // count records of the kind `ref` (their size words are not used)
+    Nested,         // count records of the kind `ref` (their size words are not used); param
+                    // kSoftFail: a failure of one record is recorded in the context
+                    // (ConvertContext::softError) and the conversion goes on
     Union,          // one member of the union `ref`, chosen by its selector
     Hook,           // the hook `ref`: a named function for what a table cannot say
 };
@@ -85,7 +87,14 @@ enum class SizeWord : uint8_t {
     None,     // no size word
     U32BE,    // u32 at 0, big-endian: checked on the source side, written on the target side
     U32Host,  // u32 at 0, host order: as U32BE
+    U16Flag,  // device short header: u16 big-endian length at 0, flag byte at 2; the length is
+              // checked only when the flag byte is exactly 1; written as the length with bit 0 of
+              // the flag byte set
 };
+
+// Field parameter of Op::Nested: the nested record's failure does not stop the
+// record that holds it.
+constexpr uint32_t kSoftFail = 1;
 
 struct RecordKind {
     const char *name;
@@ -151,6 +160,9 @@ struct ConvertContext {
     // conversion (a record holds many such fields) and wiped with the context.
     mutable uint32_t xorWord = 0;
     mutable bool xorWordLoaded = false;
+    // The first error of a nested record marked kSoftFail (0: none). The
+    // caller records it as the last error while the conversion succeeds.
+    mutable int32_t softError = 0;
     ~ConvertContext() { explicit_bzero(&xorWord, sizeof(xorWord)); }
 };
 
@@ -168,6 +180,19 @@ struct HookDesc {
 // or the error code; the target is untouched when a size word is refused.
 int32_t ConvertRecord(const RecordKind &kind, uint8_t *dev, size_t devLen, uint8_t *app, size_t appLen,
                       int32_t direction, const ConvertContext &context = ConvertContext());
+
+// Pictures laid out behind a device record in a reply: each slot names a
+// host-order u32 length and a pointer field of the application record
+// (offsets in that record). The pictures follow one another from `start`;
+// a slot of length 0 takes no bytes and its pointer is left null. Every
+// picture must end inside the `replyLen` bytes received: else kErrDeviceSize,
+// and that slot's pointer and the following ones stay null.
+struct PictureSlot {
+    uint32_t appLength;
+    uint32_t appPointer;
+};
+int32_t LayOutPictures(const PictureSlot *slots, size_t count, const uint8_t *reply, size_t replyLen, size_t start,
+                       uint8_t *app, size_t appLen);
 
 // Checks that every field of `kind` (and of the kinds it nests) lies inside
 // both record sizes, that its parameters name existing maps, unions, kinds and
