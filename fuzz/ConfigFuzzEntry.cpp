@@ -208,6 +208,8 @@ void DecoderFuzzOne(const uint8_t *data, size_t size) {
     } else {
         ConvertNames0260(data, size);
     }
+}
+
 // The analysis and 1145-group steps by conversion id: the device bytes as
 // received; a refused record sets an error and leaves the device bytes.
 void ConvertVcaIds(uint8_t pick, const uint8_t *data, size_t size) {
