@@ -6,6 +6,8 @@
 // (FAKE_DROP_HW_ChannelOpen), so that tests reach every "not bound" path.
 #include <string.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "Decaro.h"
@@ -33,6 +35,7 @@ constexpr int kArgs = 7;
 
 struct Fake {
     std::mutex lock;
+    std::condition_variable called;
     int32_t results[kEntryCount] = {};
     int64_t values[kEntryCount] = {};
     bool valueSet[kEntryCount] = {};
@@ -62,6 +65,7 @@ int32_t Enter(const char *name, Args... args) {
     const int64_t values[] = {static_cast<int64_t>(args)..., 0};
     for (size_t i = 0; i < sizeof...(Args) && i < static_cast<size_t>(kArgs); ++i) f.lastArgs[entry][i] = values[i];
     f.calls[entry]++;
+    f.called.notify_all();
     return f.results[entry];
 }
 
@@ -115,6 +119,15 @@ FAKE_EXPORT int64_t FakeDecaro_LastArg(const char *entry, int32_t n) {
     int i = Index(entry);
     std::lock_guard<std::mutex> guard(F().lock);
     return i >= 0 && n >= 0 && n < kArgs ? F().lastArgs[i][n] : -1;
+}
+
+// Waits until the entry was called at least `count` times; false after the
+// time-out.
+FAKE_EXPORT bool FakeDecaro_WaitCalls(const char *entry, int32_t count, int32_t timeoutMs) {
+    const int i = Index(entry);
+    if (i < 0) return false;
+    std::unique_lock<std::mutex> guard(F().lock);
+    return F().called.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return F().calls[i] >= count; });
 }
 
 // HW_ChannelOpen call number n (from 0) returns the scripted result of
