@@ -158,6 +158,8 @@ TEST_F(PlayerBindingTest, DestroyRefusesNullAndPlayersOfTheOtherKind) {
 }
 
 TEST_F(PlayerBindingTest, NoCardPlayerWhileNoCardIsOpen) {
+    // The decode-card library loads; only the card is not open.
+    ASSERT_EQ(GetGlobalCtrl()->SetDecaroPath(VV_BINARY_DIR "/lib/libdecaro.so"), 0);
     LogCapture log;
     EXPECT_EQ(CreateHardDecodePlayer(-1), nullptr);
     EXPECT_EQ(LastError(), 4);

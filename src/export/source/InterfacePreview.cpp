@@ -10,6 +10,8 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
+#include "module/player/HardDecodeCard.h"
+#include "module/player/HardPlayerDLinker.h"
 #include "module/player/SoftPlayerCaps.h"
 #include "module/preview/NetPreviewEngine.h"
 #include "module/preview/PreviewTypes.h"
@@ -27,39 +29,7 @@ constexpr size_t kMulticastIPv6Len = sizeof(PreviewStartParam::multicastIPv6);
 constexpr DWORD kCardUnusedArgument = 3;
 constexpr DWORD kSaveFileTypeDefault = 1;
 constexpr SdkErrorCode kErrorSoundMode = 42;
-constexpr SdkErrorCode kErrorCardLibraryLoad = 66;
 
-// ---- Decode card ------------------------------------------------------------
-// The decode-card binding is not part of this build: its library is never
-// bound and the card is never open. The functions answer as a process whose
-// card library cannot be loaded: opening fails, the functions that need a
-// bound library fail with 12, the display set-up of a closed card only keeps
-// its values, and there are no card channels.
-namespace card {
-
-uintptr_t g_pendingDisplay[2] = {0, 0};
-
-uint32_t ChannelCount() { return 0; }
-
-int32_t NotBound() {
-    SetSdkLastError(NET_VIG_ORDER_ERROR);
-    return -1;
-}
-
-int32_t InitDecDevice(LONG * /*count*/) {
-    SetSdkLastError(kErrorCardLibraryLoad);
-    return -1;
-}
-
-// A closed card keeps the values for the opening.
-int32_t InitDirectDraw(uintptr_t first, uintptr_t second) {
-    SDK_DEBUG("card HW_InitDirectDraw[%#08lx-%#08lx]", (unsigned long)first, (unsigned long)second);
-    __atomic_store_n(&g_pendingDisplay[0], first, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&g_pendingDisplay[1], second, __ATOMIC_SEQ_CST);
-    return 0;
-}
-
-}  // namespace card
 
 // ---- Start ------------------------------------------------------------------
 
@@ -183,7 +153,7 @@ LONG NET_VIG_RealPlay_Card_V30(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInf
                                void *pUser) {
     if (!ExportInitialised()) return -1;
     if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return -1;
-    if (!lpCardInfo || lDisplayChannel < 0 || (uint32_t)lDisplayChannel >= card::ChannelCount()) {
+    if (!lpCardInfo || lDisplayChannel < 0 || (uint32_t)lDisplayChannel >= CardChannelCount()) {
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
     }
@@ -401,58 +371,62 @@ BOOL NET_VIG_CloseSound(void) {
 
 BOOL NET_VIG_InitDevice_Card(LONG *pDeviceTotalChan) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::InitDecDevice(pDeviceTotalChan));
+    uint32_t count = 0;
+    if (CardInitDecDevice(&count) != 0) return FALSE;
+    if (pDeviceTotalChan) *pDeviceTotalChan = (LONG)count;
+    return EngineResult(0);
 }
 
 BOOL NET_VIG_ReleaseDevice_Card(void) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardReleaseDecDevice());
 }
 
 BOOL NET_VIG_InitDDraw_Card(HWND hParent, DWORD colorKey) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::InitDirectDraw((uintptr_t)hParent, colorKey));
+    return EngineResult(CardInitDirectDraw((uintptr_t)hParent, colorKey));
 }
 
 BOOL NET_VIG_ReleaseDDraw_Card(void) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardReleaseDirectDraw());
 }
 
 BOOL NET_VIG_RefreshSurface_Card(void) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardRefreshSurface());
 }
 
 BOOL NET_VIG_ClearSurface_Card(void) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardClearSurface());
 }
 
 BOOL NET_VIG_RestoreSurface_Card(void) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardRestoreSurface());
 }
 
-BOOL NET_VIG_SetDspErrMsg_Card(DWORD /*nMessage*/, HWND /*hWnd*/) {
+// The card gets the window first and the message id second.
+BOOL NET_VIG_SetDspErrMsg_Card(DWORD nMessage, HWND hWnd) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardSetDspErrMsg((uintptr_t)hWnd, nMessage));
 }
 
-BOOL NET_VIG_ResetDSP_Card(LONG /*lChannelIndex*/) {
+BOOL NET_VIG_ResetDSP_Card(LONG lChannelIndex) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardResetDsp(lChannelIndex));
 }
 
-BOOL NET_VIG_GetSerialNum_Card(LONG /*lChannelIndex*/, BYTE * /*pSerialNo*/) {
+BOOL NET_VIG_GetSerialNum_Card(LONG lChannelIndex, BYTE *pSerialNo) {
     if (!ExportInitialised()) return FALSE;
-    return EngineResult(card::NotBound());
+    return EngineResult(CardGetSerialNum(lChannelIndex, pSerialNo));
 }
 
 LONG NET_VIG_GetCardLastError_Card(void) {
-    // The card library's last result; the calling thread's error stays. The
-    // library is never bound here, so there is no result.
-    return -1;
+    // The card library's last result; the calling thread's error stays.
+    if (GetHardPlayerLibRefCount() == 0) return -1;
+    return CardLastResult();
 }
 
 BOOL NET_VIG_InitDDrawDevice(void) {

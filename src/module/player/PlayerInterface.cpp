@@ -4,6 +4,8 @@
 
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
+#include "module/player/HardDecodePlayer.h"
+#include "module/player/HardPlayerDLinker.h"
 #include "module/player/SoftDecodePlayer.h"
 #include "module/player/SoftPlayerDLinker.h"
 
@@ -37,22 +39,32 @@ int32_t DestroySoftDecodePlayer(IPlayerInterface *player) {
     return 0;
 }
 
-// No decode card can be open in this build: the card channel table stays
-// empty, so every request for a channel is answered as for a card without
-// free or valid channels.
 IPlayerInterface *CreateHardDecodePlayer(int32_t channel) {
-    if (channel < 0) {
-        SDK_ERROR("decaro get channel index failed, possibly no channel could be used");
-    } else {
-        SDK_ERROR("decaro specified channel index[%d] invalid", (int)channel);
+    if (LoadHardPlayerLib() != 0) return nullptr;
+    CMemoryPool &pool = HardPlayerPool();
+    void *block = pool.Alloc(sizeof(IHardDecodePlayer));
+    if (!block) {
+        UnloadHardPlayerLib();
+        return nullptr;
     }
-    SetSdkLastError(NET_VIG_CHANNEL_ERROR);
-    return nullptr;
+    IHardDecodePlayer *player = new (block) IHardDecodePlayer();
+    if (player->TakeChannel(channel) != 0) {
+        player->~IHardDecodePlayer();
+        pool.Free(block, sizeof(IHardDecodePlayer));
+        UnloadHardPlayerLib();
+        return nullptr;
+    }
+    return player;
 }
 
-// No hard-decode player can exist (see above): every player given here is of
-// another kind or null.
-int32_t DestroyHardDecodePlayer(IPlayerInterface *) {
-    SetSdkLastError(NET_VIG_PARAMETER_ERROR);
-    return -1;
+int32_t DestroyHardDecodePlayer(IPlayerInterface *player) {
+    IHardDecodePlayer *hard = dynamic_cast<IHardDecodePlayer *>(player);
+    if (!hard) {
+        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
+        return -1;
+    }
+    hard->~IHardDecodePlayer();
+    HardPlayerPool().Free(hard, sizeof(IHardDecodePlayer));
+    UnloadHardPlayerLib();
+    return 0;
 }
