@@ -203,3 +203,22 @@ TEST(TimeoutProxy, LastRemovalDuringABusyTickEndsTheThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new period applies to the wait that is already running.
+TEST(TimeoutProxy, ANewPeriodAppliesToTheRunningWait) {
+    TimeoutProxy proxy(kQuietTickMs);
+    Probe probe;
+    std::pair<Probe *, int32_t> a{&probe, 1};
+    ASSERT_EQ(proxy.Register({0, &Probe::CallBack, &a}), 0);
+    proxy.SetTickPeriod(5);
+    {
+        std::unique_lock<std::mutex> lock(probe.lock);
+        EXPECT_TRUE(probe.cond.wait_for(lock, std::chrono::milliseconds(kGuardMs),
+                                        [&] { return probe.calls.size() >= 2; }));
+    }
+    ASSERT_EQ(proxy.Unregister(0), 0);
+}
+
+}  // namespace

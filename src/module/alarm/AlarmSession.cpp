@@ -29,10 +29,6 @@ constexpr uint8_t kSetupBlockBit = 0x04;
 // stop returns).
 thread_local CAlarmSession *t_inCallBack = nullptr;
 thread_local bool t_stoppedInside = false;
-// The same for the reconnect thread, whose exception messages reach the
-// application's callback, which may close the channel.
-thread_local CAlarmSession *t_reconnectSelf = nullptr;
-thread_local bool t_reconnectStopped = false;
 
 // Clears a copied login record (it holds the user name and password).
 void Wipe(USER_LOGIN_RECORD *record) {
@@ -256,8 +252,6 @@ int32_t CAlarmSession::OnTick() {
 }
 
 void CAlarmSession::ReConnectThread() {
-    t_reconnectSelf = this;
-    t_reconnectStopped = false;
     SDK_LOG(SDK_LOG_DEBUG, "Alarm chan [%d] reconnect thread start!", m_sessionIndex);
     DropLink();
     // No callback of the old link runs any more, and the next link has none yet.
@@ -267,10 +261,8 @@ void CAlarmSession::ReConnectThread() {
     GetGlobalCtrl()->GetReconnect(&enabled, &interval);
     if (!enabled || m_stop.load() != 0) {
         PostException(EXCEPTION_ALARM_CHANNEL);
-        if (t_reconnectStopped) return;
     } else {
         PostException(EXCEPTION_ALARM_RECONNECTING);
-        if (t_reconnectStopped) return;
         while (m_stop.load() == 0) {
             SDK_LOG(SDK_LOG_DEBUG, "Alarm chan [%d] LinkToDVR!", m_sessionIndex);
             if (LinkToDVR() == 0) break;
@@ -283,11 +275,9 @@ void CAlarmSession::ReConnectThread() {
             }
             lock.unlock();
             PostException(EXCEPTION_ALARM_RECONNECTING);
-            if (t_reconnectStopped) return;
         }
         if (m_stoppedWhileWaiting.load() == 0) {
             PostException(EXCEPTION_ALARM_RECONNECTED);
-            if (t_reconnectStopped) return;
         }
     }
     {
@@ -307,8 +297,6 @@ int32_t CAlarmSession::StopAlarm() {
     m_stop.store(1);
     const bool inside = t_inCallBack == this;
     if (inside) t_stoppedInside = true;
-    const bool onReconnectThread = t_reconnectSelf == this;
-    if (onReconnectThread) t_reconnectStopped = true;
     // After this no watchdog tick reaches the channel.
     if (m_registered) {
         m_proxy->Unregister(m_sessionIndex);
@@ -320,16 +308,10 @@ int32_t CAlarmSession::StopAlarm() {
         m_waitCond.notify_all();
     }
     if (m_reconnectThread.joinable()) {
-        if (onReconnectThread) {
-            // Closed from an exception message on the reconnect thread
-            // itself: the thread leaves without touching the channel.
-            m_reconnectThread.detach();
-        } else {
-            // A set-up exchange of the thread ends with the closed socket.
-            const int32_t link = m_link.load();
-            if (link >= 0 && !inside) CloseCommandConnection(link);
-            m_reconnectThread.join();
-        }
+        // A set-up exchange of the thread ends with the closed socket.
+        const int32_t link = m_link.load();
+        if (link >= 0 && !inside) CloseCommandConnection(link);
+        m_reconnectThread.join();
     }
     const int32_t link = m_link.exchange(-1);
     if (link >= 0) {

@@ -84,17 +84,26 @@ bool TimeoutProxy::ThreadRunning() const {
     return m_thread.joinable();
 }
 
-bool TimeoutProxy::WaitWake(uint32_t ms, bool tickRequestEnds) {
+bool TimeoutProxy::WaitEnd(uint32_t ms) {
     std::unique_lock<std::mutex> wake(m_wakeLock);
-    m_wakeCond.wait_for(wake, std::chrono::milliseconds(ms), [&] {
-        return m_exit || (tickRequestEnds && m_tickRequests != m_tickRequestsSeen);
-    });
-    return m_exit;
+    return m_wakeCond.wait_for(wake, std::chrono::milliseconds(ms), [&] { return m_exit; });
+}
+
+bool TimeoutProxy::WaitTick() {
+    std::unique_lock<std::mutex> wake(m_wakeLock);
+    for (;;) {
+        const uint64_t changes = m_periodChanges;
+        const bool woken = m_wakeCond.wait_for(wake, std::chrono::milliseconds(m_tickMs.load()), [&] {
+            return m_exit || m_tickRequests != m_tickRequestsSeen || m_periodChanges != changes;
+        });
+        if (m_exit) return true;
+        if (!woken || m_tickRequests != m_tickRequestsSeen) return false;
+    }
 }
 
 void TimeoutProxy::Run() {
     for (;;) {
-        if (WaitWake(m_tickMs, true)) return;
+        if (WaitTick()) return;
         uint64_t requests;
         {
             std::lock_guard<std::mutex> wake(m_wakeLock);
@@ -103,7 +112,7 @@ void TimeoutProxy::Run() {
         bool locked = false;
         for (int32_t attempt = 0; attempt < kLockTries && !locked; ++attempt) {
             locked = m_lock.try_lock();
-            if (!locked && WaitWake(kLockRetryMs, false)) return;
+            if (!locked && WaitEnd(kLockRetryMs)) return;
         }
         if (locked) {
             for (const TimeoutProxyEntry &e : m_entries)
@@ -126,6 +135,14 @@ bool TimeoutProxy::TickNowAndWait(uint32_t guardMs) {
     m_wakeCond.notify_all();
     return m_tickDoneCond.wait_for(wake, std::chrono::milliseconds(guardMs),
                                    [&] { return m_requestsServed >= request; });
+}
+
+void TimeoutProxy::SetTickPeriod(uint32_t ms) {
+    // A wait that started with the old period starts over with the new one.
+    std::lock_guard<std::mutex> wake(m_wakeLock);
+    m_tickMs.store(ms);
+    ++m_periodChanges;
+    m_wakeCond.notify_all();
 }
 
 uint64_t TimeoutProxy::TicksDone() const {

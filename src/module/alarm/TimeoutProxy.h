@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,10 @@ public:
     int32_t Count() const;
     bool ThreadRunning() const;
 
+    // The period between two ticks; takes effect from the next tick. Tests
+    // lengthen it so that only the hook below ticks.
+    void SetTickPeriod(uint32_t ms);
+
     // Test hooks: makes the thread run one tick now and waits until a tick
     // that started after this call has ended (true), or until `guardMs`
     // passed or no thread runs (false).
@@ -56,10 +61,12 @@ public:
 
 private:
     void Run();
-    // Waits up to `ms` for a tick request or the end; true when the thread must end.
-    bool WaitWake(uint32_t ms, bool tickRequestEnds);
+    // Waits one tick period (or for a tick request); true when the thread must end.
+    bool WaitTick();
+    // Waits up to `ms` for the end request; true when the thread must end.
+    bool WaitEnd(uint32_t ms);
 
-    const uint32_t m_tickMs;
+    std::atomic<uint32_t> m_tickMs;
     mutable std::mutex m_lock;  // table, count, thread start and stop
     TimeoutProxyEntry m_entries[kMaxEntries];
     int32_t m_count = 0;
@@ -72,6 +79,7 @@ private:
     uint64_t m_tickRequests = 0;
     uint64_t m_tickRequestsSeen = 0;
     uint64_t m_ticksDone = 0;
+    uint64_t m_periodChanges = 0;
     uint64_t m_requestsServed = 0;  // tick requests that a finished tick had seen
     std::condition_variable m_tickDoneCond;
 };
