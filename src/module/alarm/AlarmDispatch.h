@@ -13,6 +13,8 @@
 
 #include <memory>
 
+struct ALARMER_RECORD;
+
 // What the dispatcher needs to know of its channel.
 struct AlarmChannelInfo {
     int32_t sessionIndex = -1;
@@ -35,6 +37,10 @@ public:
 
     // Frees a clip still being collected (the channel stops or relinks).
     void ResetClip();
+
+    // Describes the channel's device for a message with `command` (zero-filled
+    // first): user id, the login's address text and port, and the alarmer.
+    void BuildAlarmerRecord(ALARMER_RECORD *record, uint32_t command) const;
 
 private:
     struct State;

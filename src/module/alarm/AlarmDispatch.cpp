@@ -1,0 +1,95 @@
+#include "module/alarm/AlarmDispatch.h"
+
+#include <string.h>
+
+#include "QprSocket.h"
+#include "base/usercontrol/UserCtrl.h"
+#include "module/alarm/AlarmMessage.h"
+#include "module/messcallback/MsgCallBack.h"
+
+namespace {
+
+constexpr uint16_t kFamilyIpv6 = 23;
+
+// What the alarmer and the record take from the login. The login's user lock
+// is not taken: its holder may be waiting for this channel to stop. The
+// address has a lock of its own; the serial number is set once at login.
+struct LoginView {
+    bool addressRead = false;
+    QPR_ADDR_T address{};
+    uint8_t serial[48] = {0};
+};
+
+LoginView ReadLogin(int32_t userId) {
+    LoginView view;
+    UserCtrl *users = GetUserCtrl();
+    if (!users || users->CheckUserIndex(userId) != 0) return view;
+    view.addressRead = users->GetUserAddress(userId, &view.address) == 0;
+    if (const USER_DEVICE_SUMMARY *info = users->GetDeviceInfo(userId))
+        memcpy(view.serial, info->serial, sizeof(view.serial));
+    return view;
+}
+
+}  // namespace
+
+// Hands each finished record to the application's message callback.
+class DispatchSink : public alarmrec::AlarmSink {
+public:
+    explicit DispatchSink(const CAlarmDispatcher &owner) : m_owner(owner) {}
+    void Deliver(uint32_t command, uint8_t *record, uint32_t length) override {
+        CMsgCallBack *callbacks = GetMsgCallBackInstance();
+        if (!callbacks) return;
+        ALARMER_RECORD alarmer;
+        m_owner.BuildAlarmerRecord(&alarmer, command);
+        callbacks->CallDVRMessCallBack(&alarmer, reinterpret_cast<char *>(record), length);
+    }
+
+private:
+    const CAlarmDispatcher &m_owner;
+};
+
+struct CAlarmDispatcher::State {
+    explicit State(const AlarmChannelInfo &c) : channel(c), parser(c.sessionIndex) {}
+    AlarmChannelInfo channel;
+    alarmrec::CAlarmMessageParser parser;
+};
+
+CAlarmDispatcher::CAlarmDispatcher(const AlarmChannelInfo &channel) : m_state(std::make_unique<State>(channel)) {}
+
+CAlarmDispatcher::~CAlarmDispatcher() = default;
+
+void CAlarmDispatcher::ProcessAlarmMessage(const uint8_t *message, size_t length) {
+    DispatchSink sink(*this);
+    m_state->parser.Process(message, length, sink);
+}
+
+void CAlarmDispatcher::ResetClip() { m_state->parser.ResetClip(); }
+
+void CAlarmDispatcher::BuildAlarmerRecord(ALARMER_RECORD *record, uint32_t command) const {
+    memset(record, 0, sizeof(*record));
+    const AlarmChannelInfo &channel = m_state->channel;
+    record->command = command;
+    record->userId = channel.userId;
+    const LoginView login = ReadLogin(channel.userId);
+    if (!login.addressRead) return;
+    char text[128];
+    if (!QPR_GetAddrStringEx(&login.address, text, sizeof(text))) return;
+    const size_t textLen = strnlen(text, sizeof(text));
+    memcpy(record->deviceAddress, text, textLen < sizeof(text) ? textLen : sizeof(text) - 1);
+    record->devicePort = QPR_GetAddrPort(&login.address);
+
+    // The alarmer (the part that style-4 callbacks receive).
+    ALARMER_V30 &a = record->alarmer;
+    a.byUserIdValid = 1;
+    a.bySerialValid = 1;
+    a.lUserID = channel.userId;
+    memcpy(a.sSerialNumber, login.serial, sizeof(a.sSerialNumber));
+    if (channel.passive && !channel.pushLogin) return;
+    a.wDevicePort = record->devicePort;
+    a.byAddrFamily = login.address.family == kFamilyIpv6 ? 1 : 0;
+    if (textLen > 0 && textLen < sizeof(a.sDeviceAddr)) {
+        memcpy(a.sDeviceAddr, text, textLen);
+        a.byDevicePortValid = 1;
+        a.byDeviceAddrValid = 1;
+    }
+}
