@@ -173,11 +173,13 @@ TEST_F(AlarmLinkTest, RelinksAfterTheDeviceClosedTheLink) {
     m_pusher->SetSetupStatus(12);
     const size_t setups = m_pusher->SetupCount();
     m_pusher->CloseLink();
-    // The closed link is seen by the channel's receive side; ticks go on
-    // until one finds the channel dead (the first at the latest).
-    const auto end = Clock::now() + std::chrono::milliseconds(kGuardMs);
-    while (m_pusher->SetupCount() == setups && Clock::now() < end) Tick(1);
+    // Once the channel has seen the link fail, the next tick relinks.
+    CAlarmSession *session = GetAlarmEngine()->GetSessionUnchecked(handle);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitLinkFailures(1, kGuardMs));
+    Tick(1);
     ASSERT_TRUE(WaitException(kReconnecting));
+    ASSERT_TRUE(m_pusher->WaitForSetups(setups + 1, kGuardMs));
     m_pusher->SetSetupStatus(1);
     ASSERT_TRUE(WaitException(kReconnected));
     ASSERT_TRUE(m_pusher->WaitForLinks(2, kGuardMs));
@@ -252,9 +254,7 @@ TEST_F(AlarmLinkTest, CloseWhileRelinkingEndsTheWaitAndPostsNothingMore) {
     Tick(7);
     ASSERT_TRUE(WaitException(kReconnecting));
     // The refused attempt has been made; the thread now waits the interval.
-    const auto end = Clock::now() + std::chrono::milliseconds(kGuardMs);
-    while (m_pusher->SetupCount() < 2 && Clock::now() < end) m_pusher->WaitForLinks(99, 10);
-    ASSERT_EQ(m_pusher->SetupCount(), 2u);
+    ASSERT_TRUE(m_pusher->WaitForSetups(2, kGuardMs));
     const auto start = Clock::now();
     EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(handle));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(60)) << "not the 600 s interval";

@@ -51,13 +51,15 @@ void AlarmPusher::OnRequest(const Request &request, Connection &connection) {
         m_cond.notify_all();
         return;
     }
-    if (!connection.SendReply(reply)) return;
+    // The link is kept before the answer goes out: once the client has its
+    // answer, a test can push on the link.
     const int fd = connection.DuplicateSocket();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_links.push_back(fd);
     }
     m_cond.notify_all();
+    connection.SendReply(reply);
 }
 
 void AlarmPusher::SetSetupStatus(uint32_t status) {
@@ -84,6 +86,11 @@ size_t AlarmPusher::LinkCount() const {
 bool AlarmPusher::WaitForLinks(size_t count, uint32_t timeoutMs) const {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_links.size() >= count; });
+}
+
+bool AlarmPusher::WaitForSetups(size_t count, uint32_t timeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_setups.size() >= count; });
 }
 
 std::vector<Request> AlarmPusher::Setups() const {

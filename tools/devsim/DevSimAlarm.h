@@ -43,6 +43,8 @@ public:
     size_t LinkCount() const;
     // Waits until at least `count` links were kept; false on time-out.
     bool WaitForLinks(size_t count, uint32_t timeoutMs) const;
+    // Waits until at least `count` set-ups were received; false on time-out.
+    bool WaitForSetups(size_t count, uint32_t timeoutMs) const;
     // The set-up requests seen, in order.
     std::vector<Request> Setups() const;
 

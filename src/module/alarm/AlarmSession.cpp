@@ -216,9 +216,13 @@ int32_t CAlarmSession::OnReceive(const uint8_t *data, uint32_t length, int32_t s
         return -1;
     }
     SDK_LOG(SDK_LOG_DEBUG, "Alarm chan [%d] recv error[%d]!", m_sessionIndex, status);
-    if (keep) return 0;
-    m_timeOutCount.store(m_timeOutLimit);  // the next watchdog tick relinks
-    return -1;
+    if (!keep) m_timeOutCount.store(m_timeOutLimit);  // the next watchdog tick relinks
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        ++m_linkFailures;
+        m_waitCond.notify_all();
+    }
+    return keep ? 0 : -1;
 }
 
 // ---- watchdog and relinking ---------------------------------------------------------------------
@@ -330,6 +334,11 @@ int32_t CAlarmSession::StopAlarm() {
         m_linkCounted = false;
     }
     return 0;
+}
+
+bool CAlarmSession::WaitLinkFailures(uint32_t count, uint32_t guardMs) {
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    return m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return m_linkFailures >= count; });
 }
 
 int32_t CAlarmSession::Fini() {

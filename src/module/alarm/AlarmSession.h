@@ -66,6 +66,9 @@ public:
     uint32_t TimeOutLimit() const { return m_timeOutLimit; }
     bool Passive() const { return m_passive; }
     bool PushLogin() const { return m_pushLogin; }
+    // Waits until the link has reported `count` receive failures in all
+    // (a closed or broken connection); false after `guardMs`.
+    bool WaitLinkFailures(uint32_t count, uint32_t guardMs);
 
 private:
     int32_t LinkToDVR();
@@ -100,6 +103,7 @@ private:
     std::mutex m_waitLock;
     std::condition_variable m_waitCond;
     bool m_stopPosted = false;
+    uint32_t m_linkFailures = 0;
 };
 
 #endif  // ALARM_SESSION_H
