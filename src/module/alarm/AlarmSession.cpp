@@ -111,6 +111,8 @@ int32_t CAlarmSession::LinkToDVR() {
         return -1;
     }
     UserCtrl *users = GetUserCtrl();
+    // A login that is gone (logged out meanwhile) has nothing to link to.
+    if (users->CheckUserIndex(m_userId) != 0) return -1;
     // A host name is looked up again; on failure the address known so far stays.
     users->RefreshUserAddress(m_userId);
     uint8_t content[kContentSize];
