@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "QprSocket.h"
+#include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/alarm/AlarmMessage.h"
 #include "module/messcallback/MsgCallBack.h"
@@ -39,8 +40,12 @@ public:
     void Deliver(uint32_t command, uint8_t *record, uint32_t length) override {
         CMsgCallBack *callbacks = GetMsgCallBackInstance();
         if (!callbacks) return;
+        // The thread's last error keeps the reason of the conversion.
+        SdkErrorCode error = 0;
+        GetGlobalCtrl()->GetLastError(&error);
         ALARMER_RECORD alarmer;
         m_owner.BuildAlarmerRecord(&alarmer, command);
+        GetGlobalCtrl()->SetLastError(error);
         callbacks->CallDVRMessCallBack(&alarmer, reinterpret_cast<char *>(record), length);
     }
 

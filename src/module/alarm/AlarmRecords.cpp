@@ -83,13 +83,13 @@ constexpr Field MilliI32(uint32_t dev, uint32_t app) { return {Op::MilliI32, dev
 // ---- alarm inputs and outputs -----------------------------------------------------------------------------
 
 constexpr Field kAlarmInfoFields[] = {
-    U32(0, 0), HookOf(kAlarmInputNumber24, 0, 4), BitsU32(8, 8, 4),
+    U32(0, 0), GetOnly(HookOf(kAlarmInputNumber24, 0, 4)), BitsU32(8, 8, 4),
     BitsU32(12, 24, 16), BitsU32(16, 88, 16), BitsU32(20, 152, 16),
 };
 constexpr RecordKind kAlarmInfo = GetPlain("ConvertAlarmInfo", 24, 216, kAlarmInfoFields);
 
 constexpr Field kAlarmInfoV30Fields[] = {
-    U32(0, 0),           HookOf(kAlarmInputNumberV30, 4, 4), BitsLsb(36, 8, 96), BitsLsb(52, 104, 64),
+    U32(0, 0),           GetOnly(HookOf(kAlarmInputNumberV30, 4, 4)), BitsLsb(36, 8, 96), BitsLsb(52, 104, 64),
     BitsLsb(68, 168, 64), BitsLsb(84, 232, 33),
 };
 constexpr RecordKind kAlarmInfoV30 = GetPlain("ConvertAlarmInfoV30", 100, 268, kAlarmInfoV30Fields);
@@ -166,7 +166,7 @@ constexpr RecordKind kMobileInfo = GetPlain("ConvertMobileAlarmInfo", 32, 252, k
 
 // The V30 body without its 3 reserved bytes: the device text follows the flags directly.
 constexpr Field kMobileInfoV30Fields[] = {
-    U32(4, 0),             HookOf(kAlarmInputNumberV30, 8, 4), BitsLsb(40, 8, 96), BitsLsb(56, 104, 64),
+    U32(4, 0),             GetOnly(HookOf(kAlarmInputNumberV30, 8, 4)), BitsLsb(40, 8, 96), BitsLsb(56, 104, 64),
     BitsLsb(72, 168, 64),  BitsLsb(88, 232, 33),
 };
 constexpr RecordKind kMobileInfoV30 = GetPlain("ConvertMobileAlarmInfoV30", 108, 304, kMobileInfoV30Fields);

@@ -129,7 +129,7 @@ int32_t PdcTimeBlock(uint8_t *dev, uint8_t *app, int32_t direction, const Conver
     return 0;
 }
 constexpr HookDesc kPdcTime = {"people counting time block", 44, 140, PdcTimeBlock};
-constexpr Field kPdcFields[] = {Copy(4, 4, 2), Sub(kAddr, 8, 8), HookOf(kPdcTime, 0, 156), U32(136, 296, 2)};
+constexpr Field kPdcFields[] = {Copy(4, 4, 2), Sub(kAddr, 8, 8), GetOnly(HookOf(kPdcTime, 0, 156)), U32(136, 296, 2)};
 constexpr RecordKind kPdc = GetKind("ConvertPdcResult", 184, 344, SizeWord::U32BE, kPdcFields);
 
 // ---- line and statistics rules, snapshots of rules, rule lists --------------------------------------------
@@ -174,7 +174,7 @@ int32_t StoredMilli(uint8_t *dev, uint8_t *app, int32_t direction, const Convert
     return 0;
 }
 constexpr HookDesc kStoredMilli = {"stored thousandths", 4, 4, StoredMilli};
-constexpr Field kRuleValueRateFields[] = {HookOf(kStoredMilli, 16, 16)};
+constexpr Field kRuleValueRateFields[] = {GetOnly(HookOf(kStoredMilli, 16, 16))};
 constexpr RecordKind kRuleValueRate = Block("rule value: rate", 20, 20, kRuleValueRateFields);
 constexpr Field kRuleValueWordFields[] = {U32(12, 12)};
 constexpr RecordKind kRuleValueWord = Block("rule value: word", 20, 20, kRuleValueWordFields);
