@@ -17,6 +17,7 @@
 #include "Brevant.h"
 #include "DevSimAlarm.h"
 #include "LoginTestUtil.h"
+#include "alarm/AlarmFixtures.h"
 #include "module/alarm/TimeoutProxy.h"
 
 namespace alarmtest {
@@ -34,7 +35,32 @@ constexpr DWORD kChannelBroken = 0x8002;
 struct Message {
     LONG command;
     Bytes record;
+    std::vector<std::string> pointerFaults;  // pointer checks that failed in the callback
 };
+
+// Checks the pointer fields of a delivered record while its buffer is alive.
+inline std::vector<std::string> CheckPointers(const std::vector<alarmfix::PointerCheck> &checks, const char *buffer,
+                                              DWORD length) {
+    std::vector<std::string> faults;
+    for (const alarmfix::PointerCheck &c : checks) {
+        const std::string where = "pointer at " + std::to_string(c.at);
+        if (c.at + sizeof(void *) > length) {
+            faults.push_back(where + " outside the record");
+            continue;
+        }
+        const uint8_t *p;
+        memcpy(&p, buffer + c.at, sizeof(p));
+        if (c.target == alarmfix::kNull) {
+            if (p) faults.push_back(where + " not null");
+        } else if (c.target == alarmfix::kOutside) {
+            const Bytes want = alarmfix::Decode(c.outsideHex);
+            if (!p || memcmp(p, want.data(), want.size()) != 0) faults.push_back(where + " misses the list");
+        } else if (p != reinterpret_cast<const uint8_t *>(buffer) + c.target) {
+            faults.push_back(where + " does not address offset " + std::to_string(c.target));
+        }
+    }
+    return faults;
+}
 struct Exception {
     DWORD type;
     LONG user;
@@ -89,7 +115,9 @@ protected:
         AlarmLinkTest *self = static_cast<AlarmLinkTest *>(user);
         {
             std::lock_guard<std::mutex> guard(self->m_lock);
-            self->m_messages.push_back({command, Bytes(buffer, buffer + length)});
+            Message m{command, Bytes(buffer, buffer + length), {}};
+            if (self->m_pointerChecks) m.pointerFaults = CheckPointers(*self->m_pointerChecks, buffer, length);
+            self->m_messages.push_back(std::move(m));
         }
         self->m_cond.notify_all();
         if (self->m_onMessage) self->m_onMessage(command);
@@ -149,6 +177,7 @@ protected:
     std::vector<Message> m_messages;
     std::vector<Exception> m_exceptions;
     std::function<void(LONG)> m_onMessage;
+    const std::vector<alarmfix::PointerCheck> *m_pointerChecks = nullptr;  // guarded by m_lock
     std::function<void(DWORD, LONG)> m_onException;
 };
 
