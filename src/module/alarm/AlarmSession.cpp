@@ -75,7 +75,7 @@ int32_t CAlarmSession::InitSession(int32_t sessionIndex, int32_t userId, uint32_
         std::lock_guard<std::mutex> guard(m_waitLock);
         m_stopPosted = false;
     }
-    if (!m_proxy) m_proxy = GetTimeoutProxy();
+    m_proxy = GetTimeoutProxy();
     return 0;
 }
 

@@ -58,9 +58,6 @@ public:
     static int32_t AlarmRecvDataCallBack(void *user, void *buffer, uint32_t length, int32_t status);
     static int32_t AlarmTimeoutCallBack(void *user, void *buffer, uint32_t length, int32_t status);
 
-    // For tests: the watchdog the channel registers with (default: the
-    // process-wide one). Set before StartAlarm.
-    void SetTimeoutProxy(TimeoutProxy *proxy) { m_proxy = proxy; }
     uint32_t Command() const { return m_command; }
     int32_t LinkId() const { return m_link.load(); }
     uint32_t TimeOutLimit() const { return m_timeOutLimit; }
@@ -95,7 +92,7 @@ private:
     bool m_pushLogin = false;
     bool m_registered = false;
     bool m_linkCounted = false;
-    TimeoutProxy *m_proxy = nullptr;
+    TimeoutProxy *m_proxy = nullptr;  // the process-wide watchdog
     std::shared_ptr<CAlarmDispatcher> m_dispatcher;
 
     // The stop semaphore (posted by StopAlarm) and the wake-up of the
