@@ -210,6 +210,7 @@ TEST_F(AlarmLinkTest, RelinksAfterSilence) {
     ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
     Tick(6);
     PushAndReceive(1);  // the count starts anew
+    Settle(handle);
     Tick(6);
     EXPECT_EQ(m_pusher->SetupCount(), 1u) << "six silent periods after a message are not yet dead";
     EXPECT_TRUE(Exceptions().empty());
@@ -296,6 +297,35 @@ TEST_F(AlarmLinkTest, CloseFromInsideTheMessageCallback) {
     m_onMessage = nullptr;
     PushAndReceive(3);
     EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(again));
+}
+
+// The watchdog finds the channel dead while a message is being delivered:
+// the link is not handed to a relink under that delivery, so a close from
+// inside the callback does not wait for a relink that waits for the callback.
+TEST_F(AlarmLinkTest, CloseInsideTheCallbackWhileTheWatchdogFindsTheChannelDead) {
+    const LONG user = StartAlarmDevice();
+    const LONG handle = NET_VIG_SetupAlarmChan_V30(user);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<BOOL> closed;
+    m_onMessage = [&](LONG) {
+        entered.set_value();
+        released.wait();
+        closed.set_value(NET_VIG_CloseAlarmChan_V30(handle));
+    };
+    ASSERT_TRUE(m_pusher->PushMessage(kAlarmInfoType, AlarmInfoRecord(1)));
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::milliseconds(kGuardMs)), std::future_status::ready);
+    Tick(7);  // six silent periods and the one that finds the count at its limit
+    release.set_value();
+    auto result = closed.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kGuardMs)), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+    EXPECT_TRUE(m_pusher->WaitClientClosed(0, kGuardMs));
+    EXPECT_TRUE(Exceptions().empty());
+    m_onMessage = nullptr;
 }
 
 TEST_F(AlarmLinkTest, CloseFromTheReconnectingException) {

@@ -18,6 +18,7 @@
 #include "DevSimAlarm.h"
 #include "LoginTestUtil.h"
 #include "alarm/AlarmFixtures.h"
+#include "module/alarm/AlarmEngine.h"
 #include "module/alarm/TimeoutProxy.h"
 
 namespace alarmtest {
@@ -164,6 +165,13 @@ protected:
         EXPECT_EQ(m.command, kAlarmInfoCommand);
         EXPECT_EQ(m.record.size(), 216u);
         EXPECT_EQ(FirstWord(m.record), alarmType);
+    }
+    // Waits until the channel's receive callback has returned (a tick meeting
+    // a running delivery leaves the link alone).
+    void Settle(LONG handle) {
+        CAlarmSession *session = GetAlarmEngine()->GetSessionUnchecked(handle);
+        ASSERT_NE(session, nullptr);
+        ASSERT_TRUE(session->WaitDeliveriesDone(kGuardMs));
     }
     // Ticks the watchdog `count` times, each tick finished on return.
     void Tick(int count) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <new>
+#include <thread>
 #include <system_error>
 
 #include "base/globalcontrol/GlobalCtrl.h"
@@ -179,14 +180,34 @@ void CAlarmSession::PostException(uint32_t type) {
 int32_t CAlarmSession::AlarmRecvDataCallBack(void *user, void *buffer, uint32_t length, int32_t status) {
     CAlarmSession *self = static_cast<CAlarmSession *>(user);
     if (!self) return -1;
+    // A delivery on a link that the watchdog has just handed to a relink is
+    // dropped: the relink destroys that link and waits for this callback,
+    // which must then not reach the application (a close from there would
+    // wait for the relink in turn).
+    self->m_delivering.fetch_add(1);
+    uint32_t dropping;
+    while ((dropping = self->m_dropping.load()) == kDropDeciding) std::this_thread::yield();
+    if (dropping == kDropCommitted) {
+        self->m_delivering.fetch_sub(1);
+        return -1;
+    }
     CAlarmSession *outer = t_inCallBack;
     const bool outerStopped = t_stoppedInside;
     t_inCallBack = self;
     t_stoppedInside = false;
     int32_t result = self->OnReceive(static_cast<const uint8_t *>(buffer), length, status);
-    if (t_stoppedInside) result = -1;  // the channel is gone: nothing of it may be touched
+    const bool stopped = t_stoppedInside;
     t_inCallBack = outer;
     t_stoppedInside = outerStopped;
+    if (stopped) return -1;  // the channel is gone: nothing of it may be touched
+    self->m_delivering.fetch_sub(1);
+    const bool failure = status != COMMAND_RECV_DATA && status != COMMAND_RECV_TIMEOUT;
+    if (failure || self->m_idleWaiters.load() != 0) {
+        // Link failures are counted once the callback has left the channel.
+        std::lock_guard<std::mutex> guard(self->m_waitLock);
+        if (failure) ++self->m_linkFailures;
+        self->m_waitCond.notify_all();
+    }
     return result;
 }
 
@@ -218,13 +239,9 @@ int32_t CAlarmSession::OnReceive(const uint8_t *data, uint32_t length, int32_t s
         return -1;
     }
     SDK_LOG(SDK_LOG_DEBUG, "Alarm chan [%d] recv error[%d]!", m_sessionIndex, status);
-    if (!keep) m_timeOutCount.store(m_timeOutLimit);  // the next watchdog tick relinks
-    {
-        std::lock_guard<std::mutex> guard(m_waitLock);
-        ++m_linkFailures;
-        m_waitCond.notify_all();
-    }
-    return keep ? 0 : -1;
+    if (keep) return 0;
+    m_timeOutCount.store(m_timeOutLimit);  // the next watchdog tick relinks
+    return -1;
 }
 
 // ---- watchdog and relinking ---------------------------------------------------------------------
@@ -242,6 +259,15 @@ int32_t CAlarmSession::OnTick() {
         m_timeOutCount.store(count + 1);
         return 0;
     }
+    // The link is not handed to a relink under a running delivery (the next
+    // tick decides again); a delivery that starts from here on sees the
+    // decision and stays away from the application.
+    m_dropping.store(kDropDeciding);
+    if (m_delivering.load() != 0) {
+        m_dropping.store(kDropNone);  // the next tick decides again
+        return 0;
+    }
+    m_dropping.store(kDropCommitted);
     m_timeOutCount.store(0);
     m_reconnecting.store(1);
     // The previous thread has cleared the flag as its last step.
@@ -252,6 +278,7 @@ int32_t CAlarmSession::OnTick() {
     } catch (const std::system_error &e) {
         SDK_ERROR("[%d] Alarm create ReConnectThread failed[syserr: %d]", m_sessionIndex, e.code().value());
         m_reconnecting.store(0);
+        m_dropping.store(kDropNone);
         return -1;
     }
     return 0;
@@ -262,6 +289,7 @@ void CAlarmSession::ReConnectThread() {
     DropLink();
     // No callback of the old link runs any more, and the next link has none yet.
     if (m_dispatcher) m_dispatcher->ResetClip();
+    m_dropping.store(kDropNone);
     int32_t enabled = 0;
     int32_t interval = 0;
     GetGlobalCtrl()->GetReconnect(&enabled, &interval);
@@ -341,6 +369,18 @@ int32_t CAlarmSession::StopAlarm() {
 bool CAlarmSession::WaitLinkFailures(uint32_t count, uint32_t guardMs) {
     std::unique_lock<std::mutex> lock(m_waitLock);
     return m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return m_linkFailures >= count; });
+}
+
+bool CAlarmSession::WaitDeliveriesDone(uint32_t guardMs) {
+    m_idleWaiters.fetch_add(1);
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(m_waitLock);
+        done = m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs),
+                                   [&] { return m_delivering.load() == 0; });
+    }
+    m_idleWaiters.fetch_sub(1);
+    return done;
 }
 
 int32_t CAlarmSession::Fini() {

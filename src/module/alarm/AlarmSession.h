@@ -66,6 +66,8 @@ public:
     // Waits until the link has reported `count` receive failures in all
     // (a closed or broken connection); false after `guardMs`.
     bool WaitLinkFailures(uint32_t count, uint32_t guardMs);
+    // Waits until no receive callback of the channel runs; false after `guardMs`.
+    bool WaitDeliveriesDone(uint32_t guardMs);
 
 private:
     int32_t LinkToDVR();
@@ -86,6 +88,12 @@ private:
     std::atomic<uint32_t> m_stoppedWhileWaiting{0};
     std::atomic<uint32_t> m_stop{0};
     std::atomic<uint32_t> m_dataSeen{0};
+    // Receive callbacks running, and the watchdog's hand-over of the link to
+    // a relink (none, being decided, committed: the link is to be dropped).
+    enum : uint32_t { kDropNone = 0, kDropDeciding = 1, kDropCommitted = 2 };
+    std::atomic<int32_t> m_delivering{0};
+    std::atomic<uint32_t> m_dropping{kDropNone};
+    std::atomic<int32_t> m_idleWaiters{0};
     uint8_t m_setupRecord[kSetupRecordSize] = {};
     bool m_passive = false;
     int32_t m_pushSocket = -1;
