@@ -83,6 +83,13 @@ int32_t CAlarmSession::InitSession(int32_t sessionIndex, int32_t userId, uint32_
 int32_t CAlarmSession::StartAlarm(const void *setupRecord) {
     SDK_LOG(SDK_LOG_DEBUG, "[%d]StartAlarm in", m_sessionIndex);
     if (setupRecord) memcpy(m_setupRecord, setupRecord, kSetupRecordSize);
+    int32_t environment = 0;
+    GetGlobalCtrl()->GetNetworkEnvironment(&environment);
+    const uint32_t timeOut = environment != 0 ? kLinkTimeOutSlowNetMs : kLinkTimeOutMs;
+    // Known before the link delivers anything. A receive time-out shorter
+    // than one link time-out still allows one silent period.
+    m_timeOutLimit = GetGlobalCtrl()->GetScaledRecvTimeOut() / timeOut;
+    if (m_timeOutLimit < 1) m_timeOutLimit = 1;
     if (LinkToDVR() != 0) return -1;
     if (!m_passive) {
         const TimeoutProxyEntry entry = {m_sessionIndex, &CAlarmSession::AlarmTimeoutCallBack, this};
@@ -94,13 +101,7 @@ int32_t CAlarmSession::StartAlarm(const void *setupRecord) {
         }
         m_registered = true;
     }
-    int32_t environment = 0;
-    GetGlobalCtrl()->GetNetworkEnvironment(&environment);
-    const uint32_t timeOut = environment != 0 ? kLinkTimeOutSlowNetMs : kLinkTimeOutMs;
     CommandSetRecvTimeOut(m_link.load(), timeOut);
-    // A receive time-out shorter than one link time-out still allows one silent period.
-    m_timeOutLimit = GetGlobalCtrl()->GetScaledRecvTimeOut() / timeOut;
-    if (m_timeOutLimit < 1) m_timeOutLimit = 1;
     GetUserCtrl()->IncLinkNum(kModuleId, m_userId);
     m_linkCounted = true;
     return 0;
