@@ -227,6 +227,26 @@ TEST_F(AlarmLinkTest, RelinksAfterSilence) {
     EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(handle));
 }
 
+// A heartbeat (device alarm type 2) delivers nothing but shows the link alive.
+TEST_F(AlarmLinkTest, HeartbeatsKeepASilentChannelUp) {
+    const LONG user = StartAlarmDevice();
+    const LONG handle = NET_VIG_SetupAlarmChan_V30(user);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
+    CAlarmSession *session = GetAlarmEngine()->GetSessionUnchecked(handle);
+    ASSERT_NE(session, nullptr);
+    Tick(6);
+    ASSERT_TRUE(m_pusher->PushMessage(2, {}));
+    ASSERT_TRUE(session->WaitReceived(1, kGuardMs));
+    Tick(6);
+    EXPECT_EQ(m_pusher->SetupCount(), 1u);
+    EXPECT_TRUE(Exceptions().empty());
+    Tick(1);
+    ASSERT_TRUE(WaitException(kReconnected));
+    EXPECT_TRUE(Messages().empty()) << "heartbeats reach no application";
+    EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(handle));
+}
+
 TEST_F(AlarmLinkTest, RelinkingOffPostsTheBrokenChannelOnce) {
     ASSERT_TRUE(NET_VIG_SetReconnect(20, FALSE));
     const LONG user = StartAlarmDevice();

@@ -171,7 +171,7 @@ protected:
     void Settle(LONG handle) {
         CAlarmSession *session = GetAlarmEngine()->GetSessionUnchecked(handle);
         ASSERT_NE(session, nullptr);
-        ASSERT_TRUE(session->WaitDeliveriesDone(kGuardMs));
+        ASSERT_TRUE(session->WaitReceived(0, kGuardMs));
     }
     // Ticks the watchdog `count` times, each tick finished on return.
     void Tick(int count) {

@@ -215,6 +215,7 @@ int32_t CAlarmSession::AlarmRecvDataCallBack(void *user, void *buffer, uint32_t 
 int32_t CAlarmSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
     if (m_stop.load() != 0) return -1;
     if (status == COMMAND_RECV_DATA) {
+        m_received.fetch_add(1);
         m_dataSeen.store(1);
         m_timeOutCount.store(0);
         if (m_reconnecting.load() != 0) {
@@ -372,13 +373,14 @@ bool CAlarmSession::WaitLinkFailures(uint32_t count, uint32_t guardMs) {
     return m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return m_linkFailures >= count; });
 }
 
-bool CAlarmSession::WaitDeliveriesDone(uint32_t guardMs) {
+bool CAlarmSession::WaitReceived(uint32_t count, uint32_t guardMs) {
     m_idleWaiters.fetch_add(1);
     bool done;
     {
         std::unique_lock<std::mutex> lock(m_waitLock);
-        done = m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs),
-                                   [&] { return m_delivering.load() == 0; });
+        done = m_waitCond.wait_for(lock, std::chrono::milliseconds(guardMs), [&] {
+            return m_received.load() >= count && m_delivering.load() == 0;
+        });
     }
     m_idleWaiters.fetch_sub(1);
     return done;

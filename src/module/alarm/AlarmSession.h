@@ -66,8 +66,9 @@ public:
     // Waits until the link has reported `count` receive failures in all
     // (a closed or broken connection); false after `guardMs`.
     bool WaitLinkFailures(uint32_t count, uint32_t guardMs);
-    // Waits until no receive callback of the channel runs; false after `guardMs`.
-    bool WaitDeliveriesDone(uint32_t guardMs);
+    // Waits until the channel has received `count` messages in all (whatever
+    // they were) and no receive callback of it runs; false after `guardMs`.
+    bool WaitReceived(uint32_t count, uint32_t guardMs);
 
 private:
     int32_t LinkToDVR();
@@ -94,6 +95,7 @@ private:
     std::atomic<int32_t> m_delivering{0};
     std::atomic<uint32_t> m_dropping{kDropNone};
     std::atomic<int32_t> m_idleWaiters{0};
+    std::atomic<uint32_t> m_received{0};  // messages received on every link so far
     uint8_t m_setupRecord[kSetupRecordSize] = {};
     bool m_passive = false;
     int32_t m_pushSocket = -1;
