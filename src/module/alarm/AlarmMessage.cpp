@@ -96,6 +96,8 @@ void CAlarmMessageParser::ProcessRow(uint32_t type, const uint8_t *payload, size
         SDK_DEBUG("[%d] Snap new alarm of %zu bytes carries no pictures, dropped", m_index, length);
         return;
     }
+    if (type == 102 || type == 103 || type == 120 || type == 121)  // the analysis results
+        SDK_DEBUG("[%d] FormatMsgHeader nCommand %#x", m_index, row.command);
     if (length < row.wireSize) {
         SDK_ERROR("[%d] Alarm type[%u] record of %zu bytes is shorter than its %u bytes", m_index, type, length,
                   row.wireSize);
