@@ -86,11 +86,11 @@ void CAlarmMessageParser::Process(const uint8_t *message, size_t length, AlarmSi
         return;
     }
     if (row->logText) SDK_INFO(row->logText, m_index, payloadLen >= 4 ? (int32_t)LoadBE32(payload) : 0);
-    ProcessRow(type, payload, payloadLen, sink);
+    ProcessRow(*row, type, payload, payloadLen, sink);
 }
 
-void CAlarmMessageParser::ProcessRow(uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink) {
-    const AlarmTypeRow &row = *FindAlarmTypeRow(type);
+void CAlarmMessageParser::ProcessRow(const AlarmTypeRow &row, uint32_t type, const uint8_t *payload, size_t length,
+                                     AlarmSink &sink) {
     if (!row.convert || row.command == 0) return;  // received and logged only
     if (type == 170 && length <= kSnapNewWireSize) {
         SDK_DEBUG("[%d] Snap new alarm of %zu bytes carries no pictures, dropped", m_index, length);
