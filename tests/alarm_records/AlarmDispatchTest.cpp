@@ -299,3 +299,41 @@ TEST(AlarmerRecord, AddressTextEmptyOrTooLongLeavesTheAlarmerAddressInvalid) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace alarmtest;
+
+// The application closes the channel from inside its callback: the
+// dispatcher is destroyed while it delivers.
+CAlarmDispatcher *g_closing = nullptr;
+int g_closed = 0;
+BOOL CloseOnMessage(LONG, LONG, char *buffer, DWORD length) {
+    volatile char last = buffer[length - 1];
+    (void)last;
+    delete g_closing;
+    g_closing = nullptr;
+    ++g_closed;
+    return TRUE;
+}
+
+TEST_F(AlarmTest, TheCallbackMayDestroyTheDispatcherWhileItDelivers) {
+    GetMsgCallBackInstance()->SetMessCallBackEx(CloseOnMessage);
+    for (const alarmfix::Fixture &f : alarmfix::Fixtures()) {
+        if (f.command == 0) continue;
+        SCOPED_TRACE(f.name);
+        g_closed = 0;
+        g_closing = new CAlarmDispatcher(AlarmChannelInfo{0, 1, false, false});
+        for (const Message &m : f.messages) {
+            ASSERT_NE(g_closing, nullptr);
+            const std::vector<uint8_t> bytes = alarmfix::Encode(m);
+            g_closing->ProcessAlarmMessage(bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(g_closed, 1);
+        EXPECT_EQ(g_closing, nullptr);
+        delete g_closing;
+        g_closing = nullptr;
+    }
+}
+
+}  // namespace

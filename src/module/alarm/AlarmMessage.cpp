@@ -262,16 +262,18 @@ void CAlarmMessageParser::ClipChunk(const uint8_t *payload, size_t length, uint3
 }
 
 void CAlarmMessageParser::ClipEnd(AlarmSink &sink) {
-    m_nextChunk = 0;
+    // The assembly is taken over and reset before the delivery: the
+    // application may close the channel, and so destroy this parser, from
+    // inside its callback.
+    FreeOnExit clip{m_clip};
+    const size_t size = m_clipSize;
+    const bool complete = m_received == m_announced;
     const uint32_t length = m_announced + kSnapWireSize;
-    if (m_received == m_announced) {
-        ProcessSnap(m_clip, m_clipSize, length, sink);
-    } else if (m_clip) {
-        // An incomplete clip is marked so; the snapshot check then decides.
-        memset(m_clip + kClipLengthAt, 0xFF, 4);
-        ProcessSnap(m_clip, m_clipSize, length, sink);
-    }
+    m_clip = nullptr;
     ResetClip();
+    uint8_t *record = static_cast<uint8_t *>(clip.p);
+    if (!complete && record) memset(record + kClipLengthAt, 0xFF, 4);  // marked incomplete; the check decides
+    if (complete || record) ProcessSnap(record, size, length, sink);
 }
 
 void CAlarmMessageParser::ProcessSnap(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink) {
