@@ -267,3 +267,73 @@ TEST_F(AlarmerTest, TheDeliveredMessageCarriesTheAlarmer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlarmerRecord, AddressTextEmptyOrTooLongLeavesTheAlarmerAddressInvalid) {
+    const std::string longText(128, 'a');
+    const uint8_t serial[48] = {'S', 'N'};
+    struct Case {
+        const char *name;
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"usable text", "10.1.2.3", true},
+        {"empty text", "", false},
+        {"text of 128 characters", longText.c_str(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ALARMER_RECORD r;
+        FillAlarmerRecord(&r, 0x1100, AlarmChannelInfo{0, 9, false, false}, AlarmLoginView{c.text, 8000, true, serial});
+        EXPECT_EQ(r.devicePort, 8000);
+        EXPECT_EQ(strnlen(r.deviceAddress, sizeof(r.deviceAddress)), std::min<size_t>(strlen(c.text), 127));
+        EXPECT_EQ(r.alarmer.byUserIdValid, 1);
+        EXPECT_EQ(r.alarmer.wDevicePort, 8000) << "port and family are filled all the same";
+        EXPECT_EQ(r.alarmer.byAddrFamily, 1);
+        EXPECT_EQ(r.alarmer.byDevicePortValid, c.valid ? 1 : 0);
+        EXPECT_EQ(r.alarmer.byDeviceAddrValid, c.valid ? 1 : 0);
+        EXPECT_STREQ(r.alarmer.sDeviceAddr, c.valid ? c.text : "");
+        EXPECT_EQ(r.alarmer.sSerialNumber[1], 'N');
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace alarmtest;
+
+// The application closes the channel from inside its callback: the
+// dispatcher is destroyed while it delivers.
+CAlarmDispatcher *g_closing = nullptr;
+int g_closed = 0;
+BOOL CloseOnMessage(LONG, LONG, char *buffer, DWORD length) {
+    volatile char last = buffer[length - 1];
+    (void)last;
+    delete g_closing;
+    g_closing = nullptr;
+    ++g_closed;
+    return TRUE;
+}
+
+TEST_F(AlarmTest, TheCallbackMayDestroyTheDispatcherWhileItDelivers) {
+    GetMsgCallBackInstance()->SetMessCallBackEx(CloseOnMessage);
+    for (const alarmfix::Fixture &f : alarmfix::Fixtures()) {
+        if (f.command == 0) continue;
+        SCOPED_TRACE(f.name);
+        g_closed = 0;
+        g_closing = new CAlarmDispatcher(AlarmChannelInfo{0, 1, false, false});
+        for (const Message &m : f.messages) {
+            ASSERT_NE(g_closing, nullptr);
+            const std::vector<uint8_t> bytes = alarmfix::Encode(m);
+            g_closing->ProcessAlarmMessage(bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(g_closed, 1);
+        EXPECT_EQ(g_closing, nullptr);
+        delete g_closing;
+        g_closing = nullptr;
+    }
+}
+
+}  // namespace

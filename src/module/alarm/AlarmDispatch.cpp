@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "QprSocket.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -71,29 +73,40 @@ void CAlarmDispatcher::ProcessAlarmMessage(const uint8_t *message, size_t length
 void CAlarmDispatcher::ResetClip() { m_state->parser.ResetClip(); }
 
 void CAlarmDispatcher::BuildAlarmerRecord(ALARMER_RECORD *record, uint32_t command) const {
-    memset(record, 0, sizeof(*record));
     const AlarmChannelInfo &channel = m_state->channel;
+    const LoginView login = ReadLogin(channel.userId);
+    char text[128];
+    AlarmLoginView view;
+    if (login.addressRead && QPR_GetAddrStringEx(&login.address, text, sizeof(text))) {
+        view.addressText = text;
+        view.port = QPR_GetAddrPort(&login.address);
+        view.ipv6 = login.address.family == kFamilyIpv6;
+    }
+    view.serial = login.serial;
+    FillAlarmerRecord(record, command, channel, view);
+}
+
+void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChannelInfo &channel,
+                       const AlarmLoginView &login) {
+    memset(record, 0, sizeof(*record));
     record->command = command;
     record->userId = channel.userId;
-    const LoginView login = ReadLogin(channel.userId);
-    if (!login.addressRead) return;
-    char text[128];
-    if (!QPR_GetAddrStringEx(&login.address, text, sizeof(text))) return;
-    const size_t textLen = strnlen(text, sizeof(text));
-    memcpy(record->deviceAddress, text, textLen < sizeof(text) ? textLen : sizeof(text) - 1);
-    record->devicePort = QPR_GetAddrPort(&login.address);
+    if (!login.addressText) return;  // the rest stays 0; the message is delivered all the same
+    const size_t textLen = strlen(login.addressText);
+    memcpy(record->deviceAddress, login.addressText, std::min(textLen, sizeof(record->deviceAddress) - 1));
+    record->devicePort = login.port;
 
     // The alarmer (the part that style-4 callbacks receive).
     ALARMER_V30 &a = record->alarmer;
     a.byUserIdValid = 1;
     a.bySerialValid = 1;
     a.lUserID = channel.userId;
-    memcpy(a.sSerialNumber, login.serial, sizeof(a.sSerialNumber));
+    if (login.serial) memcpy(a.sSerialNumber, login.serial, sizeof(a.sSerialNumber));
     if (channel.passive && !channel.pushLogin) return;
-    a.wDevicePort = record->devicePort;
-    a.byAddrFamily = login.address.family == kFamilyIpv6 ? 1 : 0;
+    a.wDevicePort = login.port;
+    a.byAddrFamily = login.ipv6 ? 1 : 0;
     if (textLen > 0 && textLen < sizeof(a.sDeviceAddr)) {
-        memcpy(a.sDeviceAddr, text, textLen);
+        memcpy(a.sDeviceAddr, login.addressText, textLen);
         a.byDevicePortValid = 1;
         a.byDeviceAddrValid = 1;
     }

@@ -23,6 +23,18 @@ struct AlarmChannelInfo {
     bool pushLogin = false;  // passive channel of a push-mode login
 };
 
+// What the description of the sending device takes from the login.
+struct AlarmLoginView {
+    const char *addressText = nullptr;  // null: the address could not be read or turned into text
+    uint16_t port = 0;                  // host order
+    bool ipv6 = false;
+    const uint8_t *serial = nullptr;    // 48 bytes, or null
+};
+
+// Fills `record` (zero-filled first) for a message with `command` on `channel`.
+void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChannelInfo &channel,
+                       const AlarmLoginView &login);
+
 class CAlarmDispatcher {
 public:
     explicit CAlarmDispatcher(const AlarmChannelInfo &channel);

@@ -86,16 +86,18 @@ void CAlarmMessageParser::Process(const uint8_t *message, size_t length, AlarmSi
         return;
     }
     if (row->logText) SDK_INFO(row->logText, m_index, payloadLen >= 4 ? (int32_t)LoadBE32(payload) : 0);
-    ProcessRow(type, payload, payloadLen, sink);
+    ProcessRow(*row, type, payload, payloadLen, sink);
 }
 
-void CAlarmMessageParser::ProcessRow(uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink) {
-    const AlarmTypeRow &row = *FindAlarmTypeRow(type);
+void CAlarmMessageParser::ProcessRow(const AlarmTypeRow &row, uint32_t type, const uint8_t *payload, size_t length,
+                                     AlarmSink &sink) {
     if (!row.convert || row.command == 0) return;  // received and logged only
     if (type == 170 && length <= kSnapNewWireSize) {
         SDK_DEBUG("[%d] Snap new alarm of %zu bytes carries no pictures, dropped", m_index, length);
         return;
     }
+    if (type == 102 || type == 103 || type == 120 || type == 121)  // the analysis results
+        SDK_DEBUG("[%d] FormatMsgHeader nCommand %#x", m_index, row.command);
     if (length < row.wireSize) {
         SDK_ERROR("[%d] Alarm type[%u] record of %zu bytes is shorter than its %u bytes", m_index, type, length,
                   row.wireSize);
@@ -260,16 +262,18 @@ void CAlarmMessageParser::ClipChunk(const uint8_t *payload, size_t length, uint3
 }
 
 void CAlarmMessageParser::ClipEnd(AlarmSink &sink) {
-    m_nextChunk = 0;
+    // The assembly is taken over and reset before the delivery: the
+    // application may close the channel, and so destroy this parser, from
+    // inside its callback.
+    FreeOnExit clip{m_clip};
+    const size_t size = m_clipSize;
+    const bool complete = m_received == m_announced;
     const uint32_t length = m_announced + kSnapWireSize;
-    if (m_received == m_announced) {
-        ProcessSnap(m_clip, m_clipSize, length, sink);
-    } else if (m_clip) {
-        // An incomplete clip is marked so; the snapshot check then decides.
-        memset(m_clip + kClipLengthAt, 0xFF, 4);
-        ProcessSnap(m_clip, m_clipSize, length, sink);
-    }
+    m_clip = nullptr;
     ResetClip();
+    uint8_t *record = static_cast<uint8_t *>(clip.p);
+    if (!complete && record) memset(record + kClipLengthAt, 0xFF, 4);  // marked incomplete; the check decides
+    if (complete || record) ProcessSnap(record, size, length, sink);
 }
 
 void CAlarmMessageParser::ProcessSnap(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink) {

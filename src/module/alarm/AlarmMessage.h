@@ -17,6 +17,8 @@
 
 namespace alarmrec {
 
+struct AlarmTypeRow;
+
 // Receives the finished records, synchronously; `record` is valid only
 // during the call.
 class AlarmSink {
@@ -48,7 +50,7 @@ public:
     uint32_t NextChunk() const { return m_nextChunk; }
 
 private:
-    void ProcessRow(uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink);
+    void ProcessRow(const AlarmTypeRow &row, uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink);
     void ProcessDefendDev(const uint8_t *payload, size_t length, AlarmSink &sink);
     void StartSnap(const uint8_t *payload, size_t length, AlarmSink &sink);
     void ClipChunk(const uint8_t *payload, size_t length, uint32_t total);
