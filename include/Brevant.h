@@ -1729,6 +1729,25 @@ NET_VIG_API BOOL NET_VIG_GetFormatProgress(LONG lFormatHandle, LONG *pCurrentFor
                                            LONG *pFormatStatic);
 NET_VIG_API BOOL NET_VIG_CloseFormatHandle(LONG lFormatHandle);
 
+/* Alarm channels: a lasting link to a logged-in device over which it pushes
+ * its alarms; each reaches the message callback with its message command.
+ * The channel relinks by itself when the link drops (exceptions 0x8006
+ * reconnecting, 0x8016 reconnected; 0x8002 when relinking is off).
+ * Optional set-up record of NET_VIG_SetupAlarmChan_V41 (20 bytes; dwSize 20),
+ * sent to devices that take it. */
+typedef struct {
+    DWORD dwSize;
+    BYTE byLevel;
+    BYTE byAlarmInfoType;
+    BYTE byRes[14];
+} NET_VIG_SETUPALARM_PARAM;
+/* Each returns the alarm handle (0..1023), or -1. */
+NET_VIG_API LONG NET_VIG_SetupAlarmChan_V41(LONG lUserID, NET_VIG_SETUPALARM_PARAM *lpSetupParam);
+NET_VIG_API LONG NET_VIG_SetupAlarmChan_V30(LONG lUserID);
+NET_VIG_API LONG NET_VIG_SetupAlarmChan(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_CloseAlarmChan_V30(LONG lAlarmHandle);
+NET_VIG_API BOOL NET_VIG_CloseAlarmChan(LONG lAlarmHandle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -73,7 +73,7 @@ TEST(Neighbours, AlarmEngineRefusesWhileIdleThenHasNoSessions) {
     ASSERT_EQ(alarm->Init(), 0);
     cleared = false;
     Expect({
-        {"create", create, -1, 41},
+        {"create for a user without login", create, -1, 47},
         {"create without handle", [alarm] { return alarm->CreateSession(3, 0, nullptr, -1, nullptr); }, -1, 17},
         {"destroy -1", [alarm] { return alarm->DestroySession(-1); }, -1, 17},
         {"destroy 1024", [alarm] { return alarm->DestroySession(1024); }, -1, 17},

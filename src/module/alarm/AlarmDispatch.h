@@ -13,6 +13,8 @@
 
 #include <memory>
 
+struct ALARMER_RECORD;
+
 // What the dispatcher needs to know of its channel.
 struct AlarmChannelInfo {
     int32_t sessionIndex = -1;
@@ -20,6 +22,18 @@ struct AlarmChannelInfo {
     bool passive = false;    // the device opened the link (listen session)
     bool pushLogin = false;  // passive channel of a push-mode login
 };
+
+// What the description of the sending device takes from the login.
+struct AlarmLoginView {
+    const char *addressText = nullptr;  // null: the address could not be read or turned into text
+    uint16_t port = 0;                  // host order
+    bool ipv6 = false;
+    const uint8_t *serial = nullptr;    // 48 bytes, or null
+};
+
+// Fills `record` (zero-filled first) for a message with `command` on `channel`.
+void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChannelInfo &channel,
+                       const AlarmLoginView &login);
 
 class CAlarmDispatcher {
 public:
@@ -35,6 +49,10 @@ public:
 
     // Frees a clip still being collected (the channel stops or relinks).
     void ResetClip();
+
+    // Describes the channel's device for a message with `command` (zero-filled
+    // first): user id, the login's address text and port, and the alarmer.
+    void BuildAlarmerRecord(ALARMER_RECORD *record, uint32_t command) const;
 
 private:
     struct State;

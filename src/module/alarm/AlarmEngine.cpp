@@ -52,23 +52,24 @@ CCmsEngine *GetCmsEngine() {
 }
 
 // ---- alarm channels --------------------------------------------------------------
-int32_t CAlarmEngine::Init() {
-    QPR_AtomicInc(&m_useCount);
-    return 0;
+int32_t CAlarmEngine::CreateSession(int32_t userId, uint32_t command, int32_t *handle, int32_t pushSocket,
+                                    const void *setup) {
+    return Module::CreateSession(handle, [&](CAlarmSession *session, int32_t slot) {
+        SDK_LOG(SDK_LOG_DEBUG, "[%d] SetupAlarmChan in user[%d]", slot, userId);
+        if (session->InitSession(slot, userId, command, pushSocket) != 0) return -1;
+        return session->StartAlarm(setup);
+    });
 }
-
-int32_t CAlarmEngine::Fini() { return 0; }
-
-int32_t CAlarmEngine::CreateSession(int32_t, uint32_t, int32_t *handle, int32_t, const void *) {
-    return RefuseStart(&m_useCount, handle, "CAlarmEngine");
-}
-
-int32_t CAlarmEngine::DestroySession(int32_t handle) { return RefuseHandle(&m_useCount, handle, kMaxSessions); }
 
 CAlarmEngine *GetAlarmEngine() {
     static CAlarmEngine engine;
     return &engine;
 }
+
+namespace {
+// The engine registers its per-user close (module 7) when the library loads.
+CAlarmEngine *const g_alarmEngineAtLoad = GetAlarmEngine();
+}  // namespace
 
 // ---- listen servers --------------------------------------------------------------
 int32_t CListenEngine::Init() {

@@ -2,14 +2,17 @@
 // core calls (commands on behalf of a push login, logout, alarm and listen
 // exports).
 //
-// The sessions of these engines are not built yet: every engine answers as a
-// module that holds no session. Init and Fini keep the use count; an operation
-// on a handle fails as for an empty slot; a start is refused with error 41
-// (no session object could be made) after the engine's own checks.
+// The sessions of the push-link and listen engines are not built yet: they
+// answer as modules that hold no session. Init and Fini keep the use count; an
+// operation on a handle fails as for an empty slot; a start is refused with
+// error 41 (no session object could be made) after the engine's own checks.
 #ifndef ALARM_ENGINE_H
 #define ALARM_ENGINE_H
 
 #include <stdint.h>
+
+#include "base/baseengine/BaseEngine.h"
+#include "module/alarm/AlarmSession.h"
 
 struct SHORT_COMMAND_PARAM;
 
@@ -25,21 +28,38 @@ public:
 };
 CCmsEngine *GetCmsEngine();
 
-// Alarm-channel engine (module 7, handles 0..1023).
-class CAlarmEngine {
+// Abstract interface of the alarm-channel engine.
+class CAlarmInterface {
 public:
-    static constexpr int32_t kMaxSessions = 1024;
-    int32_t Init();   // use count + 1; 0
-    int32_t Fini();   // 0, changes nothing
-    // (user id, set-up command 0x30400 or 0, handle out, -1, optional alarm
-    // set-up block). 0 with the handle, or -1 with the handle -1 and error 17
-    // (no handle output), 12 (engine idle) or 41.
-    int32_t CreateSession(int32_t userId, uint32_t command, int32_t *handle, int32_t reserved, const void *setup);
-    // 0, or -1 with 12 (idle or empty slot) or 17 (outside 0..1023).
-    int32_t DestroySession(int32_t handle);
+    virtual ~CAlarmInterface() = default;
+    virtual int32_t Init() = 0;
+    virtual int32_t Fini() = 0;
+    virtual int32_t CreateSession(int32_t userId, uint32_t command, int32_t *handle, int32_t pushSocket,
+                                  const void *setup) = 0;
+    virtual int32_t DestroySession(int32_t handle) = 0;
+};
 
-private:
-    volatile int32_t m_useCount = 0;
+// Alarm-channel engine: module 7 of the engine framework, 1024 channels
+// (handles 0..1023) of CAlarmSession; the module's per-user close stops every
+// channel of a login at logout.
+class CAlarmEngine : public CAlarmInterface,
+                     public CBaseModule<CAlarmSession, CAlarmSession::kModuleId, CAlarmSession, 1024> {
+public:
+    typedef CBaseModule<CAlarmSession, CAlarmSession::kModuleId, CAlarmSession, 1024> Module;
+    static constexpr int32_t kMaxSessions = 1024;
+
+    int32_t Init() override { return Module::Init(); }  // use count + 1; 0
+    int32_t Fini() override { return Module::Fini(); }  // 0, changes nothing
+    // (user id, set-up command: 0x30400, 0 to choose by device version, or
+    // the command of a device-opened link; handle out; push socket of a
+    // device-opened link or -1; optional 20-byte alarm set-up record). 0 with
+    // the handle, or -1 with the handle -1 and error 17 (no handle output),
+    // 12 (engine idle), 46 (1024 channels open), 41, or the link's error.
+    int32_t CreateSession(int32_t userId, uint32_t command, int32_t *handle, int32_t pushSocket,
+                          const void *setup) override;
+    // 0, or -1 with 12 (idle or empty slot) or 17 (outside 0..1023); -1
+    // without error for a channel another thread is closing.
+    int32_t DestroySession(int32_t handle) override { return Module::DestroySession(handle); }
 };
 CAlarmEngine *GetAlarmEngine();
 
