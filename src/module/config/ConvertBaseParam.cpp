@@ -9,6 +9,7 @@
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertRemoteCtrlCfg.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -347,6 +348,8 @@ constexpr ConverterRow kConverters[] = {
     Base(0x5071, "ConvertCfgRecord1710", &kCfgRecord1710),
     Base(0x5072, "ConvertCfgRecord6401", &kCfgRecord6401),
     Base(0x5073, "ConvertCfgRecord9005", &kCfgRecord9005),
+    // Commands 1102-1107.
+    Base(4217, "ConvertCfg4217", &kCfg4217Kind), Base(4218, "ConvertCfg4218", &kCfg4218Kind),
 };
 
 constexpr const RecordKind *kApiToApi[] = {&kNetCfgV30ToMultiKind};
