@@ -11,6 +11,7 @@
 #include "base/codec/Scramble.h"
 #include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
+#include "module/config/CredentialRows.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -67,9 +68,11 @@ constexpr HookDesc kRemoteRightsU32 = {"remote rights, u32 flags", 4, 4 * kRemot
 constexpr HookDesc kLocalRightsU8 = {"local rights, byte flags", 4, kLocalRights, LocalRightsU8};
 constexpr HookDesc kRemoteRightsU8 = {"remote rights, byte flags", 4, kRemoteRights, RemoteRightsU8};
 
+}  // namespace
+
 // Name and password copied, then (un)scrambled on the target side. Without
 // the XOR word setting the conversion fails with the settings file's error.
-int32_t ScrambledCredentials(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
+int32_t ConvertScrambledCredentials(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
     uint8_t *to = direction == kDirGet ? app : dev;
     memcpy(to, direction == kDirGet ? dev : app, kCredentialLen);
     if (!context.xorWordLoaded) {
@@ -86,8 +89,10 @@ int32_t ScrambledCredentials(uint8_t *dev, uint8_t *app, int32_t direction, cons
     XorScrambleWordsWith(to, kCredentialLen, context.xorWord);
     return 0;
 }
-constexpr HookDesc kScrambledCredentials = {"scrambled name and password", kCredentialLen, kCredentialLen,
-                                            ScrambledCredentials};
+
+namespace {
+
+constexpr const HookDesc &kScrambledCredentials = kScrambledCredentialsHook;
 
 constexpr Field Hook(const HookDesc &hook, uint32_t dev, uint32_t app, uint8_t dirs = BOTH) {
     return {Op::Hook, dev, app, 1, 0, 0, 0, dirs, &hook};
