@@ -43,7 +43,7 @@ constexpr Field k76Fields[] = {Copy(4, 4, 32), U16(36, 36), Copy(38, 38, 1), U32
 constexpr Field k40Fields[] = {HookOf(kSize16Of40, 0, 0), U32(4, 4)};
 constexpr Field k40ExFields[] = {HookOf(kSize16Of40, 0, 0), U32(4, 4), Copy(8, 8, 1)};
 constexpr Field k24Fields[] = {U32(0, 0, 3)};
-constexpr Field k272Fields[] = {U32(0, 0), Copy(4, 4, 32), U32(36, 36), Copy(40, 40, 24), U32(72, 72, 2),
+constexpr Field k272Fields[] = {U32(0, 0), Copy(4, 4, 32), U32(36, 36), U32(72, 72, 2),
                                 Copy(80, 80, 64)};
 
 // The stream-information record: sizes written, never checked.
