@@ -15,6 +15,7 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertNetCfgOld.h"
+#include "module/config/ConvertVideoWall.h"
 #include "module/config/LookupCfgCmd.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(ConfigTables, EveryConversionIdHasAConverter) {
             return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command);
         // 0x10A3 is converted by a later family's step.
         return FindConverter(ConvertStep::Base, id) || FindConverter(ConvertStep::Ipc, id) || FindCfg305Row(id) ||
-               id == 0x10A3;
+               FindVideoWallRow(id) || id == 0x10A3;
     };
     for (size_t i = 0; i < singles; ++i)
         for (uint32_t c : {s[i].sdkGet, s[i].sdkSet}) {

@@ -326,8 +326,8 @@ constexpr ConverterRow kConverters[] = {
     Base(0x1070, "ConvertBaseCfgCmd1010"), Base(0x1071, "ConvertBaseCfgCmd1050"), Base(0x1072, "ConvertBaseCfgCmd1052"),
     Base(0x1073, "ConvertBaseCfgCmd1054"), Base(0x1074, "ConvertBaseCfgCmd1056"),
     Base(0x1075, "ConvertRectU16", &kRectU16), Base(0x1076, "ConvertBaseCfgCmd294", &kCmd294),
-    Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "converter of conversion id 0x1079"),
-    Base(0x107A, "converter of conversion id 0x107A"), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
+    Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "ConvertCfg4217", &kCfg4217Kind),
+    Base(0x107A, "ConvertCfg4218", &kCfg4218Kind), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
     Base(0x107C, "ConvertCfgRecord1112", &kCfgRecord1112), Base(0x1080, "ConvertMultiNetCfg", &kMultiNet),
     Base(0x1091, "ConvertCfgRecord11070", &kCfgRecord11070),
     Base(0x1092, "ConvertCfgRecord1240", &kCfgRecord1240),
@@ -348,8 +348,6 @@ constexpr ConverterRow kConverters[] = {
     Base(0x5071, "ConvertCfgRecord1710", &kCfgRecord1710),
     Base(0x5072, "ConvertCfgRecord6401", &kCfgRecord6401),
     Base(0x5073, "ConvertCfgRecord9005", &kCfgRecord9005),
-    // Commands 1102-1107.
-    Base(4217, "ConvertCfg4217", &kCfg4217Kind), Base(4218, "ConvertCfg4218", &kCfg4218Kind),
 };
 
 constexpr const RecordKind *kApiToApi[] = {&kNetCfgV30ToMultiKind};
