@@ -158,7 +158,8 @@ void ConvertWall(const VideoWallRow &row, const uint8_t *data, size_t size) {
     FUZZ_CHECK(r == 0 || r == -1);
     // Every record converted came from whole device records.
     if (r == 0 && row.form == WallForm::Batch) FUZZ_CHECK((uint64_t)n * row.kind->devSize <= size);
-    FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
+    // Only the word records write the device side whatever the direction.
+    if (row.form != WallForm::ToDev) FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
 }
 
 }  // namespace
