@@ -23,18 +23,8 @@ constexpr Field kSubBlockFields[] = {Copy(4, 4, 8), U32(12, 12), Copy(16, 16, 12
 constexpr RecordKind kSceneSubBlockKind = Sized("ConvertSceneSubBlock1232", 1232, 1232, kSubBlockFields);
 
 // The block's inner records convert on their own; a refused one stays zero.
-int32_t Entry40(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
-    ConvertRecord(kSceneEntry40Kind, dev, 40, app, 40, direction, context);
-    return 0;
-}
-int32_t SubBlock(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
-    ConvertRecord(kSceneSubBlockKind, dev, 1232, app, 1232, direction, context);
-    return 0;
-}
-constexpr HookDesc kEntry40 = {"ConvertSceneEntry40", 40, 40, &Entry40};
-constexpr HookDesc kSubBlock = {"ConvertSceneSubBlock1232", 1232, 1232, &SubBlock};
-constexpr Field kEntryListFields[] = {Copy(0, 0, 3), {Op::Hook, 4, 4, 32, 40, 40, 0, BOTH, &kEntry40},
-                                      HookOf(kSubBlock, 1284, 1284)};
+constexpr Field kEntryListFields[] = {Copy(0, 0, 3), SubOwn(kSceneEntry40Kind, 4, 4, 32, 40, 40),
+                                      SubOwn(kSceneSubBlockKind, 1284, 1284, 1, 1232, 1232)};
 
 // Channel modes (offsets inside the body from 8): 1 one source, 2 sixteen windows.
 constexpr Field kChanMode1[] = {Copy(0, 0, 4), PairRev(4, 4), U16(28, 148), Copy(30, 150, 6), PairRev(36, 156),

@@ -105,12 +105,7 @@ constexpr Field kWallWinListAllFields[] = {Copy(0, 0, 4), SubS(kWallWinListKind,
                                            Copy(158596, 158596, 4)};
 
 // Signals of a list: each converted on its own, a refused one left zero.
-int32_t ListedInputSignal(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
-    ConvertRecord(kInputSignalInfoKind, dev, 344, app, 584, direction, context);
-    return 0;
-}
-constexpr HookDesc kListedInputSignal = {"ConvertInputSignalInfo in a list", 344, 584, &ListedInputSignal};
-constexpr Field kInputSignalListFields[] = {Copy(0, 0, 4), {Op::Hook, 4, 4, 224, 344, 584, 0, BOTH, &kListedInputSignal},
+constexpr Field kInputSignalListFields[] = {Copy(0, 0, 4), SubOwn(kInputSignalInfoKind, 4, 4, 224, 344, 584),
                                             Copy(77060, 130820, 4)};
 
 constexpr Field kWordFields[] = {U32(0, 0)};

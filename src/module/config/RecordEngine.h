@@ -61,6 +61,8 @@ enum class Op : uint8_t {
     Time,           // device u32 seconds <-> six u32 date-time; param 1 breaks a get down in UTC
     Const8,         // writes the byte `param` into the target of the field's directions
     Nested,         // count records of the kind `ref` (their size words are not used)
+    NestedOwn,      // count records of the kind `ref`, each converted whole with its own size words;
+                    // a refused one is left as it was and the next one follows
     Union,          // one member of the union `ref`, chosen by its selector
     Hook,           // the hook `ref`: a named function for what a table cannot say
 };
@@ -78,7 +80,7 @@ struct Field {
     uint32_t appStride;
     uint32_t param;
     uint8_t dirs;
-    const void *ref;  // RecordKind, TypeMapDesc, UnionDesc or HookDesc of the four ops above
+    const void *ref;  // RecordKind, TypeMapDesc, UnionDesc or HookDesc of the ops above
 };
 
 enum class SizeWord : uint8_t {
