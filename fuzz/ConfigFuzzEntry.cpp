@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertDecoder.h"
+#include "module/config/ConvertDecoderAbility.h"
+#include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertMatrixScene.h"
 #include "module/config/ConvertRemoteCtrlCfg.h"
@@ -162,6 +166,83 @@ void ConvertWall(const VideoWallRow &row, const uint8_t *data, size_t size) {
     if (row.form != WallForm::ToDev) FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
 }
 
+// ---- decoder, matrix and ability records ----
+
+std::vector<const RecordKind *> DecoderKinds() {
+    std::vector<const RecordKind *> out;
+    size_t count = 0;
+    const RecordKind *const *kinds = DecoderRecordKinds(&count);
+    out.insert(out.end(), kinds, kinds + count);
+    kinds = MatrixRecordKinds(&count);
+    out.insert(out.end(), kinds, kinds + count);
+    return out;
+}
+
+constexpr uint32_t kAbilityTypes[] = {0x200, 0x210, 0x211, 0x220, 0x230, 0x240, 0x260, 0x270, 0x600, 0x610};
+constexpr size_t kGuard = 16;
+
+// An ability reply of any length for `type`, from an old or a new device,
+// into the largest application record with guard bytes behind it.
+void ConvertAbility(uint32_t type, const uint8_t *data, size_t size) {
+    if (size < 1) return;
+    const uint32_t version = (data[0] & 1) ? 0x04000000 : 0x04012E05;
+    // The caller's buffer: the whole record, or (second bit) one byte short of 608.
+    const size_t outLen = (data[0] & 2) ? 607 : 25624;
+    ++data, --size;
+    std::unique_ptr<uint8_t[]> reply(new uint8_t[size ? size : 1]);
+    if (size) memcpy(reply.get(), data, size);
+    std::vector<uint8_t> out(outLen + kGuard, 0x5A);
+    const int32_t r = ConvertDecoderAbility(type, version, reply.get(), size, out.data(), outLen);
+    FUZZ_CHECK(r == 0 || r == kErrDeviceSize || r == kErrParameter || r == kNoError);
+    FUZZ_CHECK(memcmp(reply.get(), data, size) == 0);
+    for (size_t i = outLen; i < out.size(); ++i) FUZZ_CHECK(out[i] == 0x5A);
+}
+
+// The V40 and V41 display records (both from the input, zero-padded) in the direction of the first byte.
+void ConvertDisplayLift(const uint8_t *data, size_t size) {
+    if (size < 1) return;
+    const int32_t direction = data[0] & 1;
+    const uint32_t tableType = (data[0] >> 1) % 6;
+    std::vector<uint8_t> v40(312 + kGuard, 0x5A), v41(296 + kGuard, 0x5A);
+    memcpy(v40.data(), data + 1, std::min<size_t>(size - 1, 312));
+    if (size > 313) memcpy(v41.data(), data + 313, std::min<size_t>(size - 313, 296));
+    const int32_t r = ConvertMatrixDisplayCfgV40ToV41(v40.data(), 312, v41.data(), 296, direction, tableType);
+    FUZZ_CHECK(r == 0 || r == kNoError);
+    for (size_t i = 0; i < kGuard; ++i) FUZZ_CHECK(v40[312 + i] == 0x5A && v41[296 + i] == 0x5A);
+}
+
+// The 0x260 record from any 276-byte 0x200 record: name entries and lists stay inside it.
+void ConvertNames0260(const uint8_t *data, size_t size) {
+    std::vector<uint8_t> old(276, 0), out(1184 + kGuard, 0x5A);
+    memcpy(old.data(), data, std::min<size_t>(size, 276));
+    const int32_t r = ConvertAbilityType0260FromOld(old.data(), old.size(), out.data(), 1184);
+    FUZZ_CHECK(r == 0 || r == kNoError);
+    for (size_t i = 1184; i < out.size(); ++i) FUZZ_CHECK(out[i] == 0x5A);
+    // Name entries: a kind of 0-3, a number from 1, two zero bytes, a name of at most 12 characters.
+    for (size_t e = 0; e < 32 && r == 0; ++e) {
+        const uint8_t *entry = out.data() + 540 + 16 * e;
+        FUZZ_CHECK(entry[0] <= 3 && entry[2] == 0 && entry[3] == 0);
+    }
+}
+
+// The second byte picks a decoder or matrix record, an ability type or one of the lifts.
+void DecoderFuzzOne(const uint8_t *data, size_t size) {
+    static const std::vector<const RecordKind *> kinds = DecoderKinds();
+    if (size < 1) return;
+    const size_t abilities = sizeof(kAbilityTypes) / sizeof(kAbilityTypes[0]);
+    const size_t pick = data[0] % (kinds.size() + abilities + 2);
+    ++data, --size;
+    if (pick < kinds.size()) {
+        ConvertOne(*kinds[pick], data, size);
+    } else if (pick < kinds.size() + abilities) {
+        ConvertAbility(kAbilityTypes[pick - kinds.size()], data, size);
+    } else if (pick == kinds.size() + abilities) {
+        ConvertDisplayLift(data, size);
+    } else {
+        ConvertNames0260(data, size);
+    }
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -173,6 +254,11 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     const RecordKind *const *family = FamilyKinds(&familyCount);
     if (data[0] >= 0xC0 && familyCount) {
         ConvertOne(*family[(data[0] - 0xC0) % familyCount], data + 1, size - 1);
+        return 0;
+    }
+    // A first byte of 0xBF: the decoder, matrix and ability records.
+    if (data[0] == 0xBF) {
+        DecoderFuzzOne(data + 1, size - 1);
         return 0;
     }
     const Target &t = targets[data[0] % targets.size()];

@@ -23,7 +23,7 @@ struct Place {
 };
 
 // `n` bytes counting up from `first` (wrapping), as hex.
-inline std::string Run(size_t n, uint8_t first) {
+inline std::string Seq(size_t n, uint8_t first) {
     static const char digits[] = "0123456789abcdef";
     std::string s;
     for (size_t i = 0; i < n; ++i) {

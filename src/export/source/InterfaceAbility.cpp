@@ -18,6 +18,7 @@
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertDecoderAbility.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ constexpr SdkErrorCode kErrorException = 76;
 constexpr uint32_t kAbilityCommand = 0x11000;
 constexpr uint32_t kDeviceRecordCommand = 1100;
 constexpr uint32_t kLocalConfigSize = 512;
-
-// Device versions below which older ability types are asked instead.
-constexpr uint32_t kVersion40Build20100301 = 0x040028C1;
-constexpr uint32_t kVersion41Build20110805 = 0x04012E05;
 
 const char kEncodeAllRequest[] =
     "<AudioVideoCompressInfo><AudioChannelNumber>0xff \t\t\t\t</AudioChannelNumber><VoiceTalkChannelNumber>0xff"
@@ -63,11 +60,11 @@ bool EmulationOn() {
 // ---- binary answers --------------------------------------------------------------------------------
 
 // Converters of the binary ability records that this library does not have
-// yet: their types fail with 17 rather than hand over device bytes.
+// yet: their types fail with 17 rather than hand over device bytes (0x270
+// converts only from the older reply, cfg::IsDecoderAbilityType).
 bool ConverterMissing(uint32_t type) {
     switch (type) {
-        case 0x100: case 0x110: case 0x200: case 0x210: case 0x211: case 0x220: case 0x230: case 0x240:
-        case 0x260: case 0x270: case 0x271: case 0x300: case 0x301: case 0x500: case 0x600: case 0x610:
+        case 0x100: case 0x110: case 0x270: case 0x271: case 0x300: case 0x301: case 0x500:
             return true;
         default:
             return false;
@@ -328,9 +325,9 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             memcpy(&channel, in, 4);
             CfgStoreBE32(reinterpret_cast<uint8_t *>(&request[0]), channel);
             break;
-        case 0x230: word(version < kVersion40Build20100301 ? 0x210 : 0x230); break;
-        case 0x260: word(version < kVersion41Build20110805 ? 0x200 : 0x260); break;
-        case 0x270: word(version < kVersion41Build20110805 ? 0x220 : 0x270); break;
+        case 0x230:
+        case 0x260:
+        case 0x270: word(cfg::DecoderAbilityRequestType(type, version)); break;
         case 0x110:
         case 0x401:
             // Their requests need record converters this library does not have yet.
@@ -359,6 +356,14 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
     } else if (type >= 0x400 && type <= 0x402) {
         if (outLen < kAbilityListRecordSize) return ExportFailure(NET_VIG_PARAMETER_ERROR);
         ConvertAbilityList(reply.get(), replyLen < outLen ? replyLen : outLen, reinterpret_cast<uint8_t *>(out));
+    } else if (cfg::IsDecoderAbilityType(type, version)) {
+        // Decoder and matrix ability records; a reply that does not convert fails the call.
+        const int32_t result = cfg::ConvertDecoderAbility(type, version, reply.get(), replyLen,
+                                                          reinterpret_cast<uint8_t *>(out), outLen);
+        if (result != 0) {
+            if (out) memset(out, 0, outLen);
+            return ExportFailure(result > 0 ? result : NET_VIG_PARAMETER_ERROR);
+        }
     } else if (ConverterMissing(type)) {
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (out) {
