@@ -20,6 +20,10 @@
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertFaceCfg.h"
 #include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertMatrixScene.h"
+#include "module/config/ConvertRemoteCtrlCfg.h"
+#include "module/config/ConvertVideoWall.h"
+#include "module/config/ConvertWorkState.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct Target {
     const RecordKind *kind;
     const BatchListKind *batch;
     const CondRecordRow *cond = nullptr;
+    const VideoWallRow *wall = nullptr;  // a video-wall conversion id with its item count
 };
 
 std::vector<Target> Targets() {
@@ -57,6 +62,15 @@ std::vector<Target> Targets() {
     const cfgcmd::Row *commands = cfgcmd::Rows(&count);
     for (size_t i = 0; i < count; ++i)
         if (commands[i].replyKind) out.push_back({commands[i].replyKind, nullptr});
+    // The work-state, remote-control, video-wall and scene records.
+    for (const RecordKind *const *(*list)(size_t *) : {WorkStateKinds, RemoteCtrlKinds, VideoWallKinds,
+                                                        MatrixSceneKinds}) {
+        const RecordKind *const *kinds = list(&count);
+        for (size_t i = 0; i < count; ++i) out.push_back({kinds[i], nullptr});
+    }
+    const VideoWallRow *wall = VideoWallRows(&count);
+    for (size_t i = 0; i < count; ++i)
+        if (wall[i].kind) out.push_back({nullptr, nullptr, nullptr, &wall[i]});
     // The condition lists of the batch commands (application to device).
     const CondRecordRow *conds = CondRecordRows(&count);
     for (size_t i = 0; i < count; ++i) out.push_back({nullptr, nullptr, &conds[i]});
@@ -131,6 +145,27 @@ void ConvertConditions(const CondRecordRow &row, const uint8_t *data, size_t siz
     // Every converted condition came from whole caller records, and the prefix is the count.
     FUZZ_CHECK((uint64_t)n * row.kind->appSize <= size);
     if (row.prefix) FUZZ_CHECK(CfgLoadBE32(send.get()) == count);
+}
+
+// A video-wall record or batch from the device: the item count from the
+// first byte, the device records exactly the bytes received, the
+// application records as many as the count names.
+void ConvertWall(const VideoWallRow &row, const uint8_t *data, size_t size) {
+    if (size < 1) return;
+    const uint32_t count = data[0];
+    data += 1;
+    size -= 1;
+    std::unique_ptr<uint8_t[]> wire(new uint8_t[size ? size : 1]);
+    if (size) memcpy(wire.get(), data, size);
+    const size_t n = count == 0 ? 1 : count;
+    std::vector<uint8_t> api(n * row.kind->appSize, 0);
+    const int32_t r = ConvertVideoWallCfgParam(row.id, count, wire.get(), (uint32_t)size, api.data(),
+                                               (uint32_t)api.size(), kDirGet);
+    FUZZ_CHECK(r == 0 || r == -1);
+    // Every record converted came from whole device records.
+    if (r == 0 && row.form == WallForm::Batch) FUZZ_CHECK((uint64_t)n * row.kind->devSize <= size);
+    // Only the word records write the device side whatever the direction.
+    if (row.form != WallForm::ToDev) FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
 }
 
 // ---- decoder, matrix and ability records ----
@@ -325,7 +360,9 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
         return 0;
     }
     const Target &t = targets[data[0] % targets.size()];
-    if (t.cond) {
+    if (t.wall) {
+        ConvertWall(*t.wall, data + 1, size - 1);
+    } else if (t.cond) {
         ConvertConditions(*t.cond, data + 1, size - 1);
     } else if (t.kind) {
         ConvertOne(*t.kind, data + 1, size - 1);

@@ -1139,6 +1139,82 @@ NET_VIG_API BOOL NET_VIG_GetDeviceStatus(LONG lUserID, DWORD dwCommand, DWORD dw
                                          DWORD dwInBufferSize, LPVOID lpStatusList, LPVOID lpOutBuffer,
                                          DWORD dwOutBufferSize);
 
+/* ---- Device work state ---------------------------------------------------- */
+
+/* First-table entry of the work state: three values. */
+typedef struct {
+    DWORD dwValue[3];                  /* +0 */
+} NET_VIG_WORKSTATE_ITEM;
+
+/* Second-table entry of the first-generation work state (36 bytes). */
+typedef struct {
+    BYTE byValue[4];                   /* +0 */
+    DWORD dwValue1;                    /* +4 */
+    DWORD dwValue2;                    /* +8 */
+    DWORD dwClientIp[6];               /* +12 linked clients' IPv4 words, host order */
+} NET_VIG_WORKSTATE_LINK;
+
+/* First-generation work state (796 bytes), NET_VIG_GetDVRWorkState. Devices
+ * below 1.2 build 2005-03-15 fill only entries 0-7 of the first table. */
+typedef struct {
+    DWORD dwState;                     /* +0 */
+    NET_VIG_WORKSTATE_ITEM struItem[16]; /* +4 */
+    NET_VIG_WORKSTATE_LINK struLink[16]; /* +196 */
+    BYTE byStatus1[16];                /* +772 */
+    BYTE byStatus2[4];                 /* +788 */
+    DWORD dwValue;                     /* +792 */
+} NET_VIG_WORKSTATE;
+
+/* Second-table entry of the V30 work state (892 bytes). */
+typedef struct {
+    BYTE byValue[4];                   /* +0 */
+    DWORD dwValue1;                    /* +4 */
+    DWORD dwValue2;                    /* +8 */
+    NET_VIG_IPADDR_PAIR struClient[6]; /* +12 linked clients */
+    DWORD dwValue3;                    /* +876 */
+    BYTE byValue4;                     /* +880 */
+    BYTE byRes[11];                    /* +881 */
+} NET_VIG_WORKSTATE_LINK_V30;
+
+/* V30 work state (57760 bytes), NET_VIG_GetDVRWorkState_V30. For devices up
+ * to 3.0 build 2008-02-27 it is built from the first-generation record: 16
+ * entries of each table filled, no IPv6 texts, both flags 0xFF. */
+typedef struct {
+    DWORD dwState;                     /* +0 */
+    NET_VIG_WORKSTATE_ITEM struItem[33]; /* +4 */
+    NET_VIG_WORKSTATE_LINK_V30 struLink[64]; /* +400 */
+    BYTE byStatus[256];                /* +57488 */
+    DWORD dwValue;                     /* +57744 */
+    BYTE byFlag1;                      /* +57748 */
+    BYTE byFlag2;                      /* +57749 */
+    BYTE byRes[10];                    /* +57750 */
+} NET_VIG_WORKSTATE_V30;
+
+/* One channel of a video-analysis device's work state (172 bytes). */
+typedef struct {
+    BYTE byState;                      /* +0 */
+    BYTE byRes1[3];                    /* +1 */
+    NET_VIG_IPADDR_PAIR struAddr;      /* +4 */
+    WORD wValue1;                      /* +148 */
+    WORD wValue2;                      /* +150 */
+    BYTE byValue3;                     /* +152 */
+    BYTE byRes2[19];                   /* +153 */
+} NET_VIG_VCA_CHAN_WORKSTATE;
+
+/* Work state of a video-analysis device (2920 bytes). */
+typedef struct {
+    DWORD dwSize;                      /* +0: 2920 */
+    BYTE byValue1;                     /* +4 */
+    BYTE byValue2;                     /* +5 */
+    NET_VIG_VCA_CHAN_WORKSTATE struChan[16]; /* +6 */
+    BYTE byRes[162];                   /* +2758 */
+} NET_VIG_VCA_DEV_WORKSTATE;
+
+/* The device's work state; the record is filled whole on success. */
+NET_VIG_API BOOL NET_VIG_GetDVRWorkState(LONG lUserID, NET_VIG_WORKSTATE *lpWorkState);
+NET_VIG_API BOOL NET_VIG_GetDVRWorkState_V30(LONG lUserID, NET_VIG_WORKSTATE_V30 *lpWorkState);
+NET_VIG_API BOOL NET_VIG_GetVcaDevWorkState(LONG lUserID, NET_VIG_VCA_DEV_WORKSTATE *lpWorkState);
+
 /* ---- Device abilities ----------------------------------------------------- */
 
 /* Asks the device what it can do: dwAbilityType selects an XML document (types

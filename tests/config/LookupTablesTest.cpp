@@ -16,6 +16,7 @@
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertNetCfgOld.h"
 #include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertVideoWall.h"
 #include "module/config/LookupCfgCmd.h"
 
 namespace {
@@ -63,7 +64,8 @@ TEST(ConfigTables, EveryConversionIdHasAConverter) {
             return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command);
         // 0x10A3 is converted by a later family's step.
         return FindConverter(ConvertStep::Base, id) || FindConverter(ConvertStep::Ipc, id) || FindCfg305Row(id) ||
-               FindVcaConverter(id) || FindCfg1145Converter(id) || id == 0x10A3;
+               FindVcaConverter(id) || FindCfg1145Converter(id) ||
+               FindVideoWallRow(id) || id == 0x10A3;
     };
     for (size_t i = 0; i < singles; ++i)
         for (uint32_t c : {s[i].sdkGet, s[i].sdkSet}) {

@@ -9,6 +9,7 @@
 #include "DevSimLogin.h"
 #include "DevSimRtsp.h"
 #include "DevSimUpgrade.h"
+#include "DevSimWorkState.h"
 
 namespace devsim {
 namespace {
@@ -106,6 +107,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     loginDevice->Install(*sim);
     live->Install(*sim);
     InstallConfigCommands(*sim, (int)config.channels.size());
+    InstallWorkState(*sim, login.deviceVersion);
     UpgradeConfig upgrade;
     upgrade.keepBytes = false;
     upgrade.formatReports = {{1, 50}, {1, 100}};

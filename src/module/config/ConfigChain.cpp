@@ -11,6 +11,7 @@
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertVideoWall.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
         case ChainStep::Base:
             return cfg::ConvertBaseCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection,
                                             p->dwDevVersion);
+        case ChainStep::VideoWall: {
+            const int32_t r = cfg::ConvertVideoWallCfgParam(p->dwInterComm, p->dwItemCount, wire, wireLen, api, apiLen,
+                                                            p->dwDirection);
+            return r == -2 ? -1 : r;
+        }
         case ChainStep::Cfg305: {
             const int32_t r = cfg::ConvertCfgParam305(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
             return r == -2 ? -1 : r;
@@ -66,7 +72,8 @@ bool KeyKnown(const CFG_PARAM *p) {
            cfg::FindConverter(ConvertStep::BaseByCmd, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
            cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm) ||
-           cfg::FindCfg1145Converter(p->dwInterComm) || cfg::FindVcaConverter(p->dwInterComm);
+           cfg::FindCfg1145Converter(p->dwInterComm) || cfg::FindVcaConverter(p->dwInterComm) ||
+           cfg::FindVideoWallRow(p->dwInterComm);
 }
 
 // Condition converters by SDK command.

@@ -11,6 +11,7 @@
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
 #include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertRemoteCtrlCfg.h"
 #include "module/config/RecordRows.h"
 
 namespace cfg {
@@ -328,8 +329,8 @@ constexpr ConverterRow kConverters[] = {
     Base(0x1070, "ConvertBaseCfgCmd1010"), Base(0x1071, "ConvertBaseCfgCmd1050"), Base(0x1072, "ConvertBaseCfgCmd1052"),
     Base(0x1073, "ConvertBaseCfgCmd1054"), Base(0x1074, "ConvertBaseCfgCmd1056"),
     Base(0x1075, "ConvertRectU16", &kRectU16), Base(0x1076, "ConvertBaseCfgCmd294", &kCmd294),
-    Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "converter of conversion id 0x1079"),
-    Base(0x107A, "converter of conversion id 0x107A"), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
+    Base(0x1077, "ConvertBaseCfgCmd1058"), Base(0x1079, "ConvertCfg4217", &kCfg4217Kind),
+    Base(0x107A, "ConvertCfg4218", &kCfg4218Kind), Base(0x107B, "ConvertCfgRecord1100", &kCfgRecord1100),
     Base(0x107C, "ConvertCfgRecord1112", &kCfgRecord1112), Base(0x1080, "ConvertMultiNetCfg", &kMultiNet),
     Base(0x1091, "ConvertCfgRecord11070", &kCfgRecord11070),
     Base(0x1092, "ConvertCfgRecord1240", &kCfgRecord1240),

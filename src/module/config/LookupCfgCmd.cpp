@@ -317,6 +317,29 @@ constexpr SingleRow kSingleRows[] = {
     R(S::LookupCfgCmd1145, 0, 8013, 0x5006, 0, 0x111813, X, 20, true),
     R(S::LookupCfgCmd1145, 8014, 0, 0x5007, 0x111814, 0, 340, 100, false),
     R(S::LookupCfgCmd1145, 0, 8015, 0x5007, 0, 0x111815, X, 100, true),
+    // Commands 1102-1107.
+    R(S::LookupCfgCmd1102, 1102, 0, 4217, 0x1110C4, 0, 48, 48, true),
+    R(S::LookupCfgCmd1102, 0, 1103, 4217, 0, 0x1110C5, X, 48, true),
+    R(S::LookupCfgCmd1102, 0, 1106, 4218, 0, 0x1110C9, X, 72, true),
+    R(S::LookupCfgCmd1102, 1107, 0, 4218, 0x1110C8, 0, 76, 72, true),
+    // Video-wall and screen-controller records: a command with an application
+    // size serves both directions; one without is a set with the caller's size.
+    R(S::LookupVideoWallCfgCmd, 1601, 0, 511, 0x1119A0, 0, 296, 176, true),
+    R(S::LookupVideoWallCfgCmd, 0, 1602, 511, 0, 0x1119A1, X, 176, true),
+    R(S::LookupVideoWallCfgCmd, 1603, 1603, 503, 0x1119A3, 0x1119A3, 44, 44, true),
+    R(S::LookupVideoWallCfgCmd, 1605, 1605, 505, 0x1119A5, 0x1119A5, 158600, 158600, true),
+    R(S::LookupVideoWallCfgCmd, 0, 1606, 504, 0, 0x1119A6, X, 9912, true),
+    R(S::LookupVideoWallCfgCmd, 0, 1607, 506, 0, 0x1119A7, X, 4, true),
+    R(S::LookupVideoWallCfgCmd, 1608, 1608, 508, 0x1119A8, 0x1119A8, 130824, 77064, true),
+    R(S::LookupVideoWallCfgCmd, 0, 1609, 509, 0, 0x1119A9, X, 344, true),
+    R(S::LookupVideoWallCfgCmd, 0, 1610, 510, 0, 0x1119AA, X, 88, true),
+    R(S::LookupVideoWallCfgCmd, 1611, 1611, 510, 0x1119AB, 0x1119AB, 88, 88, true),
+    R(S::LookupVideoWallCfgCmd, 1612, 1612, 512, 0x111314, 0x111314, 568, 568, true),
+    R(S::LookupVideoWallCfgCmd, 1613, 1613, 512, 0x111315, 0x111315, 568, 568, true),
+    R(S::LookupVideoWallCfgCmd, 1614, 1614, 513, 0x1119B4, 0x1119B4, 72, 72, false),
+    R(S::LookupVideoWallCfgCmd, 1616, 1616, 1616, 0x1119AD, 0x1119AD, 1608, 1608, true),
+    R(S::LookupVideoWallCfgCmd, 1617, 1617, 1617, 0x1119AE, 0x1119AE, 4, 4, true),
+    R(S::LookupVideoWallCfgCmd, 1618, 1618, 1618, 0x1119B1, 0x1119B1, 140, 140, false),
 };
 
 // ---- batch rows ----------------------------------------------------------------------------------------------
@@ -377,6 +400,17 @@ constexpr BatchRow kBatchRows[] = {
     BC(S::LookupBaseCfgCmd6401, 6405, true, 0x116055, N(0, 40), N(0, 40), N(0, 28), N(0, 28), N(0, 40), kNone),
     // The 1145 group's batch-form get: a 4-byte condition, a 68-byte reply, no statuses.
     B(S::LookupCfgCmd1145, 1147, true, 0x5009, 0x111071, N(0, 68), N(0, 68), N(0, 4), N(0, 68), kNone),
+    // Video-wall batches: n conditions of 104 bytes, then n records on a set.
+    B(S::LookupVideoWallCfgCmd, 1650, true, 1650, 0x1119C2, N(64), N(64), N(104, 4), N(68), N(4)),
+    B(S::LookupVideoWallCfgCmd, 1651, false, 1651, 0x1119C3, N(64), N(64), N(168, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1652, true, 1652, 0x1119C4, N(996), N(276), N(104, 4), N(280), N(4)),
+    B(S::LookupVideoWallCfgCmd, 1653, false, 1653, 0x1119C5, N(996), N(276), N(380, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1654, true, 1654, 0x1119C6, N(88), N(88), N(104, 4), N(92), N(4)),
+    B(S::LookupVideoWallCfgCmd, 1655, false, 1655, 0x1119C7, N(88), N(88), N(192, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1656, false, 1656, 0x1119D1, N(36), N(36), N(140, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1657, false, 1657, 0x30701, kNone, N(4), N(108, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1658, false, 1658, 0x1119CE, N(592), N(352), N(456, 4), kNone, N(4)),
+    B(S::LookupVideoWallCfgCmd, 1659, false, 1659, 0x1119CF, kNone, kNone, N(104, 4), kNone, N(4)),
 };
 
 // ---- fallbacks ---------------------------------------------------------------------------------------------
@@ -590,7 +624,8 @@ bool ValidateLookupTables(std::string *why) {
     for (const BatchRow &row : kBatchRows) {
         if (!claim(row.sdk, (size_t)row.step)) return fail("SDK command " + std::to_string(row.sdk) + " claimed twice");
         if (variants.count({(size_t)row.step, row.sdk})) return fail(std::to_string(row.sdk) + ": single and batch");
-        if (row.wire.a == 0 && row.wire.b == 0) return fail(std::to_string(row.sdk) + ": wire size 0");
+        // A set may carry the conditions alone.
+        if (row.get && row.wire.a == 0 && row.wire.b == 0) return fail(std::to_string(row.sdk) + ": wire size 0");
         if (row.get && row.recv.a == 0 && row.recv.b == 0) return fail(std::to_string(row.sdk) + ": no receive size");
         // The receive buffer holds the records and then the statuses.
         if (row.get && (row.recv.a < row.wire.a || (row.recv.a == row.wire.a && row.recv.b < row.wire.b)))

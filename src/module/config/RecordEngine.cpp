@@ -102,7 +102,8 @@ bool ElementSize(const Field &f, uint32_t *dev, uint32_t *app) {
         case Op::Clamp704Rect: *dev = *app = 8; return true;
         case Op::Time: *dev = 4, *app = 24; return true;
         case Op::Const8: *dev = *app = 1; return true;
-        case Op::Nested: {
+        case Op::Nested:
+        case Op::NestedOwn: {
             const RecordKind *k = static_cast<const RecordKind *>(f.ref);
             if (!k) return false;
             *dev = k->devSize;
@@ -316,6 +317,12 @@ int32_t ApplyElement(const Field &f, uint8_t *d, uint8_t *a, const uint8_t *devR
             }
             return r;
         }
+        case Op::NestedOwn: {
+            // The inner record's result is not the outer record's.
+            const RecordKind &k = *static_cast<const RecordKind *>(f.ref);
+            ConvertRecord(k, d, k.devSize, a, k.appSize, direction, context);
+            return 0;
+        }
         case Op::Union: {
             const UnionDesc &u = *static_cast<const UnionDesc *>(f.ref);
             const uint32_t selector = get ? LoadBE(devRecord + u.devSelector, u.selectorWidth)
@@ -453,7 +460,7 @@ bool ValidateKind(const RecordKind &kind, std::string *why, int depth) {
             if ((m->getCount && !m->get) || (m->setCount && !m->set)) return Fail(why, kind, i, "map pairs");
         }
         if (f.op == Op::Nested && f.param != 0 && f.param != kSoftFail) return Fail(why, kind, i, "nested param");
-        if (f.op == Op::Nested) {
+        if (f.op == Op::Nested || f.op == Op::NestedOwn) {
             if (!ValidateKind(*static_cast<const RecordKind *>(f.ref), why, depth + 1)) return false;
         }
         if (f.op == Op::Union) {

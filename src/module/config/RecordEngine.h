@@ -63,6 +63,8 @@ enum class Op : uint8_t {
     Nested,         // count records of the kind `ref` (their size words are not used); param
                     // kSoftFail: a failure of one record is recorded in the context
                     // (ConvertContext::softError) and the conversion goes on
+    NestedOwn,      // count records of the kind `ref`, each converted whole with its own size words;
+                    // a refused one is left as it was and the next one follows
     Union,          // one member of the union `ref`, chosen by its selector
     Hook,           // the hook `ref`: a named function for what a table cannot say
 };
@@ -80,7 +82,7 @@ struct Field {
     uint32_t appStride;
     uint32_t param;
     uint8_t dirs;
-    const void *ref;  // RecordKind, TypeMapDesc, UnionDesc or HookDesc of the four ops above
+    const void *ref;  // RecordKind, TypeMapDesc, UnionDesc or HookDesc of the ops above
 };
 
 enum class SizeWord : uint8_t {

@@ -40,6 +40,12 @@ constexpr Field SubS(const RecordKind &kind, uint32_t dev, uint32_t app, uint32_
     return {Op::Nested, dev, app, n, ds, as, 0, BOTH, &kind};
 }
 
+// n records of `kind` with explicit strides, each converted whole with its
+// own size words; a refused one does not fail the outer record.
+constexpr Field SubOwn(const RecordKind &kind, uint32_t dev, uint32_t app, uint32_t n, uint32_t ds, uint32_t as) {
+    return {Op::NestedOwn, dev, app, n, ds, as, 0, BOTH, &kind};
+}
+
 constexpr Field SetOnly(Field f) {
     f.dirs = TO_DEV;
     return f;
