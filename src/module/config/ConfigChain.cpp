@@ -10,6 +10,7 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertRaidRecords.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
             const int32_t r = cfg::ConvertCfgParam305(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
             return r == -2 ? -1 : r;
         }
+        case ChainStep::Raid:
+            return cfg::ConvertRaidCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
         default: return -1;
     }
 }
@@ -58,7 +61,8 @@ bool KeyKnown(const CFG_PARAM *p) {
     return cfg::FindConverter(ConvertStep::Batch, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::BaseByCmd, p->dwCommand) ||
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
-           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm);
+           cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm) ||
+           p->dwInterComm == 0x10A3;
 }
 
 // Condition converters by SDK command.
