@@ -13,7 +13,9 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertRaidRecords.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -51,6 +53,12 @@ std::vector<Target> Targets() {
     const cfgcmd::Row *commands = cfgcmd::Rows(&count);
     for (size_t i = 0; i < count; ++i)
         if (commands[i].replyKind) out.push_back({commands[i].replyKind, nullptr});
+    // The storage-array records and the records exports convert from device bytes.
+    for (const RecordKind *k : {&kRaidCfgKind, &kPDInfoKind, &kArrayInfoKind, &kVDInfoKind, &kArraySpaceAllocKind,
+                                &kArrayParamKind, &kVDParamKind, &kRecordLabelKind, &kCorrectDeadPixelKind,
+                                &kLockFileByTimeResultKind, &kVehicleGpsInfoKind, &kAbilityType0271Kind,
+                                &kInquestUploadParamKind, &kControlRecord76Kind, &kMirnInfoKind})
+        out.push_back({k, nullptr});
     // The condition lists of the batch commands (application to device).
     const CondRecordRow *conds = CondRecordRows(&count);
     for (size_t i = 0; i < count; ++i) out.push_back({nullptr, nullptr, &conds[i]});

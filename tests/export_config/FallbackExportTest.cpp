@@ -244,3 +244,45 @@ TEST_F(FallbackExportTest, AFallbackServesAnotherOfItsRowsButNeverTheSameOneAgai
 }
 
 }  // namespace
+
+namespace {
+
+// Every old-device answer asks its older command, and a device that refuses
+// that command as well fails the request with the command's error and
+// leaves the caller's buffer as it was.
+TEST_F(FallbackExportTest, EachAnswerAsksTheOlderCommandAndPassesItsRefusalOn) {
+    struct Case {
+        uint32_t command;
+        uint32_t version;
+        uint32_t newerSize;
+        uint32_t olderDeviceCommand;
+    };
+    constexpr uint32_t kV13 = 0x01041000;  // below 1.4, 2005-05-30
+    const Case cases[] = {
+        {1000, kOld, 1956, 0x20100},  {1002, kOld, 7752, 0x20232},   {1002, kV13, 7752, 0x20200},
+        {200, kV13, 892, 0x20200},    {1004, kOld, 508, 0x20220},    {1006, kOld, 25348, 0x20802},
+        {1006, kV13, 25348, 0x20800}, {202, kV13, 5444, 0x20800},    {1010, kOld, 1900, 0x20110},
+        {1012, kOld, 564, 0x90400},   {1024, kOld, 1020, 0x20410},   {1026, kOld, 280, 0x20420},
+        {1028, kOld, 1372, 0x20700},  {1030, kOld, 420, 0x20234},    {1032, kOld, 356, 0x20610},
+        {1034, kOld, 3204, 0x20900},  {1036, kOld, 492, 0x20310},    {1038, kOld, 5508, 0x20100},
+        {1040, kV20, 116, 0x20210},   {1040, kOld, 116, 0x20218},    {204, kV20, 36, 0x20210},
+        {1042, kOld, 784, 0x20230},   {1044, kOld, 288, 0x20600},    {1046, kOld, 288, 0x20602},
+        {1060, 0x030125DD, 10660, 0x110150}, {1062, 0x030125DE, 50792, 0x110152},
+        {1100, 0x040028C0, 180, 0x20000},    {1114, kV30, 320, 0x1110D5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " on " + std::to_string(c.version));
+        const LONG u = LoginTo(c.version);
+        ASSERT_GE(u, 0);
+        devsim::RefuseOlderRecords(*m_store);
+        Bytes out(c.newerSize, 0xEE);
+        DWORD returned = 0;
+        EXPECT_EQ(NET_VIG_GetDVRConfig(u, c.command, kChannel, out.data(), c.newerSize, &returned), FALSE);
+        EXPECT_EQ(LastError(), 23);
+        EXPECT_EQ(out, Bytes(c.newerSize, 0xEE));
+        EXPECT_FALSE(Sent(c.olderDeviceCommand).empty());
+        NET_VIG_Logout(u);
+    }
+}
+
+}  // namespace

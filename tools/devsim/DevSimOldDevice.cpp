@@ -12,14 +12,17 @@ struct Pair {
     bool channelPrefix;
 };
 
-// Records an older device keeps besides the recorder's usual ones: the old
-// network record and the older text record.
-constexpr Pair kOlderOnly[] = {{0x20100, 0x20101, false}, {0x20110, 0x20111, false}};
-
-// The older records the old-device answers read and write.
+// The older records the old-device answers read and write: network,
+// pictures, compression, schedules, users, ports, alarm inputs, values,
+// entry lists, addresses, device records, IP channels, texts and storage.
 constexpr Pair kOlder[] = {
-    {0x20100, 0x20101, false}, {0x20110, 0x20111, false}, {0x20234, 0x20235, true}, {0x20210, 0x20211, true},
-    {0x20212, 0x20213, true},  {0x20218, 0x20219, true},  {0x20000, 0x20001, false}, {0x110040, 0x110041, true},
+    {0x20100, 0x20101, false}, {0x20110, 0x20111, false}, {0x20200, 0x20201, true},  {0x20232, 0x20233, true},
+    {0x20210, 0x20211, true},  {0x20212, 0x20213, true},  {0x20218, 0x20219, true},  {0x20220, 0x20221, true},
+    {0x20800, 0x20801, false}, {0x20802, 0x20803, false}, {0x90400, 0x90401, false}, {0x20410, 0x20411, true},
+    {0x20420, 0x20421, true},  {0x20700, 0x20701, false}, {0x20234, 0x20235, true},  {0x20610, 0x20611, false},
+    {0x20900, 0x20901, false}, {0x20310, 0x20311, false}, {0x20230, 0x20231, true},  {0x20600, 0x20601, false},
+    {0x20602, 0x20603, false}, {0x110150, 0x110151, false}, {0x110152, 0x110153, false}, {0x20000, 0x20001, false},
+    {0x1110D5, 0x1110D6, false}, {0x110040, 0x110041, true},
 };
 
 // Newer records an older device does not know: the network record, the
@@ -42,9 +45,8 @@ void Refuse(ConfigStore &store, const Pair *pairs, size_t count) {
 
 void AddOldDeviceRecords(ConfigStore &store) {
     AddBaseConfigRecords(store);
-    for (const Pair &p : kOlderOnly) store.AddRecord(p.get, p.set, p.channelPrefix);
-    store.AddRecord(0x110000, 0x110001, false);
-    store.AddRecord(0x1110C2, 0x1110C3, false);
+    for (const Pair &p : kOlder) store.AddRecord(p.get, p.set, p.channelPrefix);
+    for (const Pair &p : kNewer) store.AddRecord(p.get, p.set, p.channelPrefix);
 }
 
 void RefuseNewerRecords(ConfigStore &store) { Refuse(store, kNewer, sizeof(kNewer) / sizeof(kNewer[0])); }
