@@ -286,3 +286,41 @@ TEST_F(FallbackExportTest, EachAnswerAsksTheOlderCommandAndPassesItsRefusalOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The old network record (102, 264 bytes on the wire) with a storage address
+// (IPv4 word 5 at 72, fourth octet first) and a storage path (76).
+Bytes OldNetworkWire(const char *reversedAddress, const char *path) {
+    Bytes b(264, 0);
+    Put(b, 0, "00000108");
+    Put(b, 72, reversedAddress);
+    memcpy(b.data() + 76, path, strlen(path));
+    return b;
+}
+
+TEST_F(FallbackExportTest, StorageListFromTheNetworkRecordWhenTheListIsNotSupported) {
+    const LONG u = LoginTo(kOld);
+    ASSERT_GE(u, 0);
+    m_store->Store(0x20100, 0, OldNetworkWire("1400A8C0", "/export/video"));
+    Bytes out(5508, 0xEE);
+    DWORD returned = 0;
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1038, 0, out.data(), 5508, &returned), TRUE) << LastError();
+    // The first entry holds the address and the path, the others are empty.
+    Bytes want(5508, 0);
+    Put(want, 0, "84150000");
+    memcpy(want.data() + 8, "192.168.0.20", 12);
+    memcpy(want.data() + 152, "/export/video", 13);
+    EXPECT_EQ(out, want) << configtest::FirstDifference(out, want);
+    EXPECT_EQ(Sent(0x20120).size(), 1u) << "the storage list was asked first";
+
+    // A set: 231 is refused as well, the first entry goes into the network record (103).
+    Bytes list = want;
+    memset(list.data() + 8, 0, 16);
+    memcpy(list.data() + 8, "10.1.2.3", 8);
+    ASSERT_EQ(NET_VIG_SetDVRConfig(u, 1039, 0, list.data(), 5508), TRUE) << LastError();
+    EXPECT_EQ(Sent(0x20121).size(), 1u);
+    EXPECT_EQ(m_store->Stored(0x20100, 0), OldNetworkWire("0302010A", "/export/video"));
+}
+
+}  // namespace
