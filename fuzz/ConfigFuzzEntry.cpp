@@ -16,12 +16,14 @@
 #include "module/config/ConvertCfgRecords.h"
 #include "module/config/ConvertDecoder.h"
 #include "module/config/ConvertDecoderAbility.h"
-#include "module/config/ConvertMatrix.h"
-#include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertFaceCfg.h"
-#include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertMatrixScene.h"
+#include "module/config/ConvertRaidRecords.h"
 #include "module/config/ConvertRemoteCtrlCfg.h"
+#include "module/config/ConvertVcaCfg.h"
 #include "module/config/ConvertVideoWall.h"
 #include "module/config/ConvertWorkState.h"
 #include "module/config/RecordEngine.h"
@@ -71,6 +73,12 @@ std::vector<Target> Targets() {
     const VideoWallRow *wall = VideoWallRows(&count);
     for (size_t i = 0; i < count; ++i)
         if (wall[i].kind) out.push_back({nullptr, nullptr, nullptr, &wall[i]});
+    // The storage-array records and the records exports convert from device bytes.
+    for (const RecordKind *k : {&kRaidCfgKind, &kPDInfoKind, &kArrayInfoKind, &kVDInfoKind, &kArraySpaceAllocKind,
+                                &kArrayParamKind, &kVDParamKind, &kRecordLabelKind, &kCorrectDeadPixelKind,
+                                &kLockFileByTimeResultKind, &kVehicleGpsInfoKind, &kAbilityType0271Kind,
+                                &kInquestUploadParamKind, &kControlRecord76Kind, &kMirnInfoKind})
+        out.push_back({k, nullptr});
     // The condition lists of the batch commands (application to device).
     const CondRecordRow *conds = CondRecordRows(&count);
     for (size_t i = 0; i < count; ++i) out.push_back({nullptr, nullptr, &conds[i]});

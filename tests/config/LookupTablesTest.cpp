@@ -103,7 +103,7 @@ TEST(ConfigLookup, VersionRules) {
     struct Case {
         uint32_t command;
         uint32_t version;
-        int32_t result;  // -1: a fallback (not built yet: 17)
+        int32_t result;  // -1: a fallback (no caller buffer here: 17)
         uint32_t device;
         uint32_t wire;
     };

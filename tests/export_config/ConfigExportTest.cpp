@@ -320,14 +320,14 @@ TEST_F(ConfigExportTest, DeviceRepliesOfTheWrongLength) {
     EXPECT_EQ(LastError(), 23);
 }
 
-TEST_F(ConfigExportTest, OldDeviceGetsTheUnsupportedCommandError) {
+TEST_F(ConfigExportTest, OldDeviceIsAskedForTheOlderNetworkRecord) {
     const LONG u = LoginTo(0x0300209B);
     ASSERT_GE(u, 0);
     Bytes out(1956, 0);
     DWORD returned = 0;
-    EXPECT_EQ(NET_VIG_GetDVRConfig(u, 1000, 0, out.data(), 1956, &returned), FALSE);
-    EXPECT_EQ(LastError(), 17);
-    EXPECT_EQ(ConfigRequests(), 0u);
+    NET_VIG_GetDVRConfig(u, 1000, 0, out.data(), 1956, &returned);
+    EXPECT_TRUE(Sent(0x110000).empty()) << "the newer record is not asked";
+    EXPECT_FALSE(Sent(0x20100).empty()) << "the old network record is";
 }
 
 TEST_F(ConfigExportTest, AbilityByteSelectsTheMultiInterfaceRecord) {
@@ -360,9 +360,12 @@ TEST_F(ConfigExportTest, WithoutTheAbilityBitTheMultiInterfaceRecordIsNotAsked) 
     ASSERT_GE(u, 0);
     Bytes out(3848, 0);
     DWORD returned = 0;
-    EXPECT_EQ(NET_VIG_GetDVRConfig(u, 1161, 0, out.data(), 3848, &returned), FALSE);
-    EXPECT_EQ(LastError(), 17);
+    // The network record answers in its place.
+    m_store->Store(0x110000, 0, NetworkWire());
+    ASSERT_EQ(NET_VIG_GetDVRConfig(u, 1161, 0, out.data(), 3848, &returned), TRUE) << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Hex("080F0000")) << "size word 3848";
     EXPECT_TRUE(Sent(0x111082).empty());
+    EXPECT_FALSE(Sent(0x110000).empty());
 }
 
 TEST_F(ConfigExportTest, DeviceStatusWithoutConditionsIsASingleGet) {

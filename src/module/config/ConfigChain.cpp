@@ -10,6 +10,7 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/config/ConvertRaidRecords.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/ConvertVideoWall.h"
 
@@ -62,6 +63,8 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
         }
         case ChainStep::Vca:
             return cfg::ConvertVcaCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
+        case ChainStep::Raid:
+            return cfg::ConvertRaidCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
         default: return -1;
     }
 }
@@ -73,7 +76,7 @@ bool KeyKnown(const CFG_PARAM *p) {
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
            cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm) ||
            cfg::FindCfg1145Converter(p->dwInterComm) || cfg::FindVcaConverter(p->dwInterComm) ||
-           cfg::FindVideoWallRow(p->dwInterComm);
+           cfg::FindVideoWallRow(p->dwInterComm) || p->dwInterComm == 0x10A3;
 }
 
 // Condition converters by SDK command.

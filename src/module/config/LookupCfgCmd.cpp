@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertFallback.h"
 #include "module/config/ConvertVcaCfg.h"
 
 namespace cfg {
@@ -420,16 +421,20 @@ struct FallbackRow {
     FallbackFn fn;
 };
 
-// The old-device fallbacks the rows name; each is built with its records.
+// The old-device fallbacks the rows name.
 constexpr FallbackRow kFallbacks[] = {
-    {"OldDeviceCfg1000", nullptr}, {"OldDeviceCfg1002", nullptr}, {"OldDeviceCfg1004", nullptr},
-    {"OldDeviceCfg1006", nullptr}, {"OldDeviceCfg1010", nullptr}, {"OldDeviceCfg1012", nullptr},
-    {"OldDeviceCfg1024", nullptr}, {"OldDeviceCfg1026", nullptr}, {"OldDeviceCfg1028", nullptr},
-    {"OldDeviceCfg1030", nullptr}, {"OldDeviceCfg1032", nullptr}, {"OldDeviceCfg1034", nullptr},
-    {"OldDeviceCfg1036", nullptr}, {"OldDeviceCfg1038", nullptr}, {"OldDeviceCfg1040", nullptr},
-    {"OldDeviceCfg1042", nullptr}, {"OldDeviceCfg1044", nullptr}, {"OldDeviceCfg1046", nullptr},
-    {"OldDeviceCfg1060", nullptr}, {"OldDeviceCfg1062", nullptr}, {"OldDeviceCfg1100", nullptr},
-    {"OldDeviceCfg1114", nullptr}, {"OldDeviceCfg3216", nullptr},
+    {"OldDeviceCfg1000", OldDeviceCfg1000}, {"OldDeviceCfg1002", OldDeviceCfg1002},
+    {"OldDeviceCfg1004", OldDeviceCfg1004}, {"OldDeviceCfg1006", OldDeviceCfg1006},
+    {"OldDeviceCfg1010", OldDeviceCfg1010}, {"OldDeviceCfg1012", OldDeviceCfg1012},
+    {"OldDeviceCfg1024", OldDeviceCfg1024}, {"OldDeviceCfg1026", OldDeviceCfg1026},
+    {"OldDeviceCfg1028", OldDeviceCfg1028}, {"OldDeviceCfg1030", OldDeviceCfg1030},
+    {"OldDeviceCfg1032", OldDeviceCfg1032}, {"OldDeviceCfg1034", OldDeviceCfg1034},
+    {"OldDeviceCfg1036", OldDeviceCfg1036}, {"OldDeviceCfg1038", OldDeviceCfg1038},
+    {"OldDeviceCfg1040", OldDeviceCfg1040}, {"OldDeviceCfg1042", OldDeviceCfg1042},
+    {"OldDeviceCfg1044", OldDeviceCfg1044}, {"OldDeviceCfg1046", OldDeviceCfg1046},
+    {"OldDeviceCfg1060", OldDeviceCfg1060}, {"OldDeviceCfg1062", OldDeviceCfg1062},
+    {"OldDeviceCfg1100", OldDeviceCfg1100}, {"OldDeviceCfg1114", OldDeviceCfg1114},
+    {"OldDeviceCfg3216", OldDeviceCfg3216},
     {"OldDeviceCfg5011", LookupVcaRuleCfgV2Fallback},
 };
 
