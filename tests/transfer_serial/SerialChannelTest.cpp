@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -454,6 +455,44 @@ TEST_F(SerialChannelTest, BadArgumentsAndHandlesAreRefused) {
     EXPECT_FALSE(NET_VIG_SerialStop(h2));
     EXPECT_EQ(LastError(), 12);
     EXPECT_EQ(CNetSerialEngine::GetSessionCount(), 0);
+}
+
+// The engine before its first Init, then initialised without sessions.
+TEST(SerialEngine, RefusesStartsAndHandlesWithoutSessions) {
+    CNetSerialEngine *engine = GetNetSerialEngine();
+    NetSerialStartRecord record;
+    record.command = NET_SERIAL_CMD_SERIAL;
+    char byte = 0;
+    int32_t handle = 7;
+    struct Case {
+        const char *name;
+        std::function<int32_t()> call;
+        SdkErrorCode error;
+    };
+    const std::vector<Case> idle = {
+        {"send idle", [&] { return engine->SendData(3, 1, &byte, 1); }, 12},
+        {"start idle", [&] { return engine->StartSerial(&record, &handle); }, 12},
+        {"stop idle", [&] { return engine->DestroySession(3); }, 12},
+    };
+    for (const Case &c : idle) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(LastError(), c.error);
+    }
+    EXPECT_EQ(handle, -1);
+    ASSERT_EQ(engine->Init(), 0);
+    const std::vector<Case> ready = {
+        {"send -1", [&] { return engine->SendData(-1, 1, &byte, 1); }, 17},
+        {"send 512", [&] { return engine->SendData(512, 1, &byte, 1); }, 17},
+        {"send 511", [&] { return engine->SendData(511, 1, &byte, 1); }, 12},
+        {"start without record", [&] { return engine->StartSerial(nullptr, &handle); }, 17},
+        {"start without handle", [&] { return engine->StartSerial(&record, nullptr); }, 17},
+    };
+    for (const Case &c : ready) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(LastError(), c.error);
+    }
 }
 
 TEST_F(SerialChannelTest, StartAnswersDecideTheStart) {

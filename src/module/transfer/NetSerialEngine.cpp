@@ -20,17 +20,15 @@ constexpr int32_t kModuleSerial = 4;
 constexpr uint32_t kStatusKeepAlive = 2;
 constexpr uint32_t kStatusData = 20;
 constexpr uint32_t kStatusAlarmHostEvent = 57;
-// The sender waits this many steps of the poll period for the send thread.
+// The send thread's idle period; the sender waits at most kSendWaitSteps of them.
+constexpr uint32_t kPollMs = 100;
 constexpr int32_t kSendWaitSteps = 36;
 // The time-out count after a receive failure.
 constexpr int32_t kFailedCount = INT32_MAX / 2;
 
-std::atomic<uint32_t> g_pollMs{100};
 std::atomic<uint32_t> g_recvTimeOutMs{0};
 
 }  // namespace
-
-void CNetSerialSession::SetPollPeriodForTest(uint32_t ms) { g_pollMs.store(ms ? ms : 100); }
 
 void CNetSerialSession::SetRecvTimeOutForTest(uint32_t ms) { g_recvTimeOutMs.store(ms); }
 
@@ -118,7 +116,7 @@ int32_t CNetSerialSession::Send(int32_t channel, const void *buffer, uint32_t le
     m_wake.notify_all();
     int32_t steps = 0;
     while (!m_jobDone && !m_relinking.load() && steps < kSendWaitSteps) {
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(g_pollMs.load()),
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(kPollMs),
                             [&] { return m_jobDone || m_relinking.load(); }))
             break;
         ++steps;
@@ -172,7 +170,7 @@ void CNetSerialSession::SendLoop() {
         bool job = false;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait_for(lock, std::chrono::milliseconds(g_pollMs.load()), [&] {
+            m_wake.wait_for(lock, std::chrono::milliseconds(kPollMs), [&] {
                 return m_stopRequest || m_jobPending || m_timeOuts.load() >= m_link.TimeOutLimit();
             });
             if (m_stopRequest || m_stopping.load()) return;

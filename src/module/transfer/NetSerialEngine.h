@@ -70,8 +70,6 @@ public:
     // the send thread did not finish within the wait.
     int32_t Send(int32_t channel, const void *buffer, uint32_t length);
 
-    // Test hook: the send thread's idle period and the sender's wait step (ms).
-    static void SetPollPeriodForTest(uint32_t ms);
     // Test hook: the link's receive time-out (ms; 0 restores the network environment's).
     static void SetRecvTimeOutForTest(uint32_t ms);
 
