@@ -316,6 +316,25 @@ TEST_F(SerialChannelTest, OnlyWholeDataPacketsReachTheCallback) {
     }
 }
 
+// A device that stops reading: the sender gives up after its waits with no
+// new error, and the send thread never touches the caller's bytes after that
+// (the buffer is freed before the channel stops; the sanitizer watches it).
+TEST_F(SerialChannelTest, ASendThatCannotFinishGivesUpAndLeavesTheBufferAlone) {
+    devsim::SerialConfig config;
+    config.stallAfter = 0;
+    const LONG u = StartSerialDevice(config);
+    const LONG h = NET_VIG_SerialStart(u, 1, nullptr, nullptr);
+    ASSERT_GE(h, 0) << LastError();
+    char none = 0;
+    ASSERT_TRUE(NET_VIG_SerialSend(h, 1, &none, 0));  // nothing to send; the last error is 0
+    {
+        Bytes data = Pattern(16u << 20, 4);  // more than the socket buffers hold
+        EXPECT_FALSE(NET_VIG_SerialSend(h, 1, reinterpret_cast<char *>(data.data()), (DWORD)data.size()));
+        EXPECT_EQ(LastError(), 0);
+    }
+    EXPECT_TRUE(NET_VIG_SerialStop(h));
+}
+
 // ---- relinking ----------------------------------------------------------------------------
 
 TEST_F(SerialChannelTest, ABrokenLinkIsRelinkedWithTheSameStart) {

@@ -113,6 +113,10 @@ void SerialDevice::OnRequest(const Request &request, Connection &c) {
             c.Close();
             return;
         }
+        if (m_config.stallAfter >= 0 && taken >= m_config.stallAfter) {
+            c.Wait(120000);
+            return;
+        }
         uint8_t head[8];
         if (!c.Receive(head, 4, -1)) return;
         const uint32_t length = GetBE32(head);

@@ -15,8 +15,9 @@
 // channel as the 32-bit value, then the data; `echoStatus` may make it 57).
 // The serial port echoes the data behind one byte naming the port kind
 // (1 RS-232, 2 RS-485, 0 otherwise), so that a test sees which port answered.
-// Faults: silence (the device reads but never answers) and close (the first
-// `closeLinks` links close after `closeAfter` packets).
+// Faults: silence (the device reads but never answers), close (the first
+// `closeLinks` links close after `closeAfter` packets) and stall (the device
+// stops reading after `stallAfter` packets, until the simulator stops).
 #ifndef DEVSIM_SERIAL_H
 #define DEVSIM_SERIAL_H
 
@@ -45,6 +46,7 @@ struct SerialConfig {
     std::vector<uint8_t> rawGreeting;  // bytes sent as they are after the greeting (e.g. a bad length word)
     int32_t closeAfter = -1;  // close the link after this many packets (-1: never)
     uint32_t closeLinks = 1;  // how many links the close fault applies to
+    int32_t stallAfter = -1;  // stop reading after this many packets (-1: never)
 };
 
 // One packet as the device received it.
