@@ -1824,6 +1824,34 @@ NET_VIG_API LONG NET_VIG_SetupAlarmChan(LONG lUserID);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan_V30(LONG lAlarmHandle);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan(LONG lAlarmHandle);
 
+/* ---- Transparent serial channels ------------------------------------------ */
+
+/* A channel to a serial port of the device: lSerialPort is the port type
+ * (1 RS-232, 2 RS-485) or number as the device reads it. Bytes from the port
+ * reach the callback on a library thread. Handle 0..511, or -1. */
+typedef void (CALLBACK *NET_VIG_SerialDataCallBack)(LONG lSerialHandle, char *pRecvDataBuffer, DWORD dwBufSize,
+                                                    void *pUser);
+NET_VIG_API LONG NET_VIG_SerialStart(LONG lUserID, LONG lSerialPort, NET_VIG_SerialDataCallBack fnCallBack,
+                                     void *pUser);
+/* Sends the bytes in packets of at most 1016 bytes, each tagged with lChannel. */
+NET_VIG_API BOOL NET_VIG_SerialSend(LONG lSerialHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_SerialStop(LONG lSerialHandle);
+/* The debug port of the device's algorithms: the callback also gets the port value. */
+typedef void (CALLBACK *NET_VIG_AlgoDebugDataCallBack)(LONG lHandle, LONG lPort, char *pRecvDataBuffer,
+                                                       DWORD dwBufSize, void *pUser);
+NET_VIG_API LONG NET_VIG_AlgoDebugStart(LONG lUserID, LONG lPort, NET_VIG_AlgoDebugDataCallBack fnCallBack,
+                                        void *pUser);
+NET_VIG_API BOOL NET_VIG_AlgoDebugSend(LONG lHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_AlgoDebugStop(LONG lHandle);
+/* The serial bus of an alarm host: the callback gets the packet's 32-bit value
+ * and its kind (0 data, 1 event) before the bytes. */
+typedef void (CALLBACK *NET_VIG_AlarmHostSerialDataCallBack)(LONG lHandle, LONG lValue, LONG lKind,
+                                                             char *pRecvDataBuffer, DWORD dwBufSize, void *pUser);
+NET_VIG_API LONG NET_VIG_AlarmHostSerialStart(LONG lUserID, LONG lSerialPort,
+                                              NET_VIG_AlarmHostSerialDataCallBack fnCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_AlarmHostSerialSend(LONG lHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_AlarmHostSerialStop(LONG lHandle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -103,13 +103,6 @@ int32_t CPicUploadEngine::StopPicPreview(int32_t handle) { return RefuseHandle(h
 int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *) { return RefuseHandle(handle); }
 CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
 
-// ---- transparent serial channel -------------------------------------------------------------
-int32_t CNetSerialEngine::StartSerial(const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CNetSerialEngine::SendData(int32_t handle, int32_t, const char *, uint32_t) { return RefuseHandle(handle); }
-CNetSerialEngine *GetNetSerialEngine() { return Instance<CNetSerialEngine>(); }
-
 // ---- long configuration ---------------------------------------------------------------------
 int32_t CLongCfgEngine::Start(int32_t, uint32_t, const void *, uint32_t, void *, void *, int32_t *handle) {
     return RefuseStart(handle);

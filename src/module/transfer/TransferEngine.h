@@ -94,16 +94,6 @@ public:
 };
 CPicUploadEngine *GetPicUploadEngine();
 
-// Module 4. The start record: user id, port type, device command (0x30600,
-// 0x30603 or 0x30602), data callback, user data, six zero words.
-class CNetSerialEngine : public CTransferEngineBase {
-public:
-    CNetSerialEngine() : CTransferEngineBase("CNetSerialEngine") {}
-    int32_t StartSerial(const void *startRecord, int32_t *handle);
-    int32_t SendData(int32_t handle, int32_t serialChannel, const char *buffer, uint32_t length);
-};
-CNetSerialEngine *GetNetSerialEngine();
-
 // Module 19.
 class CLongCfgEngine : public CTransferEngineBase {
 public:
