@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <new>
 
 namespace glimra {
 namespace {
@@ -60,8 +59,8 @@ void InterleavePadded(const uint8_t *u, const uint8_t *v, uint32_t w, uint32_t h
 void CpuFrame::Clear() {
     width_ = height_ = 0;
     changed_ = true;
-    luma_.clear();
-    chroma_.clear();
+    luma_.Clear();
+    chroma_.Clear();
 }
 
 bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height) {
@@ -70,11 +69,9 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     // A frame of the size held is compared row by row while it is copied.
     const bool compare = width == width_ && height == height_;
     std::atomic<bool> same{compare};
-    try {
-        // A few bytes after each plane: the sampler reads four bytes where it needs two.
-        luma_.resize((size_t(width) + 2) * (size_t(height) + 2) + kSlack);
-        chroma_.resize((size_t(cw) + 2) * (size_t(ch) + 2) * 2 + kSlack);
-    } catch (const std::bad_alloc &) {
+    // A few bytes after each plane: the sampler reads four bytes where it needs two.
+    if (!luma_.Resize((size_t(width) + 2) * (size_t(height) + 2) + kSlack) ||
+        !chroma_.Resize((size_t(cw) + 2) * (size_t(ch) + 2) * 2 + kSlack)) {
         Clear();
         return false;
     }
@@ -90,11 +87,11 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     RunPieces(lumaPieces + chromaPieces, [&](size_t piece) {
         if (piece < lumaPieces) {
             const uint32_t first = uint32_t(piece) * kRows;
-            CopyPadded(y, width, height, luma_.data(), first, first + kRows < lumaRows ? first + kRows : lumaRows,
+            CopyPadded(y, width, height, luma_.Data(), first, first + kRows < lumaRows ? first + kRows : lumaRows,
                        compare ? &same : nullptr);
         } else {
             const uint32_t first = uint32_t(piece - lumaPieces) * kRows;
-            InterleavePadded(u, v, cw, ch, chroma_.data(), first,
+            InterleavePadded(u, v, cw, ch, chroma_.Data(), first,
                              first + kRows < chromaRows ? first + kRows : chromaRows, compare ? &same : nullptr);
         }
     });

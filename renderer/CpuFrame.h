@@ -5,9 +5,9 @@
 #pragma once
 
 #include "FrameFormat.h"
+#include "LargeBuffer.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace glimra {
 
@@ -26,15 +26,15 @@ public:
     uint32_t Height() const { return height_; }
     // Padded planes: luma texel (x, y) is byte (y + 1) * LumaStride() + x + 1;
     // the U of chroma texel (x, y) is byte 2 * ((y + 1) * ChromaStride() + x + 1), its V the next.
-    const uint8_t *Luma() const { return luma_.data(); }
-    const uint8_t *Chroma() const { return chroma_.data(); }
+    const uint8_t *Luma() const { return luma_.Data(); }
+    const uint8_t *Chroma() const { return chroma_.Data(); }
     uint32_t LumaStride() const { return width_ + 2; }
     uint32_t ChromaStride() const { return width_ / 2 + 2; }
 
 private:
     uint32_t width_ = 0, height_ = 0;
     bool changed_ = true;
-    std::vector<uint8_t> luma_, chroma_;
+    LargeBuffer luma_, chroma_;
 };
 
 }  // namespace glimra

@@ -22,7 +22,12 @@ constexpr int32_t kYOffset = 4080;   // 0.0625 * 255 * 256
 constexpr int32_t kCOffset = 32640;  // 0.5 * 255 * 256
 constexpr int kShift = 21;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr uint32_t kAheadRows = 4;
+// The sampler starts loading the texels of the same columns this many rows
+// further down, for every kPrefetchStep-th pixel: the sample points of
+// neighbouring pixels mostly share cache lines, and on wide panorama rows
+// (several texels between neighbours) every other pixel is about right.
+constexpr uint32_t kAheadRows = 6;
+constexpr uint32_t kPrefetchStep = 2;
 
 inline uint32_t Clamp8(int32_t v) {
     v = (v + (1 << (kShift - 1))) >> kShift;
@@ -107,12 +112,12 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
         uint32_t i = 0;
         for (; i + 8 <= w; i += 8) {
             if (ahead) {
-                // Start loading the texels that the same columns two rows down will blend.
-                const uint32_t next = t.luma[row + ahead + i];
-                if (next != kBlack) {
+                for (uint32_t q = 0; q < 8; q += kPrefetchStep) {
+                    const uint32_t next = t.luma[row + ahead + i + q];
+                    if (next == kBlack) continue;
                     _mm_prefetch(reinterpret_cast<const char *>(luma + next), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char *>(luma + next + ls), _MM_HINT_T0);
-                    const uint32_t nextChroma = t.chroma[row + ahead + i];
+                    const uint32_t nextChroma = t.chroma[row + ahead + i + q];
                     _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma + cs), _MM_HINT_T0);
                 }

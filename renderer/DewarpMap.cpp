@@ -136,14 +136,8 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     table->geometry = g;
     table->lumaStride = fw + 2;
     table->chromaStride = (cw + 2) * 2;
-    try {
-        const size_t n = size_t(vw) * vh;
-        table->luma.resize(n);
-        table->chroma.resize(n);
-        table->weights.resize(n);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    const size_t n = size_t(vw) * vh;
+    if (!table->luma.Resize(n) || !table->chroma.Resize(n) || !table->weights.Resize(n)) return nullptr;
     const float *tc = g.texCoords;
     const float du[2] = {tc[2] - tc[0], tc[4] - tc[0]};  // along a row, down a column
     const float dv[2] = {tc[3] - tc[1], tc[5] - tc[1]};

@@ -4,11 +4,11 @@
 // then drawn from the table (CpuSampler.h) instead of running the programs.
 #pragma once
 
+#include "LargeBuffer.h"
 #include "ShaderSource.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace glimra {
 
@@ -48,9 +48,9 @@ struct RemapTable {
     uint32_t lumaStride = 0;    // bytes per padded luma row
     uint32_t chromaStride = 0;  // bytes per padded chroma row (U, V pairs)
     // viewWidth * viewHeight each, rows top first.
-    std::vector<uint32_t> luma;     // offset in the padded luma plane, or kBlack
-    std::vector<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
-    std::vector<uint32_t> weights;  // PackWeights(luma x, luma y, chroma x, chroma y)
+    LargeArray<uint32_t> luma;     // offset in the padded luma plane, or kBlack
+    LargeArray<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
+    LargeArray<uint32_t> weights;  // PackWeights(luma x, luma y, chroma x, chroma y)
 };
 
 // Builds the table of a geometry (rows shared among the worker threads); null
