@@ -1729,6 +1729,13 @@ NET_VIG_API BOOL NET_VIG_GetFormatProgress(LONG lFormatHandle, LONG *pCurrentFor
                                            LONG *pFormatStatic);
 NET_VIG_API BOOL NET_VIG_CloseFormatHandle(LONG lFormatHandle);
 
+/* E-mail sending test: the device sends a test mail; the state follows the
+ * device's status (0 before the first, 100 sent, 500 failed, 400 the link was
+ * lost or timed out) and keeps its last value until the stop. */
+NET_VIG_API LONG NET_VIG_StartEmailTest(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_GetEmailTestProgress(LONG lEmailTestHandle, LONG *pState);
+NET_VIG_API BOOL NET_VIG_StopEmailTest(LONG lEmailTestHandle);
+
 #ifdef __cplusplus
 }
 #endif

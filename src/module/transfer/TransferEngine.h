@@ -19,6 +19,8 @@
 #include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+// So do the polled device tasks (e-mail test, disk expansion, one-step RAID).
+#include "module/transfer/PolledTaskEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -62,15 +64,6 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *state);
 };
 CBackupEngine *GetBackupEngine();
-
-// Module 12.
-class CEmailTestEngine : public CTransferEngineBase {
-public:
-    CEmailTestEngine() : CTransferEngineBase("CEmailTestEngine") {}
-    int32_t StartEmailTest(int32_t userId, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *state);
-};
-CEmailTestEngine *GetEmailTestEngine();
 
 // Module 17. The start record holds the 20-byte test record, the user id, the
 // callback and the user data.
@@ -129,26 +122,6 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *progress);
 };
 CInquestUploadEngine *GetInquestUploadEngine();
-
-// Module 15. Parameter block {user id, virtual-disk argument}, 8 bytes.
-class CExpandEngine : public CTransferEngineBase {
-public:
-    CExpandEngine() : CTransferEngineBase("CExpandEngine") {}
-    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CExpandEngine *GetExpandEngine();
-
-// Module 16. Parameter block {user id, 16-character name}, 20 bytes.
-class CFastConfigEngine : public CTransferEngineBase {
-public:
-    CFastConfigEngine() : CTransferEngineBase("CFastConfigEngine") {}
-    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CFastConfigEngine *GetFastConfigEngine();
 
 // Module 24. Kinds 1..4; another kind fails with 17.
 class CFaceSearchEngine : public CTransferEngineBase {
