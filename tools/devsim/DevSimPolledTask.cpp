@@ -32,6 +32,11 @@ void PolledTaskDevice::Install(Simulator &simulator) {
     for (uint32_t command : {kCmdEmailTest, kCmdExpandDisk, kCmdRaidFastConfig}) simulator.SetHandler(command, self);
 }
 
+void PolledTaskDevice::Install(Simulator &simulator, const std::vector<uint32_t> &commands) {
+    std::shared_ptr<Handler> self = shared_from_this();
+    for (uint32_t command : commands) simulator.SetHandler(command, self);
+}
+
 std::vector<PolledTaskRun> PolledTaskDevice::Runs() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_runs;

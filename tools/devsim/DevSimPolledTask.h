@@ -1,5 +1,7 @@
 // Polled device tasks of a simulated device: the e-mail test 0x111081, the
-// disk expansion 0x111115 and the one-step RAID configuration 0x111106.
+// disk expansion 0x111115 and the one-step RAID configuration 0x111106 (or
+// other commands of the same shape, such as the long-configuration state
+// requests 0x116202, 0x116015 and 0x116016).
 //
 // The start command is answered (status 30 first a configured number of
 // times, then the configured status); the device then sends the configured
@@ -51,6 +53,8 @@ public:
     static std::shared_ptr<PolledTaskDevice> Create(const PolledTaskConfig &config);
     ~PolledTaskDevice() override;
     void Install(Simulator &simulator);
+    // Answers these commands instead (the long-configuration state requests have the same shape).
+    void Install(Simulator &simulator, const std::vector<uint32_t> &commands);
 
     std::vector<PolledTaskRun> Runs() const;
     // Waits until run `index` has sent `sent` packets; false on time-out.

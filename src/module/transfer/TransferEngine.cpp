@@ -105,19 +105,6 @@ int32_t CNetSerialEngine::StartSerial(const void *record, int32_t *handle) {
 int32_t CNetSerialEngine::SendData(int32_t handle, int32_t, const char *, uint32_t) { return RefuseHandle(handle); }
 CNetSerialEngine *GetNetSerialEngine() { return Instance<CNetSerialEngine>(); }
 
-// ---- long configuration ---------------------------------------------------------------------
-int32_t CLongCfgEngine::Start(int32_t, uint32_t, const void *, uint32_t, void *, void *, int32_t *handle) {
-    return RefuseStart(handle);
-}
-int32_t CLongCfgEngine::StartWithCallback(int32_t, uint32_t, const void *, uint32_t, void *, void *,
-                                          int32_t *handle) {
-    return RefuseStart(handle);
-}
-int32_t CLongCfgEngine::GetNext(int32_t handle, void *, uint32_t, int32_t *) { return RefuseHandle(handle); }
-int32_t CLongCfgEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CLongCfgEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-CLongCfgEngine *GetLongCfgEngine() { return Instance<CLongCfgEngine>(); }
-
 // ---- inquest and file upload ----------------------------------------------------------------
 int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
                                     const void *, uint32_t) {

@@ -21,6 +21,8 @@
 #include "module/transfer/NetUpgradeEngine.h"
 // So do the polled device tasks (e-mail test, disk expansion, one-step RAID).
 #include "module/transfer/PolledTaskEngine.h"
+// And the long configuration (its state requests).
+#include "module/longcfg/LongCfgEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -96,20 +98,6 @@ public:
     int32_t SendData(int32_t handle, int32_t serialChannel, const char *buffer, uint32_t length);
 };
 CNetSerialEngine *GetNetSerialEngine();
-
-// Module 19.
-class CLongCfgEngine : public CTransferEngineBase {
-public:
-    CLongCfgEngine() : CTransferEngineBase("CLongCfgEngine") {}
-    int32_t Start(int32_t userId, uint32_t command, const void *request, uint32_t requestSize, void *callback,
-                  void *user, int32_t *handle);
-    int32_t StartWithCallback(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
-                              void *callback, void *user, int32_t *handle);
-    int32_t GetNext(int32_t handle, void *buffer, uint32_t bufferSize, int32_t *status);
-    int32_t GetState(int32_t handle, int32_t *state);
-    int32_t Stop(int32_t handle);
-};
-CLongCfgEngine *GetLongCfgEngine();
 
 // Module 14.
 class CInquestUploadEngine : public CTransferEngineBase {
