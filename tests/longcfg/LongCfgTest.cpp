@@ -201,6 +201,46 @@ TEST_F(LongCfgTest, LinkLossEndsTheRequestAsFailed) {
     }
 }
 
+// The remote-configuration callback form: type 0, the state in the buffer
+// argument itself, length 4.
+struct RemoteLog {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<uint64_t>> calls;  // (type, buffer value, length)
+
+    static void OnRemote(uint32_t type, void *buffer, uint32_t length, void *user) {
+        RemoteLog *log = static_cast<RemoteLog *>(user);
+        std::lock_guard<std::mutex> guard(log->lock);
+        log->calls.push_back({type, (uint64_t)(uintptr_t)buffer, length});
+        log->changed.notify_all();
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::seconds(20), [&] { return calls.size() >= count; });
+    }
+};
+
+TEST_F(LongCfgTest, RemoteCallbackCarriesTheStateInItsBufferArgument) {
+    PolledTaskConfig config;
+    config.packets = StatusPackets({602, 604});
+    const LONG u = StartLongCfgDevice(config);
+    CLongCfgEngine *engine = GetLongCfgEngine();
+    ASSERT_EQ(engine->Init(), 0);
+    const uint8_t request[4] = {0, 0, 0, 7};
+    RemoteLog log;
+    int32_t h = -1;
+    ASSERT_EQ(engine->Start(u, kCmdPullDisk, request, 4, &RemoteLog::OnRemote, &log, &h), 0) << LastError();
+    ASSERT_TRUE(log.WaitFor(2));
+    EXPECT_EQ(log.calls, (std::vector<std::vector<uint64_t>>{{0, 3, 4}, {0, 5, 4}}));
+    int32_t state = 0;
+    EXPECT_EQ(engine->GetState(h, &state), 0);
+    EXPECT_EQ(state, 5);
+    EXPECT_EQ(engine->GetState(h, nullptr), -1);
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(engine->Stop(h), 0);
+    EXPECT_TRUE(NET_VIG_Logout_V30(u));
+}
+
 TEST_F(LongCfgTest, RefusalsAndChecks) {
     PolledTaskConfig config;
     config.startStatus = 23;
