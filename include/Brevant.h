@@ -1852,6 +1852,28 @@ NET_VIG_API LONG NET_VIG_AlarmHostSerialStart(LONG lUserID, LONG lSerialPort,
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialSend(LONG lHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialStop(LONG lHandle);
 
+/* E-mail sending test: the device sends a test mail; the state follows the
+ * device's status (0 before the first, 100 sent, 500 failed, 400 the link was
+ * lost or timed out) and keeps its last value until the stop. */
+NET_VIG_API LONG NET_VIG_StartEmailTest(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_GetEmailTestProgress(LONG lEmailTestHandle, LONG *pState);
+NET_VIG_API BOOL NET_VIG_StopEmailTest(LONG lEmailTestHandle);
+
+/* Long configuration: an operation whose device answers with progress and a
+ * final status on a link of its own. The state requests call the callback
+ * with each new state: 1 success, 2 failed, 3 in progress; pull disk also
+ * 4 no array and 5 not supported; scan also 4 not supported. */
+typedef void (CALLBACK *NET_VIG_LongCfgStateCallBackProc)(LONG lHandle, LONG lState, void *pUser);
+NET_VIG_API LONG NET_VIG_RaidPullDiskStart(LONG lUserID, LONG lArrayID, NET_VIG_LongCfgStateCallBackProc fnStateCallBack,
+                                           void *pUser);
+NET_VIG_API LONG NET_VIG_ScanRaidStart(LONG lUserID, NET_VIG_LongCfgStateCallBackProc fnStateCallBack, void *pUser);
+/* The 68-byte access-camera record is sent after the channel; the caller's record is not changed. */
+NET_VIG_API LONG NET_VIG_SetAccessCameraInfo(LONG lUserID, LONG lChannel, const void *lpAccessCameraInfo,
+                                             NET_VIG_LongCfgStateCallBackProc fnStateCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_RemoteConfigGetState(LONG lHandle, LONG *pState);
+NET_VIG_API BOOL NET_VIG_StopRemoteConfig(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_CloseLongCfgHandle(LONG lHandle);
+
 #ifdef __cplusplus
 }
 #endif

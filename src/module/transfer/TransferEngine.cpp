@@ -79,11 +79,6 @@ int32_t CBackupEngine::StartBackup(const void *block, uint32_t, int32_t kind, in
 int32_t CBackupEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CBackupEngine *GetBackupEngine() { return Instance<CBackupEngine>(); }
 
-// ---- e-mail test ------------------------------------------------------------------------
-int32_t CEmailTestEngine::StartEmailTest(int32_t, int32_t *handle) { return RefuseStart(handle); }
-int32_t CEmailTestEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CEmailTestEngine *GetEmailTestEngine() { return Instance<CEmailTestEngine>(); }
-
 // ---- network-flow test ---------------------------------------------------------------------
 int32_t CNetworkFlowEngine::StartTest(const void *record, int32_t *handle) {
     return record ? RefuseStart(handle) : RefuseArgument(handle);
@@ -103,18 +98,6 @@ int32_t CPicUploadEngine::StopPicPreview(int32_t handle) { return RefuseHandle(h
 int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *) { return RefuseHandle(handle); }
 CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
 
-// ---- long configuration ---------------------------------------------------------------------
-int32_t CLongCfgEngine::Start(int32_t, uint32_t, const void *, uint32_t, void *, void *, int32_t *handle) {
-    return RefuseStart(handle);
-}
-int32_t CLongCfgEngine::StartWithCallback(int32_t, uint32_t, const void *, uint32_t, void *, void *,
-                                          int32_t *handle) {
-    return RefuseStart(handle);
-}
-int32_t CLongCfgEngine::GetNext(int32_t handle, void *, uint32_t, int32_t *) { return RefuseHandle(handle); }
-int32_t CLongCfgEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CLongCfgEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-CLongCfgEngine *GetLongCfgEngine() { return Instance<CLongCfgEngine>(); }
 
 // ---- inquest and file upload ----------------------------------------------------------------
 int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
@@ -125,21 +108,6 @@ int32_t CInquestUploadEngine::Stop(int32_t handle) { return RefuseHandle(handle)
 int32_t CInquestUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 int32_t CInquestUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CInquestUploadEngine *GetInquestUploadEngine() { return Instance<CInquestUploadEngine>(); }
-
-// ---- disk expansion and fast configuration --------------------------------------------------
-int32_t CExpandEngine::Start(const void *block, uint32_t size, int32_t *handle) {
-    return block && size == 8 ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CExpandEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CExpandEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CExpandEngine *GetExpandEngine() { return Instance<CExpandEngine>(); }
-
-int32_t CFastConfigEngine::Start(const void *block, uint32_t size, int32_t *handle) {
-    return block && size == 20 ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CFastConfigEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CFastConfigEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CFastConfigEngine *GetFastConfigEngine() { return Instance<CFastConfigEngine>(); }
 
 // ---- face search ----------------------------------------------------------------------------
 int32_t CFaceSearchEngine::Start(const void *block, uint32_t, int32_t kind, void *, void *, int32_t *handle) {

@@ -19,6 +19,10 @@
 #include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+// So do the polled device tasks (e-mail test, disk expansion, one-step RAID).
+#include "module/transfer/PolledTaskEngine.h"
+// And the long configuration (its state requests).
+#include "module/longcfg/LongCfgEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -63,15 +67,6 @@ public:
 };
 CBackupEngine *GetBackupEngine();
 
-// Module 12.
-class CEmailTestEngine : public CTransferEngineBase {
-public:
-    CEmailTestEngine() : CTransferEngineBase("CEmailTestEngine") {}
-    int32_t StartEmailTest(int32_t userId, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *state);
-};
-CEmailTestEngine *GetEmailTestEngine();
-
 // Module 17. The start record holds the 20-byte test record, the user id, the
 // callback and the user data.
 class CNetworkFlowEngine : public CTransferEngineBase {
@@ -94,19 +89,6 @@ public:
 };
 CPicUploadEngine *GetPicUploadEngine();
 
-// Module 19.
-class CLongCfgEngine : public CTransferEngineBase {
-public:
-    CLongCfgEngine() : CTransferEngineBase("CLongCfgEngine") {}
-    int32_t Start(int32_t userId, uint32_t command, const void *request, uint32_t requestSize, void *callback,
-                  void *user, int32_t *handle);
-    int32_t StartWithCallback(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
-                              void *callback, void *user, int32_t *handle);
-    int32_t GetNext(int32_t handle, void *buffer, uint32_t bufferSize, int32_t *status);
-    int32_t GetState(int32_t handle, int32_t *state);
-    int32_t Stop(int32_t handle);
-};
-CLongCfgEngine *GetLongCfgEngine();
 
 // Module 14.
 class CInquestUploadEngine : public CTransferEngineBase {
@@ -119,26 +101,6 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *progress);
 };
 CInquestUploadEngine *GetInquestUploadEngine();
-
-// Module 15. Parameter block {user id, virtual-disk argument}, 8 bytes.
-class CExpandEngine : public CTransferEngineBase {
-public:
-    CExpandEngine() : CTransferEngineBase("CExpandEngine") {}
-    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CExpandEngine *GetExpandEngine();
-
-// Module 16. Parameter block {user id, 16-character name}, 20 bytes.
-class CFastConfigEngine : public CTransferEngineBase {
-public:
-    CFastConfigEngine() : CTransferEngineBase("CFastConfigEngine") {}
-    int32_t Start(const void *block, uint32_t blockSize, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CFastConfigEngine *GetFastConfigEngine();
 
 // Module 24. Kinds 1..4; another kind fails with 17.
 class CFaceSearchEngine : public CTransferEngineBase {
