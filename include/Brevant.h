@@ -1729,6 +1729,16 @@ NET_VIG_API BOOL NET_VIG_GetFormatProgress(LONG lFormatHandle, LONG *pCurrentFor
                                            LONG *pFormatStatic);
 NET_VIG_API BOOL NET_VIG_CloseFormatHandle(LONG lFormatHandle);
 
+/* Network-flow test: the device reports link figures while the test runs.
+ * The test parameter is five 32-bit words (20 bytes). Each device report calls
+ * the result callback with the test handle and a 32-byte result: the report's
+ * length, the device status and the first figure, then zero. A lost link posts
+ * exception 0x8018 and ends the reports; the test runs until it is stopped. */
+typedef void (CALLBACK *NET_VIG_NetworkFlowResultProc)(LONG lHandle, void *pResult, void *pUser);
+NET_VIG_API LONG NET_VIG_StartNetworkFlowTest(LONG lUserID, void *pTestParam,
+                                              NET_VIG_NetworkFlowResultProc fResultCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_StopNetworkFlowTest(LONG lHandle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -158,8 +158,8 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
     EXPECT_TRUE(cleared);
 }
 
-// Every transfer engine without sessions of its own (the upgrade and format
-// engines have their own tests): a handle operation and a start, idle and initialised.
+// Every transfer engine without sessions of its own (the upgrade, format and
+// network-flow engines have their own tests): a handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
     std::function<int32_t()> init;
@@ -180,9 +180,6 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
         {"email", [] { return GetEmailTestEngine()->Init(); },
          [](int32_t h) { return GetEmailTestEngine()->DestroySession(h); },
          [](int32_t *h) { return GetEmailTestEngine()->StartEmailTest(0, h); }},
-        {"flow", [] { return GetNetworkFlowEngine()->Init(); },
-         [](int32_t h) { return GetNetworkFlowEngine()->DestroySession(h); },
-         [](int32_t *h) { return GetNetworkFlowEngine()->StartTest(block, h); }},
         {"picture", [] { return GetPicUploadEngine()->Init(); },
          [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
          [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},

@@ -84,12 +84,6 @@ int32_t CEmailTestEngine::StartEmailTest(int32_t, int32_t *handle) { return Refu
 int32_t CEmailTestEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CEmailTestEngine *GetEmailTestEngine() { return Instance<CEmailTestEngine>(); }
 
-// ---- network-flow test ---------------------------------------------------------------------
-int32_t CNetworkFlowEngine::StartTest(const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-CNetworkFlowEngine *GetNetworkFlowEngine() { return Instance<CNetworkFlowEngine>(); }
-
 // ---- picture upload and preview ------------------------------------------------------------
 int32_t CPicUploadEngine::StartUpload(int32_t, const char *fileName, const void *header, int32_t *handle) {
     return fileName && header ? RefuseStart(handle) : RefuseArgument(handle);

@@ -14,11 +14,12 @@
 
 #include <stdint.h>
 
-// The upgrade and format engines have sessions of their own.
+// The upgrade, format and network-flow engines have sessions of their own.
 #include "module/transfer/AlarmUpgradeEngine.h"
 #include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+#include "module/transfer/NetworkFlowEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -71,15 +72,6 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *state);
 };
 CEmailTestEngine *GetEmailTestEngine();
-
-// Module 17. The start record holds the 20-byte test record, the user id, the
-// callback and the user data.
-class CNetworkFlowEngine : public CTransferEngineBase {
-public:
-    CNetworkFlowEngine() : CTransferEngineBase("CNetworkFlowEngine") {}
-    int32_t StartTest(const void *startRecord, int32_t *handle);
-};
-CNetworkFlowEngine *GetNetworkFlowEngine();
 
 // Module 21.
 class CPicUploadEngine : public CTransferEngineBase {
