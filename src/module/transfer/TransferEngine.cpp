@@ -71,14 +71,6 @@ int32_t CAudioUploadDownloadEngine::GetProgress(int32_t handle, int32_t *) { ret
 int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
 
-// ---- backup ---------------------------------------------------------------------------
-int32_t CBackupEngine::StartBackup(const void *block, uint32_t, int32_t kind, int32_t *handle) {
-    if (!block || kind < 1 || kind > 5) return RefuseArgument(handle);
-    return RefuseStart(handle);
-}
-int32_t CBackupEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CBackupEngine *GetBackupEngine() { return Instance<CBackupEngine>(); }
-
 // ---- e-mail test ------------------------------------------------------------------------
 int32_t CEmailTestEngine::StartEmailTest(int32_t, int32_t *handle) { return RefuseStart(handle); }
 int32_t CEmailTestEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }

@@ -14,8 +14,9 @@
 
 #include <stdint.h>
 
-// The upgrade, format and network-flow engines have sessions of their own.
+// The upgrade, format, backup and network-flow engines have sessions of their own.
 #include "module/transfer/AlarmUpgradeEngine.h"
+#include "module/transfer/BackupEngine.h"
 #include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
@@ -54,15 +55,6 @@ public:
     int32_t GetState(int32_t handle, int32_t *value);
 };
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
-
-// Module 13. Kinds 1..5; another kind fails with 17.
-class CBackupEngine : public CTransferEngineBase {
-public:
-    CBackupEngine() : CTransferEngineBase("CBackupEngine") {}
-    int32_t StartBackup(const void *block, uint32_t blockLength, int32_t kind, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *state);
-};
-CBackupEngine *GetBackupEngine();
 
 // Module 12.
 class CEmailTestEngine : public CTransferEngineBase {
