@@ -1874,6 +1874,34 @@ NET_VIG_API BOOL NET_VIG_RemoteConfigGetState(LONG lHandle, LONG *pState);
 NET_VIG_API BOOL NET_VIG_StopRemoteConfig(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_CloseLongCfgHandle(LONG lHandle);
 
+/* Network-flow test: the device reports link figures while the test runs.
+ * The test parameter is five 32-bit words (20 bytes). Each device report calls
+ * the result callback with the test handle and a 32-byte result: the report's
+ * length, the device status and the first figure, then zero. A lost link posts
+ * exception 0x8018 and ends the reports; the test runs until it is stopped. */
+typedef void (CALLBACK *NET_VIG_NetworkFlowResultProc)(LONG lHandle, void *pResult, void *pUser);
+NET_VIG_API LONG NET_VIG_StartNetworkFlowTest(LONG lUserID, void *pTestParam,
+                                              NET_VIG_NetworkFlowResultProc fResultCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_StopNetworkFlowTest(LONG lHandle);
+
+/* Backups to a device's own backup media and the restore of an interrogation
+ * event. The records: by file name 3832 bytes, by time 120 bytes (start and
+ * end date-times at the second and eighth 32-bit fields), pictures 8276 bytes,
+ * event restore 364 bytes (first field: 1 or 2 segments); NET_VIG_Backup takes
+ * a kind 1..5 (5: a 196-byte file record) and the record's size. The state
+ * polled is 0 after the start, then the device's latest status; 100, 101 and
+ * 400..600 end the task, 400 also for a lost or timed-out link (exception
+ * 0x8014). */
+NET_VIG_API LONG NET_VIG_Backup(LONG lUserID, DWORD dwBackupType, void *lpBackupBuff, DWORD dwBackupBuffSize);
+NET_VIG_API LONG NET_VIG_BackupByName(LONG lUserID, void *lpBackupByName);
+NET_VIG_API LONG NET_VIG_BackupByTime(LONG lUserID, void *lpBackupByTime);
+NET_VIG_API LONG NET_VIG_BackupPicture(LONG lUserID, void *lpBackupPicture);
+NET_VIG_API LONG NET_VIG_InquestResumeEvent(LONG lUserID, void *lpResumeEvent);
+NET_VIG_API BOOL NET_VIG_GetBackupProgress(LONG lHandle, DWORD *pState);
+NET_VIG_API BOOL NET_VIG_InquestGetResumeProgress(LONG lHandle, DWORD *pState);
+NET_VIG_API BOOL NET_VIG_StopBackup(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_InquestStopResume(LONG lHandle);
+
 #ifdef __cplusplus
 }
 #endif

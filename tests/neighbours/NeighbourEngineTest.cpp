@@ -158,8 +158,8 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
     EXPECT_TRUE(cleared);
 }
 
-// Every transfer engine without sessions of its own (the upgrade and format
-// engines have their own tests): a handle operation and a start, idle and initialised.
+// Every transfer engine without sessions of its own (the upgrade, format,
+// backup and network-flow engines have their own tests): a handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
     std::function<int32_t()> init;
@@ -174,12 +174,6 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
         {"audio", [] { return GetAudioUploadDownloadEngine()->Init(); },
          [](int32_t h) { int32_t v; return GetAudioUploadDownloadEngine()->GetProgress(h, &v); },
          [](int32_t *h) { return GetAudioUploadDownloadEngine()->StartUploadAudio(0, 1, 2, file, h); }},
-        {"backup", [] { return GetBackupEngine()->Init(); },
-         [](int32_t h) { int32_t v; return GetBackupEngine()->GetProgress(h, &v); },
-         [](int32_t *h) { return GetBackupEngine()->StartBackup(block, 8, 3, h); }},
-        {"flow", [] { return GetNetworkFlowEngine()->Init(); },
-         [](int32_t h) { return GetNetworkFlowEngine()->DestroySession(h); },
-         [](int32_t *h) { return GetNetworkFlowEngine()->StartTest(block, h); }},
         {"picture", [] { return GetPicUploadEngine()->Init(); },
          [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
          [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},

@@ -71,19 +71,6 @@ int32_t CAudioUploadDownloadEngine::GetProgress(int32_t handle, int32_t *) { ret
 int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
 
-// ---- backup ---------------------------------------------------------------------------
-int32_t CBackupEngine::StartBackup(const void *block, uint32_t, int32_t kind, int32_t *handle) {
-    if (!block || kind < 1 || kind > 5) return RefuseArgument(handle);
-    return RefuseStart(handle);
-}
-int32_t CBackupEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CBackupEngine *GetBackupEngine() { return Instance<CBackupEngine>(); }
-
-// ---- network-flow test ---------------------------------------------------------------------
-int32_t CNetworkFlowEngine::StartTest(const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-CNetworkFlowEngine *GetNetworkFlowEngine() { return Instance<CNetworkFlowEngine>(); }
 
 // ---- picture upload and preview ------------------------------------------------------------
 int32_t CPicUploadEngine::StartUpload(int32_t, const char *fileName, const void *header, int32_t *handle) {

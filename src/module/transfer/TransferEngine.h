@@ -14,8 +14,9 @@
 
 #include <stdint.h>
 
-// The upgrade and format engines have sessions of their own.
+// The upgrade, format, backup and network-flow engines have sessions of their own.
 #include "module/transfer/AlarmUpgradeEngine.h"
+#include "module/transfer/BackupEngine.h"
 #include "module/transfer/DVCSUpgradeEngine.h"
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
@@ -23,6 +24,7 @@
 #include "module/transfer/PolledTaskEngine.h"
 // And the long configuration (its state requests).
 #include "module/longcfg/LongCfgEngine.h"
+#include "module/transfer/NetworkFlowEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -58,23 +60,6 @@ public:
 };
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
 
-// Module 13. Kinds 1..5; another kind fails with 17.
-class CBackupEngine : public CTransferEngineBase {
-public:
-    CBackupEngine() : CTransferEngineBase("CBackupEngine") {}
-    int32_t StartBackup(const void *block, uint32_t blockLength, int32_t kind, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *state);
-};
-CBackupEngine *GetBackupEngine();
-
-// Module 17. The start record holds the 20-byte test record, the user id, the
-// callback and the user data.
-class CNetworkFlowEngine : public CTransferEngineBase {
-public:
-    CNetworkFlowEngine() : CTransferEngineBase("CNetworkFlowEngine") {}
-    int32_t StartTest(const void *startRecord, int32_t *handle);
-};
-CNetworkFlowEngine *GetNetworkFlowEngine();
 
 // Module 21.
 class CPicUploadEngine : public CTransferEngineBase {
