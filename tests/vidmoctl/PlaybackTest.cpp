@@ -159,10 +159,11 @@ TEST(FilePlayControl, PauseHoldsFastAndSlowHaveLimitsStopRewinds) {
     ASSERT_TRUE(Vidmo_Play(p.port, nullptr));
     ASSERT_TRUE(WaitFor([] { return gDecoded.load() >= 3; }));
     ASSERT_TRUE(Vidmo_Pause(p.port, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    const int held = gDecoded.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(gDecoded.load(), held);
+    // A frame being decoded when the pause came may still arrive; nothing
+    // after it does (at normal speed 260 ms would bring six more frames).
+    const int atPause = gDecoded.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    EXPECT_LE(gDecoded.load(), atPause + 1);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Vidmo_Fast(p.port));
     EXPECT_FALSE(Vidmo_Fast(p.port));
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(Vidmo_Slow(p.port));
