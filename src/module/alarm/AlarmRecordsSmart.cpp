@@ -10,6 +10,7 @@
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
 #include "module/config/RecordRowsMore.h"
+#include "module/config/RecordRowsVcaEvent.h"
 
 namespace alarmrec {
 
@@ -48,51 +49,13 @@ constexpr RecordKind kAddr = Block("device address", 28, 148, kAddrFields);
 constexpr Field kTargetFields[] = {U32(0, 0), RectF(4, 4)};
 constexpr RecordKind kTarget = Block("target", 12, 20, kTargetFields);
 
-constexpr Field kLineFields[] = {PointF(0, 0), PointF(4, 8)};
-constexpr RecordKind kLine = Block("line", 8, 16, kLineFields);
-
-constexpr Field kPolygonFields[] = {U32(0, 0), Points(4, 4, 10)};
-constexpr RecordKind kPolygon = Block("polygon", 44, 84, kPolygonFields);
-
-// Event parameters of an analysis rule, one member per event type.
-constexpr Field kEvLineFields[] = {Sub(kLine, 0, 0), U32(8, 16), Copy(12, 20, 1)};
-constexpr RecordKind kEvLine = Block("event: line crossing", 60, 92, kEvLineFields);
-constexpr Field kEvPolyByteFields[] = {Sub(kPolygon, 0, 0), Copy(44, 84, 1)};
-constexpr RecordKind kEvPolyByte = Block("event: region and byte", 60, 92, kEvPolyByteFields);
-constexpr Field kEvPolyU16ByteFields[] = {Sub(kPolygon, 0, 0), U16(44, 84), Copy(46, 86, 1)};
-constexpr RecordKind kEvPolyU16Byte = Block("event: region, value and byte", 60, 92, kEvPolyU16ByteFields);
-constexpr Field kEvPolyMilliTwoFields[] = {Sub(kPolygon, 0, 0), Milli16(44, 84), Copy(46, 88, 2)};
-constexpr RecordKind kEvPolyMilliTwo = Block("event: region, rate and two bytes", 60, 92, kEvPolyMilliTwoFields);
-constexpr Field kEvPolyMilliU16Fields[] = {Sub(kPolygon, 0, 0), Milli16(44, 84), Copy(46, 88, 1), U16(48, 90)};
-constexpr RecordKind kEvPolyMilliU16 = Block("event: region, rate, byte and value", 60, 92, kEvPolyMilliU16Fields);
-constexpr Field kEvLineU16Fields[] = {Sub(kLine, 0, 0), U16(8, 16)};
-constexpr RecordKind kEvLineU16 = Block("event: line and value", 60, 92, kEvLineU16Fields);
-constexpr Field kEvPolyU16Fields[] = {Sub(kPolygon, 0, 0), U16(44, 84)};
-constexpr RecordKind kEvPolyU16 = Block("event: region and value", 60, 92, kEvPolyU16Fields);
-constexpr Field kEvPolyTwoU16Fields[] = {Sub(kPolygon, 0, 0), U16(44, 84, 2)};
-constexpr RecordKind kEvPolyTwoU16 = Block("event: region and two values", 60, 92, kEvPolyTwoU16Fields);
-constexpr Field kEvPolyByte46Fields[] = {Sub(kPolygon, 0, 0), Copy(46, 86, 1)};
-constexpr RecordKind kEvPolyByte46 = Block("event: region and late byte", 60, 92, kEvPolyByte46Fields);
-constexpr Field kEvValueByteFields[] = {U16(0, 0), Copy(2, 2, 1)};
-constexpr RecordKind kEvValueByte = Block("event: value and byte", 60, 92, kEvValueByteFields);
-
-constexpr UnionMember kEventMembers[] = {
-    {0x00000001, &kEvLine},         {0x00000002, &kEvPolyByte},     {0x00000004, &kEvPolyByte},
-    {0x00000008, &kEvPolyU16Byte},  {0x00000010, &kEvPolyU16Byte},  {0x00000020, &kEvPolyU16Byte},
-    {0x00000040, &kEvPolyU16Byte},  {0x00000200, &kEvPolyU16Byte},  {0x00080000, &kEvPolyU16Byte},
-    {0x40000000, &kEvPolyU16Byte},  {0x80000000, &kEvPolyU16Byte},  {0x00000080, &kEvPolyMilliTwo},
-    {0x00000100, &kEvPolyMilliU16}, {0x00000400, &kEvLineU16},      {0x00000800, &kEvPolyU16},
-    {0x00001000, &kEvPolyU16},      {0x00002000, &kEvPolyU16},      {0x20000000, &kEvPolyU16},
-    {0x00004000, &kEvPolyTwoU16},   {0x00008000, &kEvPolyByte46},   {0x00100000, &kEvValueByte},
-};
 // The event type sits 4 bytes before the union on both sides of the rule block.
-constexpr UnionDesc kEventUnion = {"event parameters", 60, 92, 36, 36, 4, kEventMembers,
-                                   sizeof(kEventMembers) / sizeof(kEventMembers[0])};
+constexpr UnionDesc kEventUnion = VcaEventUnion("event parameters", 36);
 
 constexpr Field kRuleFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), UnionOf(kEventUnion, 40, 40)};
 constexpr RecordKind kRule = Block("rule", 100, 132, kRuleFields);
 
-constexpr Field kLineRuleFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), Sub(kLine, 40, 40)};
+constexpr Field kLineRuleFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), Sub(kVcaLineKind, 40, 40)};
 constexpr RecordKind kLineRule = Block("line rule", 48, 56, kLineRuleFields);
 
 constexpr Field kDetailFields[] = {

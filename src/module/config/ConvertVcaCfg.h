@@ -19,12 +19,11 @@
 #include "module/config/CfgParam.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/RecordEngine.h"
+#include "module/config/RecordRowsVcaEvent.h"
 
 namespace cfg {
 
 // ---- pieces shared by the analysis records ----
-extern const RecordKind kVcaLineKind;          // 8 / 16
-extern const RecordKind kVcaPolygonKind;       // 44 / 84
 extern const RecordKind kVcaFilterKind;        // 20 / 36, conversion id 0x2018
 extern const RecordKind kHandlingFlagsKind;    // 16 / 100
 extern const UnionDesc kVcaEventUnion;         // 60 / 92, chosen by the event type at rule offset 40

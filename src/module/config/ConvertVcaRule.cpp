@@ -3,17 +3,11 @@
 // the position rules that bind a rule set to a PTZ position.
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordRowsVca.h"
+#include "module/config/RecordRowsVcaEvent.h"
 
 namespace cfg {
 
 using namespace rows;
-
-constexpr Field kLineFields[] = {Points(0, 0, 2)};
-constexpr RecordKind kVcaLineKind = Loose("ConvertVcaLine", 8, 16, kLineFields);
-
-// The u32 point count is carried; all ten points convert whatever it holds.
-constexpr Field kPolygonFields[] = {U32(0, 0), Points(4, 4, 10)};
-constexpr RecordKind kVcaPolygonKind = Loose("ConvertVcaPolygon", 44, 84, kPolygonFields);
 
 // A refused first rectangle stops the filter before the second.
 constexpr Field kFilterFields[] = {Copy(0, 0, 2), RectsF(4, 4), RectsF(12, 20)};
@@ -22,51 +16,8 @@ constexpr RecordKind kVcaFilterKind = Loose("ConvertVcaFilter", 20, 36, kFilterF
 constexpr Field kHandlingFields[] = {U32(0, 0), BitsLsb(4, 4, 96)};
 constexpr RecordKind kHandlingFlagsKind = Loose("ConvertHandlingFlags", 16, 100, kHandlingFields);
 
-namespace {
-
-// ---- members of the event union (offsets inside the 60 / 92-byte union) ----
-
-constexpr Field kEvLineFields[] = {Sub(kVcaLineKind, 0, 0), U32(8, 16), Copy(12, 20, 1)};
-constexpr RecordKind kEvLine = Loose("event: line, word, byte", 60, 92, kEvLineFields);
-constexpr Field kEvPolyByteFields[] = {Sub(kVcaPolygonKind, 0, 0), Copy(44, 84, 1)};
-constexpr RecordKind kEvPolyByte = Loose("event: polygon, byte", 60, 92, kEvPolyByteFields);
-constexpr Field kEvPolyU16ByteFields[] = {Sub(kVcaPolygonKind, 0, 0), U16(44, 84), Copy(46, 86, 1)};
-constexpr RecordKind kEvPolyU16Byte = Loose("event: polygon, u16, byte", 60, 92, kEvPolyU16ByteFields);
-constexpr Field kEvPolyMilliBytesFields[] = {Sub(kVcaPolygonKind, 0, 0), Milli16(44, 84), Copy(46, 88, 1),
-                                             Copy(47, 89, 1)};
-constexpr RecordKind kEvPolyMilliBytes = Loose("event: polygon, thousandths, two bytes", 60, 92,
-                                               kEvPolyMilliBytesFields);
-constexpr Field kEvPolyMilliU16Fields[] = {Sub(kVcaPolygonKind, 0, 0), Milli16(44, 84), Copy(46, 88, 1),
-                                           U16(48, 90)};
-constexpr RecordKind kEvPolyMilliU16 = Loose("event: polygon, thousandths, byte, u16", 60, 92, kEvPolyMilliU16Fields);
-constexpr Field kEvLineU16Fields[] = {Sub(kVcaLineKind, 0, 0), U16(8, 16)};
-constexpr RecordKind kEvLineU16 = Loose("event: line, u16", 60, 92, kEvLineU16Fields);
-constexpr Field kEvPolyU16Fields[] = {Sub(kVcaPolygonKind, 0, 0), U16(44, 84)};
-constexpr RecordKind kEvPolyU16 = Loose("event: polygon, u16", 60, 92, kEvPolyU16Fields);
-constexpr Field kEvPolyTwoU16Fields[] = {Sub(kVcaPolygonKind, 0, 0), U16(44, 84, 2)};
-constexpr RecordKind kEvPolyTwoU16 = Loose("event: polygon, two u16", 60, 92, kEvPolyTwoU16Fields);
-constexpr Field kEvPolyLateByteFields[] = {Sub(kVcaPolygonKind, 0, 0), Copy(46, 86, 1)};
-constexpr RecordKind kEvPolyLateByte = Loose("event: polygon, byte at 46", 60, 92, kEvPolyLateByteFields);
-constexpr Field kEvU16ByteFields[] = {U16(0, 0), Copy(2, 2, 1)};
-constexpr RecordKind kEvU16Byte = Loose("event: u16, byte", 60, 92, kEvU16ByteFields);
-
-// One event type per member; the type is compared for equality, so a value
-// with two bits set (or 0, or 0x10000000) selects nothing.
-constexpr UnionMember kEventMembers[] = {
-    {0x00000001, &kEvLine},          {0x00000002, &kEvPolyByte},       {0x00000004, &kEvPolyByte},
-    {0x00000008, &kEvPolyU16Byte},   {0x00000010, &kEvPolyU16Byte},    {0x00000020, &kEvPolyU16Byte},
-    {0x00000040, &kEvPolyU16Byte},   {0x00000200, &kEvPolyU16Byte},    {0x00080000, &kEvPolyU16Byte},
-    {0x40000000, &kEvPolyU16Byte},   {0x80000000, &kEvPolyU16Byte},    {0x00000080, &kEvPolyMilliBytes},
-    {0x00000100, &kEvPolyMilliU16},  {0x00000400, &kEvLineU16},        {0x00000800, &kEvPolyU16},
-    {0x00001000, &kEvPolyU16},       {0x00002000, &kEvPolyU16},        {0x20000000, &kEvPolyU16},
-    {0x00004000, &kEvPolyTwoU16},    {0x00008000, &kEvPolyLateByte},   {0x00100000, &kEvU16Byte},
-};
-
-}  // namespace
-
 // The selector is the rule's event type at offset 40 (the union lies at 44).
-constexpr UnionDesc kVcaEventUnion = {"ConvertVcaEventUnion", 60, 92, 40, 40, 4, kEventMembers,
-                                      (uint32_t)(sizeof(kEventMembers) / sizeof(kEventMembers[0]))};
+constexpr UnionDesc kVcaEventUnion = VcaEventUnion("ConvertVcaEventUnion", 40);
 
 // ---- rules and rule sets ----
 
