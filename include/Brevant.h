@@ -1902,6 +1902,90 @@ NET_VIG_API BOOL NET_VIG_InquestGetResumeProgress(LONG lHandle, DWORD *pState);
 NET_VIG_API BOOL NET_VIG_StopBackup(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_InquestStopResume(LONG lHandle);
 
+/* Face-database and snapshot-database queries. Conditions: face inquiry 204
+ * bytes, face search by picture 328 bytes, snapshot inquiry a 32-bit value and
+ * 152 bytes, snapshot search by picture 348 bytes (the two searches take a
+ * picture-model mode 0 or 1 at offsets 124 and 144). Each result record
+ * reaches the callback on the link's thread: the session handle, 0, the
+ * device's latest status-160 value, the record followed by a copy of its
+ * picture, and the length of both (the record's dwSize + dwPicLen); the record
+ * and its picture pointer are valid only during the call. Progress: 0 after
+ * the start, the device's figures, 100 when the query is complete, 400 after
+ * a lost or silent link. */
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[2];
+    BYTE byPersonInfo[88];
+    BYTE byRes1[20];
+    BYTE byText1[32];
+    BYTE byText2[64];
+    DWORD dwValue3;
+    DWORD dwPicLen;
+    BYTE byRes2[80];
+    BYTE *pPicture;
+} NET_VIG_FACEDB_INQUIRE_RESULT;
+
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[2];
+    BYTE byPersonInfo[88];
+    BYTE byRes1[20];
+    BYTE byText1[32];
+    BYTE byText2[64];
+    float fSimilarity;
+    DWORD dwValue3;
+    DWORD dwPicLen;
+    BYTE byRes2[80];
+    BYTE *pPicture;
+} NET_VIG_FACEDB_SEARCH_RESULT;
+
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[8];
+    BYTE byValue;
+    BYTE byRes0[3];
+    BYTE byText1[10];
+    BYTE byText2[10];
+    BYTE byText3[32];
+    BYTE byText4[32];
+    DWORD dwValue3;
+    DWORD dwPicLen;
+    BYTE byRes1[80];
+    BYTE *pPicture;
+} NET_VIG_SNAPDB_INQUIRE_RESULT;
+
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[8];
+    BYTE byValue;
+    BYTE byRes0[3];
+    BYTE byText1[10];
+    BYTE byText2[10];
+    BYTE byText3[32];
+    BYTE byText4[32];
+    float fSimilarity;
+    DWORD dwValue3;
+    DWORD dwPicLen;
+    BYTE byRes1[80];
+    BYTE *pPicture;
+} NET_VIG_SNAPDB_SEARCH_RESULT;
+
+typedef void (CALLBACK *NET_VIG_FaceSearchResultProc)(LONG lHandle, DWORD dwReserved, DWORD dwStatusValue,
+                                                      char *pRecord, DWORD dwLength, void *pUser);
+NET_VIG_API LONG NET_VIG_InquireFaceDBRecord(LONG lUserID, void *lpInquireCond,
+                                             NET_VIG_FaceSearchResultProc fCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_SearchFaceDB(LONG lUserID, void *lpSearchCond, NET_VIG_FaceSearchResultProc fCallBack,
+                                      void *pUser);
+NET_VIG_API LONG NET_VIG_InquireSnapDBRecord(LONG lUserID, DWORD dwValue, void *lpInquireCond,
+                                             NET_VIG_FaceSearchResultProc fCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_SearchSnapDB(LONG lUserID, void *lpSearchCond, NET_VIG_FaceSearchResultProc fCallBack,
+                                      void *pUser);
+NET_VIG_API BOOL NET_VIG_GetInquireFaceDBProgress(LONG lHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_GetSearchFaceDBProgress(LONG lHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_GetInquireSnapDBProgress(LONG lHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_GetSearchSnapDBProgress(LONG lHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_StopSearchDB(LONG lHandle);
+
 #ifdef __cplusplus
 }
 #endif

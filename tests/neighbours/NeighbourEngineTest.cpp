@@ -159,7 +159,7 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
 }
 
 // Every transfer engine without sessions of its own (the upgrade, format,
-// backup and network-flow engines have their own tests): a handle operation and a start, idle and initialised.
+// backup, network-flow and face-search engines have their own tests): a handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
     std::function<int32_t()> init;
@@ -180,9 +180,6 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
         {"inquest", [] { return GetInquestUploadEngine()->Init(); },
          [](int32_t h) { return GetInquestUploadEngine()->Stop(h); },
          [](int32_t *h) { return GetInquestUploadEngine()->Start(0, file, h, 0, 0x30D09, nullptr, 0); }},
-        {"face search", [] { return GetFaceSearchEngine()->Init(); },
-         [](int32_t h) { return GetFaceSearchEngine()->Stop(h); },
-         [](int32_t *h) { return GetFaceSearchEngine()->Start(block, 32, 1, nullptr, nullptr, h); }},
         {"passive decode", [] { return GetPassiveDecodeEngine()->Init(); },
          [](int32_t h) { return GetPassiveDecodeEngine()->GetState(h); },
          [](int32_t *h) { return GetPassiveDecodeEngine()->Start(0, 1, block, h); }},

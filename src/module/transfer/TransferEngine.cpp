@@ -96,15 +96,6 @@ int32_t CInquestUploadEngine::GetState(int32_t handle, int32_t *) { return Refus
 int32_t CInquestUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CInquestUploadEngine *GetInquestUploadEngine() { return Instance<CInquestUploadEngine>(); }
 
-// ---- face search ----------------------------------------------------------------------------
-int32_t CFaceSearchEngine::Start(const void *block, uint32_t, int32_t kind, void *, void *, int32_t *handle) {
-    if (!block || kind < 1 || kind > 4) return RefuseArgument(handle);
-    return RefuseStart(handle);
-}
-int32_t CFaceSearchEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CFaceSearchEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CFaceSearchEngine *GetFaceSearchEngine() { return Instance<CFaceSearchEngine>(); }
-
 // ---- passive decode -------------------------------------------------------------------------
 int32_t CPassiveDecodeEngine::Start(int32_t, int32_t, const void *record, int32_t *handle) {
     return record ? RefuseStart(handle) : RefuseArgument(handle);

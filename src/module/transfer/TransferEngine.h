@@ -25,6 +25,8 @@
 // And the long configuration (its state requests).
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/transfer/NetworkFlowEngine.h"
+// And the face and snapshot database queries.
+#include "module/transfer/FaceSearchEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -86,16 +88,6 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *progress);
 };
 CInquestUploadEngine *GetInquestUploadEngine();
-
-// Module 24. Kinds 1..4; another kind fails with 17.
-class CFaceSearchEngine : public CTransferEngineBase {
-public:
-    CFaceSearchEngine() : CTransferEngineBase("CFaceSearchEngine") {}
-    int32_t Start(const void *block, uint32_t blockSize, int32_t kind, void *callback, void *user, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CFaceSearchEngine *GetFaceSearchEngine();
 
 // Module 11.
 class CPassiveDecodeEngine : public CTransferEngineBase {
