@@ -1824,6 +1824,22 @@ NET_VIG_API LONG NET_VIG_SetupAlarmChan(LONG lUserID);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan_V30(LONG lAlarmHandle);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan(LONG lAlarmHandle);
 
+/* ---- Listen servers ---------------------------------------------------------- */
+
+/* Servers on which devices open connections to the application: alarm
+ * datagrams, logons of push-mode devices and links the devices offer. Up to
+ * ten servers (handles 0..9) and one older listener without a handle. A null
+ * address listens on "0.0.0.0". A V30 listener delivers alarms to its own
+ * callback when it has one; the others use the message callback set with the
+ * setters above. bProtocol of NET_VIG_StartServer: 0 TCP, 1 UDP. */
+NET_VIG_API LONG NET_VIG_StartListen_V30(char *sLocalIP, WORD wLocalPort, NET_VIG_MessageCallBackV30Proc DataCallback,
+                                         void *pUserData);
+NET_VIG_API BOOL NET_VIG_StopListen_V30(LONG lListenHandle);
+NET_VIG_API LONG NET_VIG_StartServer(char *sLocalIP, WORD wLocalPort, BYTE bProtocol);
+NET_VIG_API BOOL NET_VIG_StopServer(LONG lServerHandle);
+NET_VIG_API BOOL NET_VIG_StartListen(char *sLocalIP, WORD wLocalPort);
+NET_VIG_API BOOL NET_VIG_StopListen(void);
+
 /* ---- Transparent serial channels ------------------------------------------ */
 
 /* A channel to a serial port of the device: lSerialPort is the port type
