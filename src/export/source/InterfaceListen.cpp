@@ -61,8 +61,10 @@ BOOL NET_VIG_StartListen(char *sLocalIP, WORD wLocalPort) {
 BOOL NET_VIG_StopListen(void) {
     if (!ExportInitialised()) return FALSE;
     CListenEngine *engine = GetListenEngine();
-    const bool stopped = engine->StopListenLegacy() == 0;
-    const bool released = engine->Fini() == 0;
-    if (!stopped || !released) return FALSE;
+    // The use count is given back only for a listener that was stopped: a
+    // stop without a running listener must not idle the engine under the
+    // servers that still run.
+    if (engine->StopListenLegacy() != 0) return FALSE;
+    if (engine->Fini() != 0) return FALSE;
     return ExportSuccess();
 }
