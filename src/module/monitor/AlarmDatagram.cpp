@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-namespace listen {
+namespace listensvc {
 
 namespace {
 
@@ -131,4 +131,4 @@ void ConvertFlagGroupRecord(const uint8_t wire[88], uint8_t api[88]) {
     for (uint32_t i = 0; i < flags; ++i) api[4 + i] = (uint8_t)((wire[4] >> i) & 1);
 }
 
-}  // namespace listen
+}  // namespace listensvc

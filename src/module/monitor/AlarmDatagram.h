@@ -12,7 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace listen {
+namespace listensvc {
 
 constexpr size_t kDatagramHeadSize = 7;     // length word, 2 bytes not read, type byte
 constexpr size_t kShortPrefixSize = 4;      // IPv4 address
@@ -97,6 +97,6 @@ void AlarmInfoHostToWire(const uint8_t host[24], uint8_t wire[24]);
 // application record.
 void ConvertFlagGroupRecord(const uint8_t wire[88], uint8_t api[88]);
 
-}  // namespace listen
+}  // namespace listensvc
 
 #endif  // ALARM_DATAGRAM_H

@@ -14,7 +14,7 @@
 #include "module/monitor/ListenEngine.h"
 #include "module/monitor/ListenSession.h"
 
-namespace listen {
+namespace listensvc {
 
 namespace {
 
@@ -220,4 +220,4 @@ int32_t ProcessAlarmDatagram(CListenSession *listener, const uint8_t *message, s
     return 0;
 }
 
-}  // namespace listen
+}  // namespace listensvc

@@ -4,7 +4,7 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 
-namespace listen {
+namespace listensvc {
 
 int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T, uint16_t, uint8_t, int32_t *handle) {
     // The push heart-link engine takes no session yet: the logon is refused.
@@ -14,4 +14,4 @@ int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T, uint16_t, uint8_t, int32_
     return -1;
 }
 
-}  // namespace listen
+}  // namespace listensvc

@@ -7,13 +7,13 @@
 
 #include "QprSocket.h"
 
-namespace listen {
+namespace listensvc {
 
 // Starts the heart link of push login `userId` on `sock` (heartbeat period in
 // seconds, time-out count). 0 with the heart-link handle (the link then owns
 // the socket), or -1 with the socket left to the caller.
 int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T sock, uint16_t period, uint8_t count, int32_t *handle);
 
-}  // namespace listen
+}  // namespace listensvc
 
 #endif  // LISTEN_PUSH_LINK_H

@@ -13,7 +13,7 @@
 #include "module/monitor/ListenPushLink.h"
 #include "module/monitor/ListenSession.h"
 
-namespace listen {
+namespace listensvc {
 
 namespace {
 
@@ -204,4 +204,4 @@ void HandlePushLogon(ListenRequest &r) {
     SetSdkLastError(0);
 }
 
-}  // namespace listen
+}  // namespace listensvc

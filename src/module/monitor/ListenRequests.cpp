@@ -17,7 +17,7 @@
 #include "module/transfer/NetUpgradeEngine.h"
 #include "module/vod/NetVODEngine.h"
 
-namespace listen {
+namespace listensvc {
 
 namespace {
 
@@ -399,4 +399,4 @@ void HandleRefusedLink(ListenRequest &r, const char *what) {
     Finish(r, kStatusCannotStart, exactly ? ReplyFlag::Exactly : ReplyFlag::OrIntoRequest);
 }
 
-}  // namespace listen
+}  // namespace listensvc

@@ -11,7 +11,7 @@
 #include "base/usercontrol/UserCtrl.h"
 #include "module/monitor/ListenEngine.h"
 
-namespace listen {
+namespace listensvc {
 
 namespace {
 
@@ -177,28 +177,28 @@ void HandleRequest(ListenRequest &r) {
 
 }  // namespace
 
-}  // namespace listen
+}  // namespace listensvc
 
 int32_t ListenMessCallBack(const QPR_ADDR_T *peer, void *user, void *data, uint32_t length, int32_t status,
                            QPR_SOCK_T sock) {
     if (status != 0) return 0;  // a receive error of the connection
     CListenSession *listener = static_cast<CListenSession *>(user);
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (sock == QPR_INVALID_SOCKET) return listen::ProcessAlarmDatagram(listener, bytes, length, peer);
+    if (sock == QPR_INVALID_SOCKET) return listensvc::ProcessAlarmDatagram(listener, bytes, length, peer);
 
     // A push packet hands its socket over; a length-prefixed message only
     // lends it for the call, so a handler that keeps the link gets its own
     // descriptor of the connection.
-    const bool lent = !(length >= 4 && memcmp(bytes, listen::kPushMagic, 4) == 0);
+    const bool lent = !(length >= 4 && memcmp(bytes, listensvc::kPushMagic, 4) == 0);
     if (lent) sock = dup(sock);
-    listen::ListenRequest request{peer, listener, static_cast<uint8_t *>(data), length, sock, 0};
+    listensvc::ListenRequest request{peer, listener, static_cast<uint8_t *>(data), length, sock, 0};
     if (sock < 0) return 0;
-    if (length < listen::kRequestHeadSize) {
+    if (length < listensvc::kRequestHeadSize) {
         SDK_ERROR("Listen request of %u bytes has no header", length);
-        listen::CloseRequestSocket(request);
+        listensvc::CloseRequestSocket(request);
         return 0;
     }
-    request.command = listen::LoadBE32(bytes + 8);
-    listen::HandleRequest(request);
+    request.command = listensvc::LoadBE32(bytes + 8);
+    listensvc::HandleRequest(request);
     return 0;
 }

@@ -19,7 +19,7 @@ class CListenSession;
 int32_t ListenMessCallBack(const QPR_ADDR_T *peer, void *user, void *data, uint32_t length, int32_t status,
                            QPR_SOCK_T sock);
 
-namespace listen {
+namespace listensvc {
 
 // Reply statuses.
 enum : uint8_t {
@@ -92,6 +92,6 @@ void HandleRefusedLink(ListenRequest &r, const char *what);
 int32_t ProcessAlarmDatagram(CListenSession *listener, const uint8_t *message, size_t length,
                              const QPR_ADDR_T *peer);
 
-}  // namespace listen
+}  // namespace listensvc
 
 #endif  // LISTEN_SESSION_H
