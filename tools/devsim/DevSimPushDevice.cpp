@@ -128,8 +128,9 @@ bool PushDevice::ReadExact(int fd, uint8_t *out, size_t count, int timeoutMs) {
 
 bool PushDevice::WaitClosed(int fd, int timeoutMs) {
     if (!WaitReadable(fd, NowMs() + timeoutMs)) return false;
+    // An orderly close or a reset (the client closes without lingering).
     uint8_t byte;
-    return recv(fd, &byte, 1, 0) == 0;
+    return recv(fd, &byte, 1, 0) <= 0;
 }
 
 bool PushDevice::SendDatagram(const PushBytes &bytes, int timeoutMs) {

@@ -89,7 +89,7 @@ public:
 
     // Reads exactly `count` bytes from `fd` (at most `timeoutMs` in all).
     static bool ReadExact(int fd, uint8_t *out, size_t count, int timeoutMs);
-    // True when the peer closed `fd` (EOF) within `timeoutMs`, with no bytes before.
+    // True when the peer closed or reset `fd` within `timeoutMs`, with no bytes before.
     static bool WaitClosed(int fd, int timeoutMs);
 
 private:
