@@ -22,18 +22,6 @@ int32_t RefuseHandle(volatile int32_t *useCount, int32_t handle, int32_t count) 
 
 }  // namespace
 
-// ---- push links ----------------------------------------------------------------
-int32_t CCmsEngine::SendCommandUseHeartLink(int32_t index, SHORT_COMMAND_PARAM *) {
-    return RefuseHandle(nullptr, index, kMaxSessions);
-}
-
-int32_t CCmsEngine::StopCmsWork(int32_t index) { return RefuseHandle(nullptr, index, kMaxSessions); }
-
-CCmsEngine *GetCmsEngine() {
-    static CCmsEngine engine;
-    return &engine;
-}
-
 // ---- alarm channels --------------------------------------------------------------
 int32_t CAlarmEngine::CreateSession(int32_t userId, uint32_t command, int32_t *handle, int32_t pushSocket,
                                     const void *setup) {

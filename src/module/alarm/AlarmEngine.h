@@ -12,20 +12,7 @@
 
 #include "base/baseengine/BaseEngine.h"
 #include "module/alarm/AlarmSession.h"
-
-struct SHORT_COMMAND_PARAM;
-
-// Push-mode heart-link engine (module 18, indexes 0..2047).
-class CCmsEngine {
-public:
-    static constexpr int32_t kMaxSessions = 2048;
-    // Sends one command over the heart link of a push login and waits for the
-    // reply. 0, or -1 with 17 (index outside 0..2047) or 12 (no push link).
-    int32_t SendCommandUseHeartLink(int32_t index, SHORT_COMMAND_PARAM *param);
-    // Stops the push link and frees its slot. 0, or -1 with 17 or 12 as above.
-    int32_t StopCmsWork(int32_t index);
-};
-CCmsEngine *GetCmsEngine();
+#include "module/cms/CmsEngine.h"
 
 // Abstract interface of the alarm-channel engine.
 class CAlarmInterface {
