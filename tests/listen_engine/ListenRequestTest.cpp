@@ -421,3 +421,94 @@ TEST_F(ListenRequestTest, PushLogonRefusalsRemoveTheLogin) {
 
 }  // namespace
 }  // namespace listentest
+
+namespace listentest {
+namespace {
+
+struct Exceptions {
+    std::mutex lock;
+    std::condition_variable cond;
+    std::vector<std::pair<DWORD, LONG>> seen;
+    static void CALLBACK Call(DWORD type, LONG user, LONG, void *self) {
+        Exceptions *e = static_cast<Exceptions *>(self);
+        std::lock_guard<std::mutex> guard(e->lock);
+        e->seen.emplace_back(type, user);
+        e->cond.notify_all();
+    }
+    bool WaitFor(DWORD type, LONG user) {
+        std::unique_lock<std::mutex> lock(this->lock);
+        return cond.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] {
+            for (const auto &s : seen)
+                if (s.first == type && s.second == user) return true;
+            return false;
+        });
+    }
+};
+
+TEST_F(ListenRequestTest, PushLogonMakesAHeartLinkedLoginThatOpensLinks) {
+    PrivateSecrets secrets;
+    ASSERT_EQ(SetLoginSecretsFile(secrets.Path().c_str()), 0);
+    Exceptions exceptions;
+    ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &Exceptions::Call, &exceptions));
+    RegisterAnswer answer;  // period 0 and count 0: the defaults
+    NET_VIG_SetRegisterCallBack(&RegisterAnswer::Call, &answer);
+    devsim::PushLogonSpec spec;
+    spec.deviceId = "push-cam-2";
+    spec.serial = "SERIAL-0002";
+
+    PushReply reply;
+    const int heart = m_device->OpenLink(devsim::BuildPushLogonRequest(spec, 0x10010), &reply);
+    ASSERT_GE(heart, 0);
+    ASSERT_EQ(reply.status, 1) << "status " << (int)reply.status;
+    ASSERT_EQ(reply.contentLength, 28u);
+    const Bytes &c = reply.content;
+    EXPECT_EQ(c[0] << 8 | c[1], 28);
+    EXPECT_EQ(c[2], 1);
+    const int32_t user = (int32_t)((uint32_t)c[4] << 24 | c[5] << 16 | c[6] << 8 | c[7]);
+    EXPECT_EQ((uint32_t)c[8] << 24 | c[9] << 16 | c[10] << 8 | c[11], 0x04012E05u);
+    EXPECT_EQ(c[12] << 8 | c[13], 15) << "period 0 becomes 15 s";
+    EXPECT_EQ(c[14], 3) << "count 0 becomes 3";
+    m_users.push_back(user);
+    ASSERT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
+    EXPECT_EQ(GetUserCtrl()->GetDeviceInfo(user)->pushLogin, 1);
+    EXPECT_GE(GetUserCtrl()->GetHeartLinkIndex(user), 0);
+    EXPECT_TRUE(exceptions.WaitFor(0x8030, user)) << "the application is told of the push logon";
+
+    // The logged-on device offers a live view: handed over without any other set-up.
+    const int live = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 2, 0, 0, 0, 40, 40)), &reply);
+    ASSERT_GE(live, 0);
+    EXPECT_EQ(reply.status, 1);
+    const LONG index = reply.content[0] << 8 | reply.content[1];
+    EXPECT_TRUE(NET_VIG_StopRealPlay(index));
+    close(live);
+
+    // The same device logs on again: the application first hears of the
+    // earlier login, then gets the new one; the earlier one stays.
+    answer.devices.clear();
+    const int second = m_device->OpenLink(devsim::BuildPushLogonRequest(spec), &reply);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(reply.status, 1);
+    const int32_t again = (int32_t)((uint32_t)reply.content[4] << 24 | reply.content[5] << 16 |
+                                    reply.content[6] << 8 | reply.content[7]);
+    m_users.push_back(again);
+    EXPECT_NE(again, user);
+    {
+        std::lock_guard<std::mutex> guard(answer.lock);
+        ASSERT_EQ(answer.devices.size(), 2u);
+        EXPECT_EQ(answer.devices[0][100], 0) << "the earlier login, not a new one";
+        EXPECT_EQ(answer.devices[1][100], 1);
+    }
+    EXPECT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
+    EXPECT_EQ(GetUserCtrl()->CheckUserIndex(again), 0);
+
+    NET_VIG_SetRegisterCallBack(nullptr, nullptr);
+    NET_VIG_SetExceptionCallBack_V30(0, nullptr, nullptr, nullptr);
+    for (int32_t u : {user, again}) NET_VIG_Logout(u);
+    m_users.clear();
+    close(heart);
+    close(second);
+    SetLoginSecretsFile(nullptr);
+}
+
+}  // namespace
+}  // namespace listentest

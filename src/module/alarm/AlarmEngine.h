@@ -1,10 +1,5 @@
-// Entry points of the alarm-channel and push-link engines that the core
-// calls (commands on behalf of a push login, logout, alarm exports).
-//
-// The sessions of the push-link engine are not built yet: it answers as a
-// module that holds no session. Init and Fini keep the use count; an
-// operation on a handle fails as for an empty slot; a start is refused with
-// error 41 (no session object could be made) after the engine's own checks.
+// Entry points of the alarm-channel engine that the core calls (logout,
+// alarm exports); the push-link engine is reached through this header too.
 #ifndef ALARM_ENGINE_H
 #define ALARM_ENGINE_H
 

@@ -1,17 +1,24 @@
 #include "module/monitor/ListenPushLink.h"
 
-#include "Brevant.h"
-#include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
+#include "module/cms/CmsEngine.h"
 
 namespace listensvc {
 
-int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T, uint16_t, uint8_t, int32_t *handle) {
-    // The push heart-link engine takes no session yet: the logon is refused.
+int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T sock, uint16_t period, uint8_t count, int32_t *handle) {
     *handle = -1;
-    SDK_ERROR("push--CmsInit failed, nUserId = %d", userId);
-    SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-    return -1;
+    CCmsEngine *engine = GetCmsEngine();
+    if (engine->Init() != 0) {
+        SDK_ERROR("push--CmsInit failed, nUserId = %d", userId);
+        return -1;
+    }
+    if (engine->StartCmsWork(userId, handle, sock, period, count) != 0) {
+        SDK_ERROR("push--StartCmsWork failed, nUserId = %d, nCmsHandle[%d]", userId, *handle);
+        engine->Fini();
+        *handle = -1;
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace listensvc

@@ -11,7 +11,7 @@ namespace listensvc {
 
 // Starts the heart link of push login `userId` on `sock` (heartbeat period in
 // seconds, time-out count). 0 with the heart-link handle (the link then owns
-// the socket), or -1 with the socket left to the caller.
+// the socket), or -1; after a failure the socket may already be closed.
 int32_t StartPushHeartLink(int32_t userId, QPR_SOCK_T sock, uint16_t period, uint8_t count, int32_t *handle);
 
 }  // namespace listensvc

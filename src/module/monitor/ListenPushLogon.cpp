@@ -134,6 +134,7 @@ void HandlePushLogon(ListenRequest &r) {
     uint8_t count = 0;
     int32_t heartLink = -1;
 
+    const SocketMark mark = MarkSocket(r.sock);
     USER_LOGIN_RECORD record;
     BuildLoginRecord(f, r.sock, &record);
     const int32_t earlier = FindEarlierLogin(f);
@@ -193,7 +194,7 @@ void HandlePushLogon(ListenRequest &r) {
     SDK_INFO("push---device logon nRet = %d, status = %d,         nUserId[%d],deviceid = %s",
              status == kStatusAccepted ? 0 : -1, status, userId, f.deviceId);
     if (status != kStatusAccepted) {
-        CloseRequestSocket(r);
+        CloseIfStillOurs(r, mark);
         // Only the login this logon added is removed: an earlier login of the
         // same device stays, whatever a new logon claims.
         if (userId >= 0) users->DelUser(userId);
