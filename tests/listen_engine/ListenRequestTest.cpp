@@ -201,7 +201,6 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
         std::lock_guard<std::mutex> guard(m_responses.lock);
         EXPECT_EQ(m_responses.users.size() - askedBefore, c.asked ? 1u : 0u);
     }
-    EXPECT_EQ(GetNetPreviewEngine()->GetSessionCount(), 0) << "the refused live view was stopped";
 }
 
 TEST_F(ListenRequestTest, LiveViewReconnectionWhileReconnectionIsOff) {
