@@ -169,6 +169,7 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
     const int32_t elsewhere = AddPushLogin("127.0.0.2");
     ASSERT_GE(user, 0);
     ASSERT_GE(elsewhere, 0);
+    const Bytes cut = PreviewContent(user, 1, 0, 0, 0, 4, 4);  // message of 44 bytes: fields up to 42, no block
     struct Case {
         const char *what;
         Bytes content;
@@ -181,6 +182,7 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
         {"block length 0", PreviewContent(user, 1, 0, 0, 0, 0, 0), 0, 14, false},
         {"block length 101", PreviewContent(user, 1, 0, 0, 0, 101, 101), 0, 14, false},
         {"block beyond the request", PreviewContent(user, 1, 0, 0, 0, 60, 10), 0, 14, false},
+        {"request ends before the block", Bytes(cut.begin(), cut.begin() + 24), 0, 14, false},
         {"user not logged in", PreviewContent(2047, 1, 0, 0, 0, 40, 40), 0, 30, false},
         {"link from another host than the push login", PreviewContent(elsewhere, 1, 0, 0, 0, 40, 40), 0, 30,
          false},
