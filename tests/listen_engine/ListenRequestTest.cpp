@@ -296,17 +296,38 @@ TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs)) << "closed without a byte";
     close(fd);
-    // A task for a session that does not exist: the engine cannot start.
-    content.assign(12, 0);
-    content[3] = (uint8_t)user;
-    content[5] = 9;  // handle 9
-    PushReply reply;
-    bool closed = false;
-    const int task = m_device->OpenLink(BuildPushRequest(0x30C00, content), &reply, &closed);
-    ASSERT_GE(task, 0);
-    EXPECT_EQ(reply.status, 33);
-    EXPECT_TRUE(closed);
-    close(task);
+    // Tasks and searches for a session that does not exist: the engine cannot
+    // start. The request's flags byte (1 here) is kept by some replies and
+    // replaced by others; the upgrade reply carries 4 bytes.
+    struct Task {
+        uint32_t command;
+        uint8_t flags;
+        uint32_t contentLength;
+    };
+    const Task tasks[] = {
+        {0x30C00, 0x81, 0}, {0x30100, 0x81, 0}, {0x111040, 0x81, 0}, {0x30600, 0x80, 0},
+        {0x30E00, 0x80, 0}, {0x111001, 0x80, 0}, {0x30B00, 0x80, 4},
+    };
+    for (const Task &t : tasks) {
+        SCOPED_TRACE(t.command);
+        content.assign(12, 0);
+        content[3] = (uint8_t)user;
+        content[5] = 9;  // handle 9
+        Bytes request = BuildPushRequest(t.command, content);
+        request[7] = 1;
+        PushReply reply;
+        bool closed = false;
+        const int task = m_device->OpenLink(request, &reply, &closed);
+        ASSERT_GE(task, 0);
+        EXPECT_EQ(reply.status, 33);
+        EXPECT_EQ(reply.flags, t.flags);
+        ASSERT_EQ(reply.contentLength, t.contentLength);
+        if (t.contentLength) {
+            EXPECT_EQ(reply.content, (Bytes{2, 0, 0, 0})) << "no resumed upgrade";
+        }
+        EXPECT_TRUE(closed);
+        close(task);
+    }
 }
 
 TEST_F(ListenRequestTest, FloodOfConnectionsLeavesNoDescriptorBehind) {
