@@ -74,6 +74,12 @@ bool PictureSink::WaitForPackets(size_t count, uint32_t timeoutMs) const {
     });
 }
 
+void PictureSink::ReleaseHold() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+}
+
 bool PictureSink::Ack(Connection &c, uint32_t status) {
     for (uint32_t i = 0; i < m_config.acksPerPacket; ++i)
         if (!SendStatus(c, status)) return false;
@@ -146,6 +152,11 @@ void PictureSink::OnRequest(const Request &request, Connection &c) {
             break;
         }
         if (m_config.acksUntil >= 0 && packets > m_config.acksUntil) continue;
+        if (m_config.holdAfter >= 0 && packets == m_config.holdAfter) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            while (!m_released && !m_changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_released; }))
+                if (!c.Wait(0)) return;
+        }
         if (!Ack(c, kStatusAck)) break;
     }
     upload.ended = true;
@@ -202,10 +213,10 @@ void PicturePreviewSource::OnRequest(const Request &request, Connection &c) {
             start.status = first ? m_config.firstStatus : m_config.laterStatus;
         }
         if (start.status == 1) {
-            close = m_accepted < m_config.closeLinks;
+            close = m_accepted < m_config.faultLinks;
             ++m_accepted;
             payloads = m_config.payloads;
-            raw = m_config.raw;
+            if (close) raw = m_config.raw;
         }
         // Counted before the answer: the client may look as soon as its start returns.
         m_starts.push_back(start);

@@ -9,13 +9,15 @@
 // keeps reading until the client closes, counting any byte beyond the
 // announced length. Faults: acknowledgements sent twice or ahead of the
 // packets (out of order), acknowledgements that stop after some packets
-// (missing), a close after some packets (the device stops mid-transfer).
+// (missing), a close after some packets (the device stops mid-transfer), and
+// an acknowledgement held until the test lets it go.
 //
 // Source: each start is answered (status 30 first a configured number of
 // times, then the first link's status and later links' status), then the
 // configured payloads (status word first) go out, each framed with its
-// length, then the configured raw bytes. The first `closeLinks` links are
-// closed after that; other links stay open, silent, until the client closes.
+// length. The first `faultLinks` links then send the configured raw bytes
+// (e.g. a length word that is no packet's) and are closed; other links stay
+// open, silent, until the client closes.
 #ifndef DEVSIM_PICTURE_H
 #define DEVSIM_PICTURE_H
 
@@ -42,6 +44,7 @@ struct PictureSinkConfig {
     uint32_t acksAhead = 0;      // acknowledgements sent before the first packet is read
     int32_t acksUntil = -1;      // acknowledge only this many packets (-1: all)
     int32_t closeAfter = -1;     // close the link after this many packets (-1: never)
+    int32_t holdAfter = -1;      // after this many packets the next acknowledgement waits for ReleaseHold
 };
 
 // One upload as the sink received it.
@@ -66,6 +69,8 @@ public:
     bool WaitForEnded(size_t count, uint32_t timeoutMs) const;
     // Waits until the current upload received `count` packets.
     bool WaitForPackets(size_t count, uint32_t timeoutMs) const;
+    // Lets a held acknowledgement go.
+    void ReleaseHold();
 
     void OnRequest(const Request &request, Connection &connection) override;
 
@@ -78,6 +83,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     uint32_t m_reloginsLeft = 0;
+    bool m_released = false;
     std::vector<PictureUpload> m_uploads;
 };
 
@@ -86,8 +92,8 @@ struct PicturePreviewConfig {
     uint32_t firstStatus = 1;  // answer to the first start that is not a relogin refusal
     uint32_t laterStatus = 1;  // answer to the starts after it
     std::vector<std::vector<uint8_t>> payloads;  // status word first; sent on every accepted link
-    std::vector<uint8_t> raw;                    // sent as they are after the payloads
-    uint32_t closeLinks = 0;                     // the first links closed after their payloads
+    std::vector<uint8_t> raw;                    // sent as they are after the payloads of a faulty link
+    uint32_t faultLinks = 0;                     // the first links: raw bytes, then closed
 };
 
 struct PreviewStart {
