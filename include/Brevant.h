@@ -1827,6 +1827,10 @@ NET_VIG_API LONG NET_VIG_StartPicPreview(LONG lUserID, LPVOID lpPicPreview, NET_
                                          void *pUser);
 NET_VIG_API BOOL NET_VIG_StopScreenPic(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_SetPicViewDataCallBack(LONG lHandle, NET_VIG_PicViewDataCallBack fnCallBack, void *pUser);
+/* Asks the device to open a picture-view link to the client address of the
+ * 180-byte record (first 32-bit field 180; the address record of 16 bytes of
+ * IPv4 text and 128 bytes of IPv6 text at 4, the 16-bit port at 148). */
+NET_VIG_API BOOL NET_VIG_PicViewRequest(LONG lUserID, LPVOID lpPicViewInfo);
 
 /* Alarm channels: a lasting link to a logged-in device over which it pushes
  * its alarms; each reaches the message callback with its message command.

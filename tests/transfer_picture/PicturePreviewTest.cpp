@@ -313,7 +313,46 @@ TEST_F(PicturePreviewTest, BadArgumentsAndHandlesAreRefused) {
     EXPECT_TRUE(m_preview->Starts().empty());
 }
 
-// ---- a link that the device opened --------------------------------------------------------
+// ---- the picture-view request and a link that the device opened --------------------------
+
+// The request names the client address where the device opens its link: the
+// IPv4 word as the client's machine holds it, the port big-endian.
+TEST_F(PicturePreviewTest, APictureViewRequestCarriesTheClientAddress) {
+    StartDevice(devsim::LoginConfig());
+    m_user = LoginAdmin();
+    Bytes record(180, 0);
+    const uint32_t size = 180;
+    memcpy(record.data(), &size, 4);
+    memcpy(record.data() + 4, "10.1.2.3", 8);
+    const uint16_t port = 8000;
+    memcpy(record.data() + 148, &port, 2);
+    record[150] = 1;
+    record[151] = 0x77;  // not carried
+    Bytes expected(60, 0);
+    expected[3] = 60;
+    const Bytes ipv4 = HostBytes(0x0A010203);
+    std::copy(ipv4.begin(), ipv4.end(), expected.begin() + 4);
+    expected[28] = 0x1F;
+    expected[29] = 0x40;
+    expected[30] = 1;
+    ASSERT_TRUE(NET_VIG_PicViewRequest(m_user, record.data())) << LastError();
+    ASSERT_EQ(Sent(devsim::kCmdPicView).size(), 1u);
+    EXPECT_EQ(Sent(devsim::kCmdPicView)[0].content, expected);
+
+    Bytes wrongSize = record;
+    wrongSize[0] = 179;
+    EXPECT_FALSE(NET_VIG_PicViewRequest(m_user, wrongSize.data()));
+    EXPECT_EQ(LastError(), 6);
+    EXPECT_FALSE(NET_VIG_PicViewRequest(m_user, nullptr));
+    EXPECT_EQ(LastError(), 17);
+    devsim::Reply refusal;
+    refusal.status = 14;
+    m_sim->SetReply(devsim::kCmdPicView, refusal);
+    EXPECT_FALSE(NET_VIG_PicViewRequest(m_user, record.data()));
+    EXPECT_EQ(LastError(), 11);
+    EXPECT_EQ(Sent(devsim::kCmdPicView).size(), 2u);
+}
+
 
 // A connected TCP pair on the loopback: the library's end and the device's end.
 struct SocketPair {

@@ -5,14 +5,22 @@
 
 #include "Brevant.h"
 #include "base/sdklog/SdkLog.h"
+#include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
+#include "module/config/ConfigBaseFun.h"
 #include "module/transfer/PicUploadEngine.h"
 #include "module/transfer/TaskLink.h"
 
 static_assert(sizeof(LONG) == sizeof(int32_t) && sizeof(DWORD) == sizeof(uint32_t), "callback types match");
 
 namespace {
+
+// The picture-view request: the caller's 180-byte record names the client
+// address (144-byte address record at 4, port at 148, a flag byte at 150) to
+// which the device opens its picture-view link.
+constexpr uint32_t kPicViewRequestRecordLen = 180;
+constexpr uint32_t kPicViewRequestLen = 60;
 
 uint32_t LoadHost32(const void *record, uint32_t offset) {
     uint32_t value = 0;
@@ -164,5 +172,22 @@ BOOL NET_VIG_SetPicViewDataCallBack(LONG lHandle, NET_VIG_PicViewDataCallBack fn
     if (GetPicUploadEngine()->SetPicViewDataCallBack(lHandle, reinterpret_cast<PicViewDataCallBack>(fnCallBack),
                                                      pUser) != 0)
         return FALSE;
+    return ExportSuccess();
+}
+
+BOOL NET_VIG_PicViewRequest(LONG lUserID, LPVOID lpPicViewInfo) {
+    if (!ExportInitialised()) return FALSE;
+    if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return FALSE;
+    if (!lpPicViewInfo) return ExportFailure(NET_VIG_PARAMETER_ERROR);
+    if (LoadHost32(lpPicViewInfo, 0) != kPicViewRequestRecordLen) return ExportFailure(NET_VIG_VERSIONNOMATCH);
+    uint8_t record[kPicViewRequestRecordLen];
+    memcpy(record, lpPicViewInfo, sizeof(record));
+    uint8_t request[kPicViewRequestLen] = {};
+    TaskStoreBE32(request, kPicViewRequestLen);
+    // The IPv4 word as the caller's machine holds it.
+    ConvertIpAddress(request + 4, record + 4, 0, kIpv4ReversedOrder);
+    StoreBE16(request + 28, LoadHost16(record, 148));
+    request[30] = record[150];
+    if (SimpleCommandToDvr(lUserID, PIC_CMD_VIEW, request, sizeof(request), 0) != 0) return FALSE;
     return ExportSuccess();
 }
