@@ -107,6 +107,7 @@ protected:
         return out;
     }
     void TearDown() override {
+        CPicUploadSession::SetRecvTimeOutForTest(0);
         NET_VIG_SetReconnect(5000, TRUE);
         PictureTest::TearDown();
     }
@@ -248,6 +249,59 @@ TEST_F(PicturePreviewTest, AStopEndsTheReconnectWait) {
     EXPECT_EQ(ExceptionTypes(), (std::vector<DWORD>{0x8019}));
     EXPECT_EQ(m_preview->Starts().size(), 2u);
     EXPECT_EQ(m_preview->Starts()[1].status, 32u);
+}
+
+// A device that falls silent: after six receive time-outs in a row (the
+// library's receive time-out over the link's, by default) the link is opened again.
+TEST_F(PicturePreviewTest, ASilentLinkIsReopenedAfterItsTimeOuts) {
+    ASSERT_TRUE(NET_VIG_SetReconnect(10, TRUE));
+    CPicUploadSession::SetRecvTimeOutForTest(100);
+    devsim::PicturePreviewConfig config;
+    config.payloads = {devsim::PicturePayload(1, Text("picture"))};
+    const LONG u = StartSource(config);
+    Sink sink;
+    const LONG h = NET_VIG_StartPicPreview(u, m_record.data(), &OnPicture, &sink);
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(Exceptions::Instance().WaitFor(0x8020));
+    ASSERT_TRUE(m_preview->WaitForStarts(2, kGuardMs));
+    ASSERT_TRUE(sink.WaitFor(2));  // each link's picture
+    const auto types = ExceptionTypes();
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[0], 0x8019u);
+    EXPECT_EQ(types[1], 0x8020u);
+    EXPECT_TRUE(NET_VIG_StopScreenPic(h));
+    CPicUploadSession::SetRecvTimeOutForTest(0);
+}
+
+// Logging out stops the device's uploads and preview links.
+TEST_F(PicturePreviewTest, LogoutEndsThePictureSessions) {
+    devsim::PictureSinkConfig sinkConfig;
+    sinkConfig.holdAfter = 1;
+    devsim::PicturePreviewConfig config;
+    config.payloads = {devsim::PicturePayload(1, Text("picture"))};
+    const LONG u = StartPictureDevice(sinkConfig, config);
+    Sink sink;
+    const LONG preview = NET_VIG_StartPicPreview(u, m_record.data(), &OnPicture, &sink);
+    ASSERT_GE(preview, 0) << LastError();
+    TempFile file(Pattern(5000, 1));
+    Bytes uploadRecord(80, 0);
+    const uint32_t recordSize = 80;
+    memcpy(uploadRecord.data(), &recordSize, 4);
+    const LONG upload = NET_VIG_PicUpload(u, file.Path(), uploadRecord.data());
+    ASSERT_GE(upload, 0) << LastError();
+    ASSERT_TRUE(sink.WaitFor(1));
+    ASSERT_TRUE(m_sink->WaitForPackets(1, kGuardMs));
+    ASSERT_TRUE(NET_VIG_Logout_V30(u));
+    m_user = -1;
+    EXPECT_EQ(NET_VIG_GetPicUploadState(upload), -1);
+    EXPECT_EQ(LastError(), 12);
+    EXPECT_FALSE(NET_VIG_StopScreenPic(preview));
+    EXPECT_EQ(LastError(), 12);
+    EXPECT_TRUE(m_preview->WaitForEndedLinks(1, kGuardMs));
+    m_sink->ReleaseHold();
+    ASSERT_TRUE(m_sink->WaitForEnded(1, kGuardMs));
+    EXPECT_FALSE(m_sink->Uploads()[0].complete);
+    EXPECT_TRUE(ExceptionTypes().empty());
 }
 
 TEST_F(PicturePreviewTest, StartAnswersDecideTheStart) {

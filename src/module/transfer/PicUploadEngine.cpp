@@ -307,7 +307,15 @@ int32_t CPicUploadSession::OnPreviewReceive(const uint8_t *data, uint32_t length
     }
     if (status != COMMAND_RECV_DATA) {
         // A link that the device opened is not re-established; its receive thread ends.
-        if (m_reconnecting.load() || m_link.Pushed()) return -1;
+        if (m_link.Pushed()) return -1;
+        {
+            // A link that a running reconnect thread opened: that thread opens the next one.
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_reconnecting) {
+                m_relinkPending = true;
+                return -1;
+            }
+        }
         RelinkToDevice();
         return -1;
     }
@@ -348,16 +356,17 @@ int32_t CPicUploadSession::RelinkToDevice() {
     std::lock_guard<std::mutex> guard(m_threadLock);
     // Checked under the lock that the stop takes before it joins: no thread starts behind the stop.
     if (m_stopping.load()) return 0;
-    m_reconnecting.store(true);
     {
         std::lock_guard<std::mutex> state(m_lock);
-        m_stoppedWhileWaiting = false;
+        m_reconnecting = true;
+        m_relinkPending = false;
     }
     try {
         m_reconnectThread = std::thread([this] { ReconnectLoop(); });
     } catch (const std::system_error &e) {
         SDK_ERROR("[%d] picture preview reconnect thread failed[syserr: %d]", m_handle, e.code().value());
-        m_reconnecting.store(false);
+        std::lock_guard<std::mutex> state(m_lock);
+        m_reconnecting = false;
         SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
         return -1;
     }
@@ -373,27 +382,39 @@ void CPicUploadSession::ReconnectLoop() {
     if (!enable || m_stopping.load()) {
         PostPicException(EXCEPTION_PICTURE_PREVIEW);
     } else {
-        PostPicException(EXCEPTION_PICTURE_PREVIEW_RECONNECTING);
-        bool stoppedWhileWaiting = false;
-        while (!m_stopping.load()) {
-            if (PreviewLink() == 0) {
-                ApplyRecvTimeOut();
-                ResumeDeliveries();
-                break;
-            }
-            std::unique_lock<std::mutex> lock(m_lock);
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(interval > 0 ? interval : 0),
-                                [this] { return m_stopRequest; })) {
-                m_stoppedWhileWaiting = true;
-                stoppedWhileWaiting = true;
-                break;
-            }
-            lock.unlock();
+        for (;;) {
             PostPicException(EXCEPTION_PICTURE_PREVIEW_RECONNECTING);
+            bool stoppedWhileWaiting = false;
+            while (!m_stopping.load()) {
+                if (PreviewLink() == 0) {
+                    ApplyRecvTimeOut();
+                    ResumeDeliveries();
+                    break;
+                }
+                std::unique_lock<std::mutex> lock(m_lock);
+                if (m_wake.wait_for(lock, std::chrono::milliseconds(interval > 0 ? interval : 0),
+                                    [this] { return m_stopRequest; })) {
+                    stoppedWhileWaiting = true;
+                    break;
+                }
+                lock.unlock();
+                PostPicException(EXCEPTION_PICTURE_PREVIEW_RECONNECTING);
+            }
+            if (!stoppedWhileWaiting) PostPicException(EXCEPTION_PICTURE_PREVIEW_RECONNECTED);
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                // The new link broke already: its failure came while this thread still ran.
+                if (!m_relinkPending || m_stopping.load()) {
+                    m_reconnecting = false;
+                    break;
+                }
+                m_relinkPending = false;
+            }
+            m_link.Destroy();
         }
-        if (!stoppedWhileWaiting) PostPicException(EXCEPTION_PICTURE_PREVIEW_RECONNECTED);
     }
-    m_reconnecting.store(false);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_reconnecting = false;
     SDK_INFO("picture preview chan [%d] reconnect thread Exit!", m_handle);
 }
 

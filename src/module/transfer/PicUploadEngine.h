@@ -118,8 +118,8 @@ private:
     bool m_paceReady = false;   // the device acknowledged: the next packet may go
     bool m_stopRequest = false;  // ends the upload thread and the reconnect thread's waits
     std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_reconnecting{false};
-    bool m_stoppedWhileWaiting = false;
+    bool m_reconnecting = false;  // a reconnect thread runs
+    bool m_relinkPending = false;  // the link it opened broke before it ended
 
     std::mutex m_threadLock;  // the thread objects below
     std::thread m_uploadThread;
