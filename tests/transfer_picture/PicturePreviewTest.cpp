@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "PictureTestUtil.h"
 #include "module/transfer/PicUploadEngine.h"
 
@@ -101,9 +103,12 @@ protected:
     LONG StartSource(const devsim::PicturePreviewConfig &config, uint32_t version = kOldDevice) {
         return StartPictureDevice(devsim::PictureSinkConfig(), config, version);
     }
+    // The exception types seen, sorted: exceptions reach the application from a
+    // pool of threads, so two close together may arrive in either order.
     std::vector<DWORD> ExceptionTypes() {
         std::vector<DWORD> out;
         for (const auto &e : Exceptions::Instance().Items()) out.push_back(e.first);
+        std::sort(out.begin(), out.end());
         return out;
     }
     void TearDown() override {
@@ -209,6 +214,7 @@ TEST_F(PicturePreviewTest, ABrokenLinkIsReopenedOrReported) {
         std::vector<Delivery> expected = {{h, 2, Text("picture")}};
         if (c.breakWithBadLength) expected.push_back({h, 2, Text("announced12B")});
         if (c.reconnect) {
+            ASSERT_TRUE(Exceptions::Instance().WaitFor(0x8019));
             ASSERT_TRUE(Exceptions::Instance().WaitFor(0x8020));
             // The new link delivers again.
             ASSERT_TRUE(sink.WaitFor(expected.size() + 1));
@@ -262,13 +268,11 @@ TEST_F(PicturePreviewTest, ASilentLinkIsReopenedAfterItsTimeOuts) {
     Sink sink;
     const LONG h = NET_VIG_StartPicPreview(u, m_record.data(), &OnPicture, &sink);
     ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(Exceptions::Instance().WaitFor(0x8019));
     ASSERT_TRUE(Exceptions::Instance().WaitFor(0x8020));
     ASSERT_TRUE(m_preview->WaitForStarts(2, kGuardMs));
     ASSERT_TRUE(sink.WaitFor(2));  // each link's picture
-    const auto types = ExceptionTypes();
-    ASSERT_GE(types.size(), 2u);
-    EXPECT_EQ(types[0], 0x8019u);
-    EXPECT_EQ(types[1], 0x8020u);
+    for (DWORD type : ExceptionTypes()) EXPECT_TRUE(type == 0x8019 || type == 0x8020) << type;
     EXPECT_TRUE(NET_VIG_StopScreenPic(h));
     CPicUploadSession::SetRecvTimeOutForTest(0);
 }
