@@ -1805,6 +1805,33 @@ NET_VIG_API BOOL NET_VIG_GetFormatProgress(LONG lFormatHandle, LONG *pCurrentFor
                                            LONG *pFormatStatic);
 NET_VIG_API BOOL NET_VIG_CloseFormatHandle(LONG lFormatHandle);
 
+/* Picture upload: the local picture file goes to the device with the 80-byte
+ * picture record (first 32-bit field 80). State: 2 uploading, 1 finished,
+ * 3 refused by the device, 4 link lost or the device fell silent; progress
+ * 0..100. Handle 0..511, or -1. */
+NET_VIG_API LONG NET_VIG_PicUpload(LONG lUserID, char *sFileName, LPVOID lpPictureInfo);
+NET_VIG_API LONG NET_VIG_GetPicUploadProgress(LONG lUploadHandle);
+NET_VIG_API LONG NET_VIG_GetPicUploadState(LONG lUploadHandle);
+NET_VIG_API BOOL NET_VIG_CloseUploadHandle(LONG lUploadHandle);
+/* Picture preview: the device sends pictures on a lasting link; each reaches
+ * the callback with the preview handle and its data type (2 picture, 0 and 3
+ * the device's other kinds). A broken link is re-established as the reconnect
+ * setting allows (exceptions 0x8019 reconnecting, 0x8020 reconnected; 0x8021
+ * when reconnecting is off). NET_VIG_StartPicPreview takes the 56-byte
+ * preview record (first 32-bit field 56). */
+typedef void (CALLBACK *NET_VIG_PicViewDataCallBack)(LONG lHandle, DWORD dwDataType, BYTE *pBuffer, DWORD dwBufSize,
+                                                     void *pUser);
+NET_VIG_API LONG NET_VIG_StartScreenPic(LONG lUserID, LONG lScreenNo, NET_VIG_PicViewDataCallBack fnCallBack,
+                                        void *pUser);
+NET_VIG_API LONG NET_VIG_StartPicPreview(LONG lUserID, LPVOID lpPicPreview, NET_VIG_PicViewDataCallBack fnCallBack,
+                                         void *pUser);
+NET_VIG_API BOOL NET_VIG_StopScreenPic(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_SetPicViewDataCallBack(LONG lHandle, NET_VIG_PicViewDataCallBack fnCallBack, void *pUser);
+/* Asks the device to open a picture-view link to the client address of the
+ * 180-byte record (first 32-bit field 180; the address record of 16 bytes of
+ * IPv4 text and 128 bytes of IPv6 text at 4, the 16-bit port at 148). */
+NET_VIG_API BOOL NET_VIG_PicViewRequest(LONG lUserID, LPVOID lpPicViewInfo);
+
 /* Alarm channels: a lasting link to a logged-in device over which it pushes
  * its alarms; each reaches the message callback with its message command.
  * The channel relinks by itself when the link drops (exceptions 0x8006

@@ -101,7 +101,7 @@ int32_t CTaskLink::Start(const TaskLinkStart &start, CommandDataCallBack callBac
         SetSdkLastError(error);
         return -1;
     }
-    CommandCallBackContrl(Id(), 1);
+    if (start.resumeDeliveries) CommandCallBackContrl(Id(), 1);
     m_timeOuts.store(0);
     return 0;
 }

@@ -46,6 +46,7 @@ struct TaskLinkStart {
     uint32_t connectTimeOutMs = 0;  // 0: the library's connect time
     uint32_t startRecvTimeOutMs = 0;  // set on the link before the start command when not 0
     bool sendStart = true;          // false: the link only opens (device-initiated links never send)
+    bool resumeDeliveries = true;   // false: received packets wait until the caller resumes the link
 };
 
 // One device packet on a task link: big-endian total length, big-endian status, data.

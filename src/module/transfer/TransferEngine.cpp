@@ -72,20 +72,6 @@ int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
 
 
-// ---- picture upload and preview ------------------------------------------------------------
-int32_t CPicUploadEngine::StartUpload(int32_t, const char *fileName, const void *header, int32_t *handle) {
-    return fileName && header ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CPicUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CPicUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CPicUploadEngine::StartPicPreview(int32_t, const void *header, void *, void *, int32_t *handle) {
-    return header ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CPicUploadEngine::StopPicPreview(int32_t handle) { return RefuseHandle(handle); }
-int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *) { return RefuseHandle(handle); }
-CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
-
-
 // ---- inquest and file upload ----------------------------------------------------------------
 int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
                                     const void *, uint32_t) {

@@ -27,6 +27,8 @@
 #include "module/transfer/NetworkFlowEngine.h"
 // And the face and snapshot database queries.
 #include "module/transfer/FaceSearchEngine.h"
+// And the picture upload and preview.
+#include "module/transfer/PicUploadEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -61,20 +63,6 @@ public:
     int32_t GetState(int32_t handle, int32_t *value);
 };
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
-
-
-// Module 21.
-class CPicUploadEngine : public CTransferEngineBase {
-public:
-    CPicUploadEngine() : CTransferEngineBase("CPicUploadEngine") {}
-    int32_t StartUpload(int32_t userId, const char *fileName, const void *header80, int32_t *handle);
-    int32_t GetProgress(int32_t handle, int32_t *value);
-    int32_t GetState(int32_t handle, int32_t *value);
-    int32_t StartPicPreview(int32_t userId, const void *header56, void *callback, void *user, int32_t *handle);
-    int32_t StopPicPreview(int32_t handle);
-    int32_t SetPicViewDataCallBack(int32_t handle, void *callback, void *user);
-};
-CPicUploadEngine *GetPicUploadEngine();
 
 
 // Module 14.
