@@ -124,13 +124,6 @@ bool WaitForException(DWORD type) {
     });
 }
 
-std::vector<DWORD> ExceptionTypes() {
-    std::lock_guard<std::mutex> guard(g_exceptionLock);
-    std::vector<DWORD> out;
-    for (const auto &e : g_exceptions) out.push_back(e.first);
-    return out;
-}
-
 class SerialChannelTest : public logintest::LoginTest {
 protected:
     void SetUp() override {
@@ -347,15 +340,14 @@ TEST_F(SerialChannelTest, ABrokenLinkIsRelinkedWithTheSameStart) {
     ASSERT_GE(h, 0) << LastError();
     Bytes first = Pattern(10, 1);
     ASSERT_TRUE(NET_VIG_SerialSend(h, 1, reinterpret_cast<char *>(first.data()), (DWORD)first.size()));
+    // The broken link (0x8007) and the relink (0x8008) are both reported; the
+    // library posts them from its worker pool, so they may arrive in either order.
+    ASSERT_TRUE(WaitForException(0x8007));
     ASSERT_TRUE(WaitForException(0x8008));
     ASSERT_TRUE(m_serial->WaitForStarts(2, kGuardMs));
     const auto starts = m_serial->Starts();
     EXPECT_EQ(starts[1], starts[0]);
     EXPECT_EQ(starts[1], std::make_pair(devsim::kCmdSerialPort, 2u));
-    const auto types = ExceptionTypes();
-    ASSERT_GE(types.size(), 2u);
-    EXPECT_EQ(types.front(), 0x8007u);
-    EXPECT_EQ(types.back(), 0x8008u);
     // The new link carries data both ways.
     Bytes second = Pattern(1500, 2);
     ASSERT_TRUE(NET_VIG_SerialSend(h, 4, reinterpret_cast<char *>(second.data()), (DWORD)second.size()))
