@@ -28,8 +28,6 @@ CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacit
                               uint32_t *total) {
     if (!buffer || fill < CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     const uint32_t content = ReadBe32(buffer + 16);
-    if ((uint64_t)content + CMS_HEADER_SIZE > capacity) return CMS_FRAME_TOO_LARGE;
-    if (fill < (size_t)content + CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     header->version = buffer[4];
     header->headerLength = buffer[5];
     header->status = buffer[6];
@@ -37,6 +35,8 @@ CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacit
     header->command = ReadBe32(buffer + 8);
     header->sequence = ReadBe32(buffer + 12);
     header->contentLength = content;
+    if ((uint64_t)content + CMS_HEADER_SIZE > capacity) return CMS_FRAME_TOO_LARGE;
+    if (fill < (size_t)content + CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     *total = content + CMS_HEADER_SIZE;
     return CMS_FRAME_COMPLETE;
 }

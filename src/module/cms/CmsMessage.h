@@ -33,7 +33,8 @@ enum CmsFrameResult {
 };
 
 // Looks at the first message of `fill` buffered bytes; `capacity` is the
-// size of the receive buffer.
+// most bytes the receive buffer can hold. From 20 bytes on *header is filled (for a
+// message too large as well); *total is set for a complete message only.
 CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacity, CmsPushHeader *header,
                               uint32_t *total);
 

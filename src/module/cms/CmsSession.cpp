@@ -309,6 +309,13 @@ bool CCmsSession::ReportDeviceGone(const char *logLine) {
 
 bool CCmsSession::AppendAndProcess(const uint8_t *data, uint32_t length) {
     if (!m_recvBuffer) return false;
+    if (m_recvSkip > 0) {
+        const uint32_t skip = m_recvSkip < length ? (uint32_t)m_recvSkip : length;
+        m_recvSkip -= skip;
+        data += skip;
+        length -= skip;
+        if (length == 0) return false;
+    }
     if (length >= kRecvBufferSize - m_recvFill) {
         SDK_ERROR("push-m_nWritePos[%d], nlength[%d] nor write!", (int32_t)m_recvFill, (int32_t)length);
         return false;
@@ -316,17 +323,19 @@ bool CCmsSession::AppendAndProcess(const uint8_t *data, uint32_t length) {
     memcpy(m_recvBuffer + m_recvFill, data, length);
     m_recvFill += length;
     uint32_t offset = 0;
+    // The append rule above keeps at most kRecvBufferSize - 1 bytes buffered.
     for (;;) {
         CmsPushHeader header;
         uint32_t total = 0;
         const CmsFrameResult frame =
-            CmsNextMessage(m_recvBuffer + offset, m_recvFill - offset, kRecvBufferSize, &header, &total);
+            CmsNextMessage(m_recvBuffer + offset, m_recvFill - offset, kRecvBufferSize - 1, &header, &total);
         if (frame == CMS_FRAME_NEED_MORE) break;
         if (frame == CMS_FRAME_TOO_LARGE) {
             // A message longer than the buffer could never complete and would
-            // block the link for good: what is buffered is dropped.
-            SDK_ERROR("push-[%d] message content length[%u] beyond the receive buffer, %u bytes dropped",
-                      m_sessionIndex, header.contentLength, m_recvFill - offset);
+            // block the link for good: it is skipped whole.
+            SDK_ERROR("push-[%d] command[0x%x] content length[%u] beyond the receive buffer, skipped", m_sessionIndex,
+                      header.command, header.contentLength);
+            m_recvSkip = (uint64_t)CMS_HEADER_SIZE + header.contentLength - (m_recvFill - offset);
             offset = m_recvFill;
             break;
         }
@@ -422,8 +431,10 @@ void CCmsSession::ProcessReply(const uint8_t *message, const CmsPushHeader &head
         SDK_ERROR("cms status is error[%d] SemPost m_semExit!", (int32_t)header.status);
         return;  // the sender reads no content
     }
-    // The content lives in the receive buffer until the sender has copied it.
-    m_replyCond.wait(lock, [&] { return m_replyTaken || m_stopping; });
+    // The content lives in the receive buffer until the sender has copied
+    // it. A sender that already went on to its next command has taken it too.
+    const uint32_t sequence = m_sequence;
+    m_replyCond.wait(lock, [&] { return m_replyTaken || !m_pending || m_sequence != sequence || m_stopping; });
 }
 
 // ---- commands -----------------------------------------------------------------------------------
