@@ -117,10 +117,7 @@ private:
     uint32_t m_replyLength = 0;
 
     uint8_t *m_recvBuffer = nullptr;
-    uint32_t m_recvFill = 0;
-    // Bytes still to come of a message too large for the receive buffer:
-    // skipped, so that the message after it is found again.
-    uint64_t m_recvSkip = 0;
+    CmsReceiveState m_recv = {};
 };
 
 #endif  // CMS_SESSION_H
