@@ -264,6 +264,33 @@ TEST_F(HeartLinkTest, DeviceLoggedOnTwiceHasOneHeartLinkPerLogin) {
     EXPECT_EQ(reply[0], 2);
 }
 
+TEST_F(HeartLinkTest, LogoutOfThePushLoginEndsItsHeartLink) {
+    PushLink &link = StartLink();
+    const int32_t handle = link.handle;
+    ASSERT_EQ(NET_VIG_Logout_V30(link.user), TRUE) << LastError();
+    link.handle = -1;
+    link.user = -1;
+    EXPECT_TRUE(link.device->WaitClientClosed(kGuardMs));
+    EXPECT_EQ(GetCmsEngine()->GetSessionUnchecked(handle), nullptr);
+}
+
+TEST_F(HeartLinkTest, StopFromTheMessageCallbackOnTheLinksOwnThread) {
+    // The application ends the heart link while the link delivers to it;
+    // the message behind the notification is no longer handled.
+    PushLink &link = StartLink();
+    const int32_t handle = link.handle;
+    link.handle = -1;
+    m_onMessage = [handle] { EXPECT_EQ(GetCmsEngine()->StopCmsWork(handle), 0); };
+    Bytes both = devsim::EncodeHeartLinkMessage(devsim::kCmdHeartLinkNotification, 1, 1, 0, Bytes(84, 0));
+    const Bytes keepAlive = devsim::EncodeHeartLinkMessage(devsim::kCmdHeartLinkKeepAlive, 2, 1, 0, {});
+    both.insert(both.end(), keepAlive.begin(), keepAlive.end());
+    ASSERT_TRUE(link.device->SendBytes(both));
+    ASSERT_TRUE(WaitMessages(1));
+    EXPECT_TRUE(link.device->WaitClientClosed(kGuardMs));
+    EXPECT_EQ(GetCmsEngine()->GetSessionUnchecked(handle), nullptr);
+    m_onMessage = nullptr;
+}
+
 TEST_F(HeartLinkTest, StopWhileACommandWaitsEndsTheWaitAtOnce) {
     PushLink &link = StartLink();  // the reply wait is the 20-s check period
     link.device->SetReply(kCmd, {devsim::HeartLinkAnswer::Silence, 1, {}});

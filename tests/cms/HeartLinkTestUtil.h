@@ -150,8 +150,9 @@ protected:
 
     // The device whose logout the register callback checks for an answer first.
     devsim::HeartLinkDevice *m_logoutDevice = nullptr;
-    // Run by the register callback (on the library's thread that called it).
+    // Run by the register and message callbacks (on the library's thread that called them).
     std::function<void()> m_onGone;
+    std::function<void()> m_onMessage;
 
 private:
     size_t Count(uint32_t type) const {
@@ -167,6 +168,7 @@ private:
     }
     static BOOL CALLBACK OnMessage(LONG command, NET_VIG_ALARMER *alarmer, char *buffer, DWORD length, void *self) {
         HeartLinkTest *t = static_cast<HeartLinkTest *>(self);
+        if (t->m_onMessage) t->m_onMessage();
         std::lock_guard<std::mutex> guard(t->m_lock);
         DeliveredMessage m{command, *alarmer, Bytes(buffer, buffer + length)};
         t->m_messages.push_back(m);
