@@ -1824,6 +1824,83 @@ NET_VIG_API LONG NET_VIG_SetupAlarmChan(LONG lUserID);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan_V30(LONG lAlarmHandle);
 NET_VIG_API BOOL NET_VIG_CloseAlarmChan(LONG lAlarmHandle);
 
+/* ---- Listen servers ---------------------------------------------------------- */
+
+/* Servers on which devices open connections to the application: alarm
+ * datagrams, logons of push-mode devices and links the devices offer. Up to
+ * ten servers (handles 0..9) and one older listener without a handle. A null
+ * address listens on "0.0.0.0". A V30 listener delivers alarms to its own
+ * callback when it has one; the others use the message callback set with the
+ * setters above. bProtocol of NET_VIG_StartServer: 0 TCP, 1 UDP. */
+NET_VIG_API LONG NET_VIG_StartListen_V30(char *sLocalIP, WORD wLocalPort, NET_VIG_MessageCallBackV30Proc DataCallback,
+                                         void *pUserData);
+NET_VIG_API BOOL NET_VIG_StopListen_V30(LONG lListenHandle);
+NET_VIG_API LONG NET_VIG_StartServer(char *sLocalIP, WORD wLocalPort, BYTE bProtocol);
+NET_VIG_API BOOL NET_VIG_StopServer(LONG lServerHandle);
+NET_VIG_API BOOL NET_VIG_StartListen(char *sLocalIP, WORD wLocalPort);
+NET_VIG_API BOOL NET_VIG_StopListen(void);
+
+/* ---- Device requests ------------------------------------------------------- */
+
+/* Ask a device that logged on by itself (push mode) to open a link back to
+ * the client's address and port; the device's link then arrives on a listen
+ * server and goes to the response callbacks. Client addresses are dotted
+ * IPv4 texts; any other text is sent as 0.0.0.0. */
+typedef struct {
+    BYTE byLinkType;         /* 0 TCP, 1 UDP */
+    BYTE byStreamType;
+    char sClientIP[16];
+    char sClientIPv6[128];
+    WORD wClientPort;
+    WORD wSecondPort;
+    BYTE byExtra;
+    BYTE byQuery;            /* 1: only ask where the device would send the stream */
+} NET_VIG_PREVIEW_REQUEST;
+typedef struct {
+    char sAddress[16];       /* filled by the query form */
+    char sAddressV6[128];
+    WORD wPort;
+    WORD wSecondPort;
+    DWORD dwSessionID;
+} NET_VIG_PREVIEW_REQUEST_RESULT;
+typedef struct {
+    BYTE byKind;             /* 1 by file name, 2 by time */
+    BYTE byRes1[3];
+    union {
+        char sFileName[100];
+        struct {
+            WORD wChannel;
+            BYTE byRes[2];
+            NET_VIG_TIME struStartTime;
+            NET_VIG_TIME struStopTime;
+        } struByTime;
+    } uSelection;
+    char sClientIP[16];
+    char sClientIPv6[128];
+    WORD wClientPort;
+    BYTE byRes2[2];
+    DWORD dwSessionID;       /* written by NET_VIG_PlaybackRequest */
+} NET_VIG_PLAYBACK_REQUEST;
+typedef struct {
+    BYTE byVoiceChannel;
+    BYTE byRes1[3];
+    char sClientIP[16];
+    char sClientIPv6[128];
+    WORD wClientPort;
+    BYTE byRes2[2];
+} NET_VIG_VOICE_REQUEST;
+typedef struct {
+    char sClientIP[16];
+    char sClientIPv6[128];
+    WORD wClientPort;
+    BYTE byRes[2];
+} NET_VIG_ALARMSETUP_REQUEST;
+NET_VIG_API BOOL NET_VIG_PreviewRequest(LONG lUserID, LONG lChannel, NET_VIG_PREVIEW_REQUEST *pRequest,
+                                        NET_VIG_PREVIEW_REQUEST_RESULT *pResult);
+NET_VIG_API BOOL NET_VIG_PlaybackRequest(LONG lUserID, NET_VIG_PLAYBACK_REQUEST *pRequest);
+NET_VIG_API BOOL NET_VIG_VoiceRequest(LONG lUserID, NET_VIG_VOICE_REQUEST *pRequest);
+NET_VIG_API BOOL NET_VIG_AlarmSetupRequest(LONG lUserID, NET_VIG_ALARMSETUP_REQUEST *pRequest);
+
 /* ---- Transparent serial channels ------------------------------------------ */
 
 /* A channel to a serial port of the device: lSerialPort is the port type

@@ -83,33 +83,6 @@ TEST(Neighbours, AlarmEngineRefusesWhileIdleThenHasNoSessions) {
     EXPECT_TRUE(cleared);
 }
 
-TEST(Neighbours, ListenEngineCountsUsersAndRunsNoServer) {
-    CListenEngine *listen = GetListenEngine();
-    bool cleared = false;
-    auto start = Start([listen](int32_t *h) { return listen->StartListen("127.0.0.1", 7200, nullptr, nullptr, h, 0); },
-                       &cleared);
-    auto server = Start([listen](int32_t *h) { return listen->StartServer("127.0.0.1", 7201, 0, h, 1); }, &cleared);
-    Expect({
-        {"start idle", start, -1, 12},
-        {"stop idle", [listen] { return listen->StopListen(0); }, -1, 12},
-    });
-    ASSERT_EQ(listen->Init(), 0);
-    Expect({
-        {"start", start, -1, 41},
-        {"server", server, -1, 41},
-        {"start without address", [listen] { int32_t h; return listen->StartListen(nullptr, 1, nullptr, nullptr, &h, 0); }, -1, 17},
-        {"stop 10", [listen] { return listen->StopListen(10); }, -1, 17},
-        {"stop 9", [listen] { return listen->StopListen(9); }, -1, 12},
-        {"older stop", [listen] { return listen->StopListenLegacy(); }, -1, 12},
-        {"older start", [listen] { return listen->StartListenLegacy("0.0.0.0", 7000, 0, 0); }, -1, 41},
-    });
-    EXPECT_TRUE(cleared);
-    // Fini gives the use back: the engine is idle again.
-    EXPECT_EQ(listen->Fini(), 0);
-    EXPECT_EQ(listen->Fini(), 0);
-    Expect({{"stop after fini", [listen] { return listen->StopListen(10); }, -1, 12}});
-}
-
 TEST(Neighbours, VoiceTalkHasNoSessions) {
     CVoiceTalkEngine *talk = GetVoiceTalkEngine();
     VoiceTalkStartParam param = {};

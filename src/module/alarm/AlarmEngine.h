@@ -1,11 +1,5 @@
-// Entry points of the alarm-channel, push-link and listen engines that the
-// core calls (commands on behalf of a push login, logout, alarm and listen
-// exports).
-//
-// The sessions of the push-link and listen engines are not built yet: they
-// answer as modules that hold no session. Init and Fini keep the use count; an
-// operation on a handle fails as for an empty slot; a start is refused with
-// error 41 (no session object could be made) after the engine's own checks.
+// Entry points of the alarm-channel engine that the core calls (logout,
+// alarm exports); the push-link engine is reached through this header too.
 #ifndef ALARM_ENGINE_H
 #define ALARM_ENGINE_H
 
@@ -50,29 +44,5 @@ public:
 };
 CAlarmEngine *GetAlarmEngine();
 
-// Listen-server engine: ten servers with handles 0..9, and the older server
-// without a handle. `callback` is the application's message callback as
-// given to the listen exports.
-class CListenEngine {
-public:
-    static constexpr int32_t kMaxServers = 10;
-    int32_t Init();  // use count + 1; 0
-    int32_t Fini();  // use count - 1 (not below 0); 0
-    // 0 with the handle, or -1 with the handle -1 and 17 (missing address or
-    // handle output), 12 (engine idle) or 41.
-    int32_t StartListen(const char *address, uint16_t port, void *callback, void *user, int32_t *handle,
-                        int32_t serverFlag);
-    int32_t StartServer(const char *address, uint16_t port, uint8_t protocol, int32_t *handle, int32_t serverFlag);
-    // 0, or -1 with 12 (idle or empty slot) or 17 (outside 0..9).
-    int32_t StopListen(int32_t handle);
-    // The older server: -1 with 17 (missing address) or 41; its stop gives 12
-    // while it does not run.
-    int32_t StartListenLegacy(const char *address, uint16_t port, int32_t reserved1, int32_t reserved2);
-    int32_t StopListenLegacy();
-
-private:
-    volatile int32_t m_useCount = 0;
-};
-CListenEngine *GetListenEngine();
 
 #endif  // ALARM_ENGINE_H

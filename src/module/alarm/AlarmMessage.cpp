@@ -61,8 +61,10 @@ void CAlarmMessageParser::Process(const uint8_t *message, size_t length, AlarmSi
         SetConfigLastError(kErrDeviceSize);
         return;
     }
-    const uint8_t *payload = message + kHeadSize;
-    const size_t payloadLen = total - kHeadSize;
+    ProcessTyped(type, message + kHeadSize, total - kHeadSize, sink);
+}
+
+void CAlarmMessageParser::ProcessTyped(uint32_t type, const uint8_t *payload, size_t payloadLen, AlarmSink &sink) {
     switch (type) {
         case kTypeKeepAlive: return;
         case kTypeSnap:
@@ -71,7 +73,7 @@ void CAlarmMessageParser::Process(const uint8_t *message, size_t length, AlarmSi
             return;
         case kTypeClipChunk:
             SDK_INFO("[%d]Snap alarm send video!", m_index);
-            ClipChunk(payload, payloadLen, total);
+            ClipChunk(payload, payloadLen, (uint32_t)(payloadLen + kHeadSize));
             return;
         case kTypeClipEnd:
             SDK_INFO("[%d]Snap alarm send video over!", m_index);

@@ -41,6 +41,9 @@ public:
     // bytes included; it may not exceed `length`), u32 BE device alarm type,
     // the device record.
     void Process(const uint8_t *message, size_t length, AlarmSink &sink);
+    // One device record of alarm type `type` without the message head
+    // (`length` readable bytes at `payload`).
+    void ProcessTyped(uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink);
 
     // Frees the clip being collected.
     void ResetClip();

@@ -1,0 +1,402 @@
+// Links a push-mode device opens to hand over a live view, a playback, an
+// alarm channel, a search or a device task: each starts the matching session
+// on the device's socket, asks the application where a response callback
+// exists, and answers the device with a status reply.
+#include <string.h>
+
+#include "Brevant.h"
+#include "base/globalcontrol/GlobalCtrl.h"
+#include "base/sdklog/SdkLog.h"
+#include "module/alarm/AlarmEngine.h"
+#include "module/messcallback/MsgCallBack.h"
+#include "module/monitor/ListenSession.h"
+#include "module/preview/NetPreviewEngine.h"
+#include "module/search/NetSearchEngine.h"
+#include "module/transfer/NetFormatEngine.h"
+#include "module/transfer/NetSerialEngine.h"
+#include "module/transfer/NetUpgradeEngine.h"
+#include "module/vod/NetVODEngine.h"
+
+namespace listensvc {
+
+namespace {
+
+constexpr uint32_t kMaxBlock = 100;
+
+void StoreBE16(uint8_t *p, uint16_t v) {
+    p[0] = (uint8_t)(v >> 8);
+    p[1] = (uint8_t)v;
+}
+
+// Ends a handler: the reply, then the socket unless a session took it.
+void Finish(ListenRequest &r, uint8_t status, ReplyFlag flag, const uint8_t *content = nullptr,
+            uint32_t contentLength = 0) {
+    SendReply(r, status, flag, content, contentLength);
+    if (status != kStatusAccepted) CloseRequestSocket(r);
+}
+
+CMsgCallBack *Callbacks() { return GetMsgCallBackInstance(); }
+
+// -1 (a refusal) when there is no callback object.
+int32_t AskPreview(int32_t user, int32_t index, void *info) {
+    CMsgCallBack *c = Callbacks();
+    return c ? c->CallPreviewResponseCallBack(user, index, info) : -1;
+}
+
+}  // namespace
+
+// ---- live view ----------------------------------------------------------------------------------
+
+void HandlePreview(ListenRequest &r) {
+    uint32_t user = 0, tag = 0;
+    uint16_t channel = 0, index = 0, udpPort = 0, blockLength = 0;
+    uint8_t stream = 0, reconnect = 0;
+    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &channel) && ReadByte(r, 30, &stream) &&
+                        ReadByte(r, 31, &reconnect) && ReadBE16(r, 32, &index) && ReadBE16(r, 34, &udpPort) &&
+                        ReadBE32(r, 36, &tag) && ReadBE16(r, 40, &blockLength);
+    uint8_t content[4] = {0};
+    StoreBE16(content, index);
+    int32_t enabled = 0, interval = 0;
+    GetGlobalCtrl()->GetReconnect(&enabled, &interval);
+    if (!fields || blockLength == 0 || blockLength > kMaxBlock || r.length - 48 < blockLength) {
+        Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest, content, sizeof(content));
+        SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
+        return;
+    }
+    if (!RequestFromPushLogin(r, (int32_t)user)) {
+        Finish(r, kStatusBadUser, ReplyFlag::OrIntoRequest, content, sizeof(content));
+        SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
+        return;
+    }
+    PassivePreviewParam param;
+    memset(&param, 0, sizeof(param));
+    param.userId = (int32_t)user;
+    param.channel = channel;
+    param.linkMode = r.command == 0x30001 ? 1 : 0;
+    param.streamType = stream;
+    param.attachedConnection = r.sock;
+    param.headerLength = blockLength;
+    memcpy(param.header, r.data + 48, blockLength);
+    param.udpPort = udpPort;
+    param.streamTag = tag;
+    param.restart = reconnect ? 1 : 0;
+
+    CNetPreviewEngine *engine = GetNetPreviewEngine();
+    int32_t handle = index;
+    uint8_t status = kStatusAccepted;
+    const SocketMark mark = MarkSocket(r.sock);
+    bool handed = false;
+    if (engine->Init() != 0) {
+        SDK_ERROR("2010-11-10 PreviewInit failed bReconnect: %d,bSupportReconnect = %d, nIndex = %d!", reconnect,
+                  enabled, handle);
+        status = kStatusCannotStart;
+    } else if (reconnect && !enabled) {
+        engine->Fini();
+        status = kStatusReconnectDisabled;
+    } else if (engine->PassivePreviewStart(&param, &handle) != 0) {
+        handed = true;
+        SDK_ERROR("2010-11-10 failed bReconnect: %d,bSupportReconnect = %d, nIndex = %d!", reconnect, enabled,
+                  handle);
+        engine->Fini();
+        status = kStatusCannotStart;
+    } else {
+        SDK_INFO("2010-11-10 success,reconnect: %d,bSupportReconnect = %d, nIndex = %d!", reconnect, enabled, handle);
+        if (!reconnect) {
+            // channel u32, link type, stream, 2 bytes 0, 4 bytes 0, u32 from offset 36
+            uint8_t info[16] = {0};
+            const uint32_t ch = channel;
+            memcpy(info, &ch, 4);
+            info[4] = (uint8_t)param.linkMode;
+            info[5] = stream;
+            memcpy(info + 12, &tag, 4);
+            if (AskPreview((int32_t)user, handle, info) != 0) status = kStatusRefused;
+        }
+    }
+    SDK_INFO("2010-11-10 bReconnect: %d,bSupportReconnect = %d, nIndex = %d,status = %d!", reconnect, enabled, handle,
+             status);
+    StoreBE16(content, (uint16_t)(status == kStatusAccepted ? handle : index));
+    SendReply(r, status, ReplyFlag::OrIntoRequest, content, sizeof(content));
+    if (status == kStatusRefused) {
+        // The live view owns the socket now: its stop closes it.
+        engine->PreviewStop(handle);
+        r.sock = QPR_INVALID_SOCKET;
+    } else if (handed) {
+        CloseIfStillOurs(r, mark);
+    } else if (status != kStatusAccepted) {
+        CloseRequestSocket(r);
+    }
+    SDK_INFO("ProcessPreviewQuest out nRet[%d]", status == kStatusAccepted ? 0 : -1);
+}
+
+// ---- playback ----------------------------------------------------------------------------------
+
+void HandlePlayback(ListenRequest &r) {
+    constexpr uint32_t kInfoSize = 152;
+    uint32_t user = 0;
+    PassivePlayBackParam param;
+    memset(&param, 0, sizeof(param));
+    uint8_t info[kInfoSize] = {0};
+    const bool version2 = r.data[4] >= 2;
+    uint32_t extra = 0;
+    bool ok = ReadBE32(r, 20, &user);
+    if (ok && r.command == 0x30101) {
+        uint16_t blockLength = 0;
+        ok = r.length >= 124 && ReadBE32(r, 124, &param.totalSize) && ReadBE32(r, 128, &param.totalTime) &&
+             ReadBE32(r, 132, &param.totalFrames) && ReadBE16(r, 136, &blockLength) && blockLength <= kMaxBlock &&
+             r.length - 140 >= blockLength && (!version2 || ReadBE32(r, 140 + blockLength, &extra));
+        if (ok) {
+            param.kind = 1;
+            memcpy(param.selection.fileName, r.data + 24, sizeof(param.selection.fileName));
+            param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
+            param.headerLength = blockLength;
+            memcpy(param.header, r.data + 140, blockLength);
+            info[0] = 1;
+            memcpy(info + 4, r.data + 24, 100);
+        }
+    } else if (ok) {
+        uint16_t channel = 0;
+        uint32_t times[12] = {0};
+        ok = ReadBE16(r, 24, &channel) && ReadBE32(r, 76, &param.totalSize) && ReadBE32(r, 80, &param.totalTime) &&
+             ReadBE32(r, 84, &param.totalFrames) && (!version2 || ReadBE32(r, 100, &extra));
+        for (int i = 0; ok && i < 12; ++i) ok = ReadBE32(r, 28 + 4 * i, &times[i]);
+        if (ok) {
+            param.kind = 2;
+            param.selection.time.channel = channel;
+            memcpy(&param.selection.time.start, times, sizeof(VodTime));
+            memcpy(&param.selection.time.stop, times + 6, sizeof(VodTime));
+            info[0] = 2;
+            const uint32_t ch = channel;
+            memcpy(info + 4, &ch, 4);
+            memcpy(info + 8, times, 24);
+            memcpy(info + 32, times + 6, 24);
+        }
+    }
+    if (!ok) {
+        Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest);
+        SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
+        return;
+    }
+    if (version2) memcpy(info + 104, &extra, 4);
+    if (!RequestFromPushLogin(r, (int32_t)user)) {
+        Finish(r, kStatusBadUser, ReplyFlag::OrIntoRequest);
+        SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
+        return;
+    }
+    param.command = r.command;
+    param.userId = (int32_t)user;
+    param.attachedConnection = r.sock;
+
+    CNetVODEngine *engine = GetNetVODEngine();
+    int32_t handle = -1;
+    uint8_t status = kStatusAccepted;
+    const SocketMark mark = MarkSocket(r.sock);
+    bool handed = false;
+    if (engine->Init() != 0) {
+        status = kStatusCannotStart;
+    } else if (engine->PassivePlayBackStart(&param, &handle) != 0) {
+        handed = true;
+        engine->Fini();
+        status = kStatusCannotStart;
+    } else {
+        CMsgCallBack *c = Callbacks();
+        if (!c || c->CallPlaybackResponseCallBack((int32_t)user, handle, info) != 0) status = kStatusRefused;
+    }
+    SendReply(r, status, ReplyFlag::OrIntoRequest);
+    if (status == kStatusRefused) {
+        engine->StopPlayBack(handle);  // closes the link it took over
+        r.sock = QPR_INVALID_SOCKET;
+    } else if (handed) {
+        CloseIfStillOurs(r, mark);
+    } else if (status != kStatusAccepted) {
+        CloseRequestSocket(r);
+    }
+    SDK_INFO("ProcessPlayBackQuest out nRet[%d]", status == kStatusAccepted ? 0 : -1);
+}
+
+// ---- alarm channel ------------------------------------------------------------------------------
+
+void HandleAlarmSetup(ListenRequest &r) {
+    uint32_t user = 0, deviceCommand = 0;
+    if (!ReadBE32(r, 20, &user) || !ReadBE32(r, 12, &deviceCommand)) {
+        Finish(r, kStatusBadLength, ReplyFlag::Exactly);
+        SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", -1);
+        return;
+    }
+    if (!RequestFromPushLogin(r, (int32_t)user)) {
+        Finish(r, kStatusBadUser, ReplyFlag::Exactly);
+        SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", -1);
+        return;
+    }
+    CAlarmEngine *engine = GetAlarmEngine();
+    int32_t handle = -1;
+    uint8_t status = kStatusAccepted;
+    const SocketMark mark = MarkSocket(r.sock);
+    bool handed = false;
+    if (engine->Init() != 0) {
+        status = kStatusCannotStart;
+    } else if (engine->CreateSession((int32_t)user, deviceCommand, &handle, r.sock, nullptr) != 0) {
+        handed = true;
+        engine->Fini();
+        status = kStatusCannotStart;
+    } else {
+        CMsgCallBack *c = Callbacks();
+        if (!c || c->CallAlarmSetupResponseCallBack((int32_t)user, handle) != 0) status = kStatusRefused;
+    }
+    SendReply(r, status, ReplyFlag::Exactly);
+    if (status == kStatusRefused) {
+        // The channel keeps running on its socket: the application may still
+        // close it with its handle.
+        r.sock = QPR_INVALID_SOCKET;
+    } else if (handed) {
+        CloseIfStillOurs(r, mark);
+    } else if (status != kStatusAccepted) {
+        CloseRequestSocket(r);
+    }
+    SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", status == kStatusAccepted ? 0 : -1);
+}
+
+// ---- device tasks and searches ----------------------------------------------------------------
+
+namespace {
+
+enum class TaskKind { Serial, Format, FileSearch, LogSearch, Upgrade };
+
+struct TaskRoute {
+    uint32_t command;
+    TaskKind kind;
+};
+
+constexpr TaskRoute kTaskRoutes[] = {
+    {0x30600, TaskKind::Serial},     {0x30C00, TaskKind::Format},     {0x30100, TaskKind::FileSearch},
+    {0x90413, TaskKind::FileSearch}, {0x111040, TaskKind::FileSearch}, {0x30E00, TaskKind::LogSearch},
+    {0x111000, TaskKind::LogSearch}, {0x111001, TaskKind::LogSearch}, {0x30B00, TaskKind::Upgrade},
+};
+
+// Init, the passive start and, on its failure, Fini of the task's engine.
+// 0 or -1; `*initFailed` tells which.
+int32_t StartTask(TaskKind kind, int32_t user, int32_t handle, QPR_SOCK_T sock, uint32_t *continueOffset,
+                  bool *initFailed) {
+    *initFailed = false;
+    auto run = [&](auto *engine, auto &&start) {
+        if (engine->Init() != 0) {
+            *initFailed = true;
+            return -1;
+        }
+        if (start(engine) != 0) {
+            engine->Fini();
+            return -1;
+        }
+        return 0;
+    };
+    switch (kind) {
+        case TaskKind::Serial:
+            return run(GetNetSerialEngine(), [&](CNetSerialEngine *e) { return e->SerialStart3G(user, handle, sock); });
+        case TaskKind::Format:
+            return run(GetNetFormatEngine(), [&](CNetFormatEngine *e) { return e->FormatStart3G(user, handle, sock); });
+        case TaskKind::Upgrade:
+            return run(GetNetUpgradeEngine(),
+                       [&](CNetUpgradeEngine *e) { return e->Upgrade3GStart(user, handle, sock, continueOffset); });
+        case TaskKind::FileSearch:
+        case TaskKind::LogSearch: {
+            const int32_t module = kind == TaskKind::FileSearch ? 0 : 1;
+            CNetSearchEngine *engine = GetNetSearchEngine();
+            if (engine->Init(module) != 0) {
+                *initFailed = true;
+                return -1;
+            }
+            if (engine->Start3GSearch(user, handle, module, sock) != 0) {
+                if (module == 1)
+                    SDK_DEBUG("2010-11-04*Start3GSearch failed : %d!", handle);
+                else
+                    SDK_DEBUG("2010-11-04*Start3GSearch failed!");
+                engine->Fini(module);
+                return -1;
+            }
+            return 0;
+        }
+    }
+    return -1;
+}
+
+const char *TaskLogName(TaskKind kind) {
+    switch (kind) {
+        case TaskKind::Serial: return "ProcessSerialQuest";
+        case TaskKind::Format: return "ProcessFormatQuest";
+        case TaskKind::LogSearch: return "ProcessLogSearchQuest";
+        case TaskKind::Upgrade: return "ProcessUpgradeQuest";
+        case TaskKind::FileSearch: return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void HandleTask(ListenRequest &r) {
+    const TaskRoute *route = nullptr;
+    for (const TaskRoute &t : kTaskRoutes)
+        if (t.command == r.command) route = &t;
+    if (!route) {
+        // Long configuration links: that engine takes no device-opened link.
+        HandleRefusedLink(r, "long configuration");
+        return;
+    }
+    const bool formatFlagOr = route->kind == TaskKind::Format || route->kind == TaskKind::FileSearch;
+    const ReplyFlag flag = formatFlagOr ? ReplyFlag::OrIntoRequest : ReplyFlag::Exactly;
+    uint32_t user = 0;
+    uint16_t value = 0;
+    uint8_t status = kStatusAccepted;
+    uint32_t continueOffset = 0;
+    bool started = false;
+    bool handed = false;
+    const SocketMark mark = MarkSocket(r.sock);
+    if (!ReadBE32(r, 20, &user) || !ReadBE16(r, 24, &value)) {
+        status = kStatusBadLength;
+    } else if (!RequestFromPushLogin(r, (int32_t)user)) {
+        status = kStatusBadUser;
+    } else {
+        bool initFailed = false;
+        started = StartTask(route->kind, (int32_t)user, value, r.sock, &continueOffset, &initFailed) == 0;
+        handed = !initFailed;
+        status = started ? kStatusAccepted : kStatusCannotStart;
+    }
+    if (route->kind == TaskKind::Upgrade) {
+        const uint8_t content[4] = {(uint8_t)(started && continueOffset != 0 ? 1 : 2), 0, 0, 0};
+        SendReply(r, status, flag, content, sizeof(content));
+    } else {
+        SendReply(r, status, flag);
+    }
+    if (!started) {
+        if (handed)
+            CloseIfStillOurs(r, mark);
+        else
+            CloseRequestSocket(r);
+    }
+    if (route->kind == TaskKind::FileSearch || route->kind == TaskKind::LogSearch)
+        SDK_DEBUG("2010-11-04*File search finish : %d!", status);
+    if (const char *name = TaskLogName(route->kind))
+        SDK_INFO("%s out nRet[%d]", name, status == kStatusAccepted ? 0 : -1);
+}
+
+// ---- links whose engine takes no device-opened link here ------------------------------------------
+
+void HandleVoice(ListenRequest &r) {
+    // Hand-over point for device-opened voice links: the voice-talk engine's
+    // passive start goes here. Until it exists the link is refused.
+    HandleRefusedLink(r, "voice talk");
+    SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
+}
+
+void HandlePicView(ListenRequest &r) {
+    // Hand-over point for device-opened picture-view links: the picture-upload
+    // engine's passive start goes here. Until it exists the link is refused.
+    HandleRefusedLink(r, "picture view");
+    SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
+}
+
+void HandleRefusedLink(ListenRequest &r, const char *what) {
+    SDK_ERROR("Listen request %#x: no %s session can take a device-opened link", r.command, what);
+    const bool exactly = r.command == 0x1119D0;
+    Finish(r, kStatusCannotStart, exactly ? ReplyFlag::Exactly : ReplyFlag::OrIntoRequest);
+}
+
+}  // namespace listensvc

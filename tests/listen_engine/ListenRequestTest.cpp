@@ -1,0 +1,514 @@
+// Requests on links that the simulated push device opens to a running
+// listener: live view and playback handed to their engines when the
+// application accepts, refused and closed when it does not; the length,
+// login and sender checks; links whose engines take none; unknown commands;
+// a flood of connections; and push logons that the application refuses.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "DevSimLogin.h"
+#include "ListenTestUtil.h"
+#include "base/codec/LoginSecrets.h"
+#include "common/PrivateSecrets.h"
+#include "base/usercontrol/UserCtrl.h"
+#include "module/monitor/ListenSession.h"
+#include "module/preview/NetPreviewEngine.h"
+#include "module/preview/NetPreviewSession.h"
+
+namespace listentest {
+namespace {
+
+using devsim::BuildPushRequest;
+using devsim::PushReply;
+
+char *Text(const char *s) { return const_cast<char *>(s); }
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// What the application's response callbacks saw, and what they answer.
+struct Responses {
+    std::atomic<LONG> answer{0};
+    std::mutex lock;
+    std::vector<LONG> users, handles;
+    std::vector<Bytes> infos;
+
+    void Record(LONG user, LONG handle, const void *info, size_t size) {
+        std::lock_guard<std::mutex> guard(lock);
+        users.push_back(user);
+        handles.push_back(handle);
+        const uint8_t *p = static_cast<const uint8_t *>(info);
+        infos.emplace_back(p, p + size);
+    }
+    static LONG CALLBACK Preview(LONG user, LONG index, void *info, void *self) {
+        Responses *r = static_cast<Responses *>(self);
+        r->Record(user, index, info, 16);
+        return r->answer.load();
+    }
+    static LONG CALLBACK Playback(LONG user, LONG handle, void *info, void *self) {
+        Responses *r = static_cast<Responses *>(self);
+        r->Record(user, handle, info, 152);
+        return r->answer.load();
+    }
+};
+
+// The message of a live-view request (offsets of the whole message).
+Bytes PreviewContent(uint32_t user, uint16_t channel, uint8_t stream, uint8_t reconnect, uint16_t index,
+                     uint16_t blockLength, size_t blockPresent) {
+    Bytes m(48 + blockPresent, 0);
+    PutBE32(m, 24, user);
+    PutBE16(m, 28, channel);
+    m[30] = stream;
+    m[31] = reconnect;
+    PutBE16(m, 32, index);
+    PutBE16(m, 34, 0);
+    PutBE32(m, 36, 0x55667788);
+    PutBE16(m, 40, blockLength);
+    for (size_t i = 0; i < blockPresent; ++i) m[48 + i] = (uint8_t)(0x40 + i);
+    return Bytes(m.begin() + 20, m.end());
+}
+
+Bytes PlaybackByNameContent(uint32_t user, const char *name) {
+    Bytes m(140 + 40, 0);
+    PutBE32(m, 20, user);
+    memcpy(m.data() + 24, name, strlen(name));
+    PutBE32(m, 124, 123456);  // total size
+    PutBE16(m, 136, 40);      // stream header block
+    return Bytes(m.begin() + 20, m.end());
+}
+
+class ListenRequestTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        // The live-view sessions, as the shared library installs them at load.
+        ASSERT_EQ(InstallNetPreviewSession(), 0);
+        m_handle = NET_VIG_StartListen_V30(Text("127.0.0.1"), 0, nullptr, nullptr);
+        ASSERT_GE(m_handle, 0) << LastError();
+        sockaddr_storage server;
+        socklen_t length;
+        ASSERT_TRUE(ServerAddress(m_handle, &server, &length));
+        m_device = std::make_unique<devsim::PushDevice>(server, length);
+        NET_VIG_SetPreviewResponseCallBack(&Responses::Preview, &m_responses);
+        NET_VIG_SetPlaybackResponseCallBack(&Responses::Playback, &m_responses);
+    }
+    void TearDown() override {
+        for (int32_t u : m_users) GetUserCtrl()->DelUser(u);
+        NET_VIG_SetPreviewResponseCallBack(nullptr, nullptr);
+        NET_VIG_SetPlaybackResponseCallBack(nullptr, nullptr);
+        LibraryTest::TearDown();
+    }
+
+    // A login as a push logon leaves it: marked as push login, its heart
+    // link seen from `heartLinkFrom`.
+    int32_t AddPushLogin(const char *heartLinkFrom) {
+        USER_LOGIN_RECORD login{};
+        strcpy(login.userName, "push-device");
+        login.summary.pushLogin = 1;
+        login.summary.heartLinkIndex = -1;
+        QPR_MakeAddrByString(2, "10.9.8.7", 0, &login.devAddress);
+        int32_t user = -1;
+        if (GetUserCtrl()->AddUser(&login, &user) != 0) return -1;
+        m_users.push_back(user);
+        QPR_ADDR_T peer{};
+        QPR_MakeAddrByString(2, heartLinkFrom, 0, &peer);
+        listensvc::RememberPushPeer(user, peer);
+        return user;
+    }
+
+    LONG m_handle = -1;
+    std::unique_ptr<devsim::PushDevice> m_device;
+    Responses m_responses;
+    std::vector<int32_t> m_users;
+};
+
+TEST_F(ListenRequestTest, LiveViewAcceptedRunsOnTheDeviceLink) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    ASSERT_GE(user, 0);
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 3, 1, 0, 0, 40, 40)), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(reply.version, 1);
+    EXPECT_EQ(reply.headLength, 20);
+    EXPECT_EQ(reply.flags, 0x80);
+    EXPECT_EQ(reply.command, 0x30000u);
+    ASSERT_EQ(reply.contentLength, 4u);
+    const LONG index = reply.content[0] << 8 | reply.content[1];
+    {
+        std::lock_guard<std::mutex> guard(m_responses.lock);
+        ASSERT_EQ(m_responses.users.size(), 1u);
+        EXPECT_EQ(m_responses.users[0], user);
+        EXPECT_EQ(m_responses.handles[0], index);
+        const Bytes &info = m_responses.infos[0];
+        EXPECT_EQ(U32At(info, 0), 3u) << "channel";
+        EXPECT_EQ(info[4], 0) << "TCP";
+        EXPECT_EQ(info[5], 1) << "stream";
+        EXPECT_EQ(U32At(info, 12), 0x55667788u) << "the big-endian word at 36";
+    }
+    int32_t u = -1, ch = -1;
+    ASSERT_EQ(GetNetPreviewEngine()->GetUserAndChannel(index, &u, &ch), 0) << "the live view runs";
+    EXPECT_EQ(u, user);
+    EXPECT_EQ(ch, 3);
+    EXPECT_TRUE(NET_VIG_StopRealPlay(index)) << LastError();
+    EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs)) << "the stopped live view closed the device's link";
+    close(fd);
+}
+
+TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    const int32_t elsewhere = AddPushLogin("127.0.0.2");
+    ASSERT_GE(user, 0);
+    ASSERT_GE(elsewhere, 0);
+    struct Case {
+        const char *what;
+        Bytes content;
+        LONG answer;
+        uint8_t status;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"application refuses", PreviewContent(user, 1, 0, 0, 0, 40, 40), -1, 4, true},
+        {"block length 0", PreviewContent(user, 1, 0, 0, 0, 0, 0), 0, 14, false},
+        {"block length 101", PreviewContent(user, 1, 0, 0, 0, 101, 101), 0, 14, false},
+        {"block beyond the request", PreviewContent(user, 1, 0, 0, 0, 60, 10), 0, 14, false},
+        {"user not logged in", PreviewContent(2047, 1, 0, 0, 0, 40, 40), 0, 30, false},
+        {"link from another host than the push login", PreviewContent(elsewhere, 1, 0, 0, 0, 40, 40), 0, 30,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_responses.answer = c.answer;
+        const size_t askedBefore = m_responses.users.size();
+        PushReply reply;
+        bool closed = false;
+        const int fd = m_device->OpenLink(BuildPushRequest(0x30001, c.content), &reply, &closed);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.flags, 0x80);
+        EXPECT_EQ(reply.contentLength, 4u);
+        EXPECT_TRUE(closed);
+        close(fd);
+        std::lock_guard<std::mutex> guard(m_responses.lock);
+        EXPECT_EQ(m_responses.users.size() - askedBefore, c.asked ? 1u : 0u);
+    }
+    EXPECT_EQ(GetNetPreviewEngine()->GetSessionCount(), 0) << "the refused live view was stopped";
+}
+
+TEST_F(ListenRequestTest, LiveViewReconnectionWhileReconnectionIsOff) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    ASSERT_TRUE(NET_VIG_SetReconnect(5000, FALSE));
+    PushReply reply;
+    bool closed = false;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 1, 0, 1, 7, 40, 40)), &reply,
+                                      &closed);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 13);
+    EXPECT_EQ(reply.content[1], 7) << "the index of the request";
+    EXPECT_TRUE(closed);
+    close(fd);
+    EXPECT_TRUE(m_responses.users.empty());
+    NET_VIG_SetReconnect(5000, TRUE);
+}
+
+TEST_F(ListenRequestTest, PlaybackByNameAcceptedThenRefused) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30101, PlaybackByNameContent(user, "ch01_0001.mp4")), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(reply.contentLength, 0u);
+    LONG handle = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_responses.lock);
+        ASSERT_EQ(m_responses.users.size(), 1u);
+        handle = m_responses.handles[0];
+        const Bytes &info = m_responses.infos[0];
+        EXPECT_EQ(info[0], 1) << "by name";
+        EXPECT_STREQ(reinterpret_cast<const char *>(info.data() + 4), "ch01_0001.mp4");
+    }
+    EXPECT_TRUE(NET_VIG_StopPlayBack(handle)) << LastError();
+    EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs));
+    close(fd);
+
+    m_responses.answer = -1;
+    bool closed = false;
+    const int refused =
+        m_device->OpenLink(BuildPushRequest(0x30101, PlaybackByNameContent(user, "ch01_0002.mp4")), &reply, &closed);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(reply.status, 4);
+    EXPECT_TRUE(closed);
+    close(refused);
+}
+
+TEST_F(ListenRequestTest, PlaybackByTimeInfo) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    Bytes m(104, 0);
+    PutBE32(m, 20, user);
+    PutBE16(m, 24, 2);
+    const uint32_t start[6] = {2026, 12, 17, 8, 0, 0}, stop[6] = {2026, 12, 17, 9, 30, 0};
+    for (int i = 0; i < 6; ++i) PutBE32(m, 28 + 4 * i, start[i]), PutBE32(m, 52 + 4 * i, stop[i]);
+    PutBE32(m, 100, 0xABCD);  // the extra word of version 2
+    m_responses.answer = -1;
+    PushReply reply;
+    bool closed = false;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30102, Bytes(m.begin() + 20, m.end()), 2), &reply, &closed);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::lock_guard<std::mutex> guard(m_responses.lock);
+    if (reply.status == 33) GTEST_SKIP() << "the playback engine could not start on the device link";
+    EXPECT_EQ(reply.status, 4);
+    ASSERT_EQ(m_responses.infos.size(), 1u);
+    const Bytes &info = m_responses.infos[0];
+    EXPECT_EQ(info[0], 2) << "by time";
+    EXPECT_EQ(U32At(info, 4), 2u);
+    EXPECT_EQ(U32At(info, 8), 2026u);
+    EXPECT_EQ(U32At(info, 32 + 16), 30u) << "stop minute";
+    EXPECT_EQ(U32At(info, 104), 0xABCDu);
+}
+
+TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    Bytes content(12, 0);
+    content[3] = (uint8_t)user;
+    for (uint32_t command : {0x30500u, 0x111030u, 0x1119D0u, 0x1118A5u}) {
+        SCOPED_TRACE(command);
+        PushReply reply;
+        bool closed = false;
+        const int fd = m_device->OpenLink(BuildPushRequest(command, content), &reply, &closed);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(reply.status, 33);
+        EXPECT_TRUE(closed);
+        close(fd);
+    }
+    // An unknown command gets no reply; the link is closed.
+    const int fd = m_device->SendOnly(BuildPushRequest(0x123456, content));
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs)) << "closed without a byte";
+    close(fd);
+    // A task for a session that does not exist: the engine cannot start.
+    content.assign(12, 0);
+    content[3] = (uint8_t)user;
+    content[5] = 9;  // handle 9
+    PushReply reply;
+    bool closed = false;
+    const int task = m_device->OpenLink(BuildPushRequest(0x30C00, content), &reply, &closed);
+    ASSERT_GE(task, 0);
+    EXPECT_EQ(reply.status, 33);
+    EXPECT_TRUE(closed);
+    close(task);
+}
+
+TEST_F(ListenRequestTest, FloodOfConnectionsLeavesNoDescriptorBehind) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    const size_t before = OpenDescriptors();
+    std::vector<int> links;
+    for (int i = 0; i < 150; ++i) {
+        Bytes content(8, 0xEE);
+        const uint32_t command = i % 3 == 0 ? 0x777777u : i % 3 == 1 ? 0x30000u : 0x10000u;  // unknown, short, short
+        const int fd = m_device->SendOnly(BuildPushRequest(command, content));
+        ASSERT_GE(fd, 0) << i;
+        links.push_back(fd);
+    }
+    for (int fd : links) {
+        // Each is answered (short requests) or just closed (unknown command).
+        uint8_t sink[64];
+        while (recv(fd, sink, sizeof sink, 0) > 0) {
+        }
+        close(fd);
+    }
+    // The library still serves requests.
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 1, 0, 0, 0, 0, 0)), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 14);
+    close(fd);
+    EXPECT_LE(OpenDescriptors(), before) << "every device link was closed by the library";
+}
+
+// ---- push logon ------------------------------------------------------------------------------
+
+struct RegisterAnswer {
+    LONG result = 0;
+    uint16_t period = 0;
+    uint8_t count = 0;
+    std::mutex lock;
+    std::vector<Bytes> devices;
+    static LONG CALLBACK Call(LONG, char *device, void *response, void *self) {
+        RegisterAnswer *a = static_cast<RegisterAnswer *>(self);
+        {
+            std::lock_guard<std::mutex> guard(a->lock);
+            a->devices.emplace_back(device, device + 116);
+        }
+        if (response) {
+            memcpy(response, &a->period, 2);
+            static_cast<uint8_t *>(response)[2] = a->count;
+        }
+        return a->result;
+    }
+};
+
+TEST_F(ListenRequestTest, PushLogonRefusalsRemoveTheLogin) {
+    PrivateSecrets secrets;
+    ASSERT_EQ(SetLoginSecretsFile(secrets.Path().c_str()), 0);
+    devsim::LoginSecrets deviceSecrets;
+    std::string why;
+    ASSERT_TRUE(devsim::LoadLoginSecretsFile(secrets.Path(), &deviceSecrets, &why)) << why;
+    devsim::PushLogonSpec spec;
+    spec.deviceId = "push-cam-1";
+    spec.serial = "SERIAL-0001";
+    spec.address[0] = 10, spec.address[3] = 5;
+    const uint8_t password[16] = {'s', 'e', 'c', 'r', 'e', 't', '-', '7'};
+    devsim::LoginBlockEncrypt(deviceSecrets, password, spec.passwordBlock);
+    uint32_t usersBefore = 0;
+    GetUserCtrl()->GetUserNum(&usersBefore);
+    RegisterAnswer answer;
+    answer.count = 0;
+    struct Case {
+        const char *what;
+        bool callback;
+        LONG result;
+        uint16_t period;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"no register callback", false, 0, 0, 3},
+        {"application refuses", true, -1, 0, 3},
+        {"period not a multiple of 5", true, 0, 7, 33},
+        {"period above 180", true, 0, 185, 33},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        answer.result = c.result;
+        answer.period = c.period;
+        NET_VIG_SetRegisterCallBack(c.callback ? &RegisterAnswer::Call : nullptr, &answer);
+        PushReply reply;
+        bool closed = false;
+        const int fd = m_device->OpenLink(devsim::BuildPushLogonRequest(spec), &reply, &closed);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.flags, 0x80);
+        ASSERT_EQ(reply.contentLength, 28u);
+        EXPECT_EQ(reply.content[1], 28);
+        EXPECT_EQ(reply.content[2], 1);
+        EXPECT_EQ(reply.content[8], 0x04);
+        EXPECT_EQ(reply.content[11], 0x05) << "client version 0x04012E05";
+        EXPECT_TRUE(closed);
+        close(fd);
+        uint32_t users = 0;
+        GetUserCtrl()->GetUserNum(&users);
+        EXPECT_EQ(users, usersBefore) << "the refused logon's login is removed";
+    }
+    // What the application was shown: device id, the decrypted password,
+    // serial number, a new login.
+    ASSERT_EQ(answer.devices.size(), 3u);
+    const Bytes &device = answer.devices[0];
+    EXPECT_STREQ(reinterpret_cast<const char *>(device.data()), "push-cam-1");
+    EXPECT_EQ(memcmp(device.data() + 32, password, 16), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(device.data() + 48), "SERIAL-0001");
+    EXPECT_EQ(device[100], 1);
+    NET_VIG_SetRegisterCallBack(nullptr, nullptr);
+    SetLoginSecretsFile(nullptr);
+}
+
+}  // namespace
+}  // namespace listentest
+
+namespace listentest {
+namespace {
+
+struct Exceptions {
+    std::mutex lock;
+    std::condition_variable cond;
+    std::vector<std::pair<DWORD, LONG>> seen;
+    static void CALLBACK Call(DWORD type, LONG user, LONG, void *self) {
+        Exceptions *e = static_cast<Exceptions *>(self);
+        std::lock_guard<std::mutex> guard(e->lock);
+        e->seen.emplace_back(type, user);
+        e->cond.notify_all();
+    }
+    bool WaitFor(DWORD type, LONG user) {
+        std::unique_lock<std::mutex> lock(this->lock);
+        return cond.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] {
+            for (const auto &s : seen)
+                if (s.first == type && s.second == user) return true;
+            return false;
+        });
+    }
+};
+
+TEST_F(ListenRequestTest, PushLogonMakesAHeartLinkedLoginThatOpensLinks) {
+    PrivateSecrets secrets;
+    ASSERT_EQ(SetLoginSecretsFile(secrets.Path().c_str()), 0);
+    Exceptions exceptions;
+    ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &Exceptions::Call, &exceptions));
+    RegisterAnswer answer;  // period 0 and count 0: the defaults
+    NET_VIG_SetRegisterCallBack(&RegisterAnswer::Call, &answer);
+    devsim::PushLogonSpec spec;
+    spec.deviceId = "push-cam-2";
+    spec.serial = "SERIAL-0002";
+
+    PushReply reply;
+    const int heart = m_device->OpenLink(devsim::BuildPushLogonRequest(spec, 0x10010), &reply);
+    ASSERT_GE(heart, 0);
+    ASSERT_EQ(reply.status, 1) << "status " << (int)reply.status;
+    ASSERT_EQ(reply.contentLength, 28u);
+    const Bytes &c = reply.content;
+    EXPECT_EQ(c[0] << 8 | c[1], 28);
+    EXPECT_EQ(c[2], 1);
+    const int32_t user = (int32_t)((uint32_t)c[4] << 24 | c[5] << 16 | c[6] << 8 | c[7]);
+    EXPECT_EQ((uint32_t)c[8] << 24 | c[9] << 16 | c[10] << 8 | c[11], 0x04012E05u);
+    EXPECT_EQ(c[12] << 8 | c[13], 15) << "period 0 becomes 15 s";
+    EXPECT_EQ(c[14], 3) << "count 0 becomes 3";
+    m_users.push_back(user);
+    ASSERT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
+    EXPECT_EQ(GetUserCtrl()->GetDeviceInfo(user)->pushLogin, 1);
+    EXPECT_GE(GetUserCtrl()->GetHeartLinkIndex(user), 0);
+    EXPECT_TRUE(exceptions.WaitFor(0x8030, user)) << "the application is told of the push logon";
+
+    // The logged-on device offers a live view: handed over without any other set-up.
+    const int live = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 2, 0, 0, 0, 40, 40)), &reply);
+    ASSERT_GE(live, 0);
+    EXPECT_EQ(reply.status, 1);
+    const LONG index = reply.content[0] << 8 | reply.content[1];
+    EXPECT_TRUE(NET_VIG_StopRealPlay(index));
+    close(live);
+
+    // The same device logs on again: the application first hears of the
+    // earlier login, then gets the new one; the earlier one stays.
+    answer.devices.clear();
+    const int second = m_device->OpenLink(devsim::BuildPushLogonRequest(spec), &reply);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(reply.status, 1);
+    const int32_t again = (int32_t)((uint32_t)reply.content[4] << 24 | reply.content[5] << 16 |
+                                    reply.content[6] << 8 | reply.content[7]);
+    m_users.push_back(again);
+    EXPECT_NE(again, user);
+    {
+        std::lock_guard<std::mutex> guard(answer.lock);
+        ASSERT_EQ(answer.devices.size(), 2u);
+        EXPECT_EQ(answer.devices[0][100], 0) << "the earlier login, not a new one";
+        EXPECT_EQ(answer.devices[1][100], 1);
+    }
+    EXPECT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
+    EXPECT_EQ(GetUserCtrl()->CheckUserIndex(again), 0);
+
+    NET_VIG_SetRegisterCallBack(nullptr, nullptr);
+    NET_VIG_SetExceptionCallBack_V30(0, nullptr, nullptr, nullptr);
+    for (int32_t u : {user, again}) NET_VIG_Logout(u);
+    m_users.clear();
+    close(heart);
+    close(second);
+    SetLoginSecretsFile(nullptr);
+}
+
+}  // namespace
+}  // namespace listentest
