@@ -163,6 +163,23 @@ TEST_F(HeartLinkTest, KeepAliveAndSplitMessagesAreAnswered) {
     EXPECT_TRUE(Exceptions().empty());
 }
 
+TEST_F(HeartLinkTest, DeviceKeepingItsLinkIsAnsweredAndNeverReportedLost) {
+    PushLink &link = StartLink();
+    link.device->StartKeepAlives(5);
+    ASSERT_TRUE(link.device->WaitForResponses(3, kGuardMs));
+    // Every period the watchdog checks has seen data (at least one more
+    // heartbeat answered after each period ended).
+    for (int period = 0; period < 3; ++period) {
+        const size_t answered = link.device->Responses().size();
+        ASSERT_TRUE(link.device->WaitForResponses(answered + 1, kGuardMs));
+        Tick(4);
+    }
+    link.device->Close();
+    EXPECT_EQ(ExceptionCount(0x8000), 0u);
+    const std::vector<devsim::HeartLinkMessage> answers = link.device->Responses();
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].sequence, i + 1) << "each heartbeat, in order";
+}
+
 TEST_F(HeartLinkTest, MessageLongerThanTheReceiveBufferIsSkippedAndTheLinkGoesOn) {
     PushLink &link = StartLink();
     Bytes huge = devsim::EncodeHeartLinkMessage(0x20002, 1, 1, 0, {});

@@ -92,6 +92,7 @@ HeartLinkDevice::HeartLinkDevice(int socket) : m_socket(socket) {
 HeartLinkDevice::~HeartLinkDevice() {
     Close();
     if (m_reader.joinable()) m_reader.join();
+    if (m_keepAlive.joinable()) m_keepAlive.join();
     close(m_socket);
 }
 
@@ -124,11 +125,25 @@ bool HeartLinkDevice::SendNotification(uint32_t sequence, const std::vector<uint
     return SendBytes(EncodeHeartLinkMessage(kCmdHeartLinkNotification, sequence, 1, 0, content));
 }
 
+void HeartLinkDevice::StartKeepAlives(uint32_t periodMs) {
+    if (m_keepAlive.joinable()) return;
+    m_keepAlive = std::thread([this, periodMs] {
+        for (uint32_t sequence = 1;; ++sequence) {
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                if (m_cond.wait_for(lock, std::chrono::milliseconds(periodMs), [&] { return m_closed; })) return;
+            }
+            if (!SendKeepAlive(sequence)) return;
+        }
+    });
+}
+
 void HeartLinkDevice::Close() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_closed) return;
         m_closed = true;
+        m_cond.notify_all();
     }
     // Wakes the reader; the client sees the end of the connection.
     shutdown(m_socket, SHUT_RDWR);

@@ -72,6 +72,9 @@ public:
     bool SendLogout(uint32_t sequence);
     bool SendNotification(uint32_t sequence, const std::vector<uint8_t> &content);
     bool SendBytes(const std::vector<uint8_t> &bytes);
+    // Sends a heartbeat every `periodMs` (sequence numbers from 1) until
+    // Close or the end of the object, as a device keeping its link does.
+    void StartKeepAlives(uint32_t periodMs);
     // Closes the link from the device's side.
     void Close();
 
@@ -81,7 +84,8 @@ public:
     std::vector<HeartLinkMessage> Responses() const;
     bool WaitForCommands(size_t count, uint32_t guardMs) const;
     bool WaitForResponses(size_t count, uint32_t guardMs) const;
-    // Waits until the client closed its end; false after `guardMs`.
+    // Waits until the connection ended (the client closed its end, or
+    // Close); false after `guardMs`.
     bool WaitClientClosed(uint32_t guardMs) const;
 
 private:
@@ -90,6 +94,7 @@ private:
 
     int m_socket;
     std::thread m_reader;
+    std::thread m_keepAlive;
     std::mutex m_sendLock;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_cond;
