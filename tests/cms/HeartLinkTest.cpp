@@ -167,15 +167,16 @@ TEST_F(HeartLinkTest, DeviceKeepingItsLinkIsAnsweredAndNeverReportedLost) {
     PushLink &link = StartLink();
     link.device->StartKeepAlives(5);
     ASSERT_TRUE(link.device->WaitForResponses(3, kGuardMs));
-    // Every period the watchdog checks has seen data (at least one more
-    // heartbeat answered after each period ended).
+    // Every period the watchdog checks has seen data: before each period
+    // ends, a heartbeat sent after the previous end has been answered.
     for (int period = 0; period < 3; ++period) {
-        const size_t answered = link.device->Responses().size();
-        ASSERT_TRUE(link.device->WaitForResponses(answered + 1, kGuardMs));
+        const uint32_t begun = link.device->KeepAlivesBegun();
+        ASSERT_TRUE(link.device->WaitForResponses(begun + 1, kGuardMs));
         Tick(4);
     }
-    link.device->Close();
+    // (Closing the link would count as a silent period: checked before.)
     EXPECT_EQ(ExceptionCount(0x8000), 0u);
+    link.device->Close();
     const std::vector<devsim::HeartLinkMessage> answers = link.device->Responses();
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].sequence, i + 1) << "each heartbeat, in order";
 }

@@ -133,6 +133,7 @@ void HeartLinkDevice::StartKeepAlives(uint32_t periodMs) {
                 std::unique_lock<std::mutex> lock(m_lock);
                 if (m_cond.wait_for(lock, std::chrono::milliseconds(periodMs), [&] { return m_closed; })) return;
             }
+            m_keepAlivesBegun.store(sequence);
             if (!SendKeepAlive(sequence)) return;
         }
     });

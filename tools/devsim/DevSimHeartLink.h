@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -75,6 +76,9 @@ public:
     // Sends a heartbeat every `periodMs` (sequence numbers from 1) until
     // Close or the end of the object, as a device keeping its link does.
     void StartKeepAlives(uint32_t periodMs);
+    // Heartbeats that StartKeepAlives' thread has begun to send so far: a
+    // higher sequence number goes out only after this call.
+    uint32_t KeepAlivesBegun() const { return m_keepAlivesBegun.load(); }
     // Closes the link from the device's side.
     void Close();
 
@@ -95,6 +99,7 @@ private:
     int m_socket;
     std::thread m_reader;
     std::thread m_keepAlive;
+    std::atomic<uint32_t> m_keepAlivesBegun{0};
     std::mutex m_sendLock;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_cond;
