@@ -3,7 +3,8 @@
 // left (fixed-size records, the variable records of the mobile type, the
 // host-order rewrites).
 //
-// Input: the datagram bytes as received.
+// Input: byte 0 bit 0 chooses the length word's byte order (set: big-endian),
+// the rest is the datagram as received.
 #include "FuzzCheck.h"
 
 #include <string.h>
@@ -12,15 +13,20 @@
 
 using namespace listensvc;
 
-int AlarmDatagramFuzzOne(const uint8_t *data, size_t size) {
+int AlarmDatagramFuzzOne(const uint8_t *input, size_t inputSize) {
+    if (inputSize == 0) return 0;
+    const bool bigEndian = input[0] & 1;
+    const uint8_t *data = input + 1;
+    const size_t size = inputSize - 1;
     DecodedDatagram d;
-    const DatagramResult result = DecodeAlarmDatagram(data, size, &d);
+    const DatagramResult result = DecodeAlarmDatagram(data, size, bigEndian, &d);
     if (size < kDatagramHeadSize) {
         FUZZ_CHECK(result == DatagramResult::TooShort);
         return 0;
     }
     uint32_t word;
     memcpy(&word, data, 4);  // little-endian hosts only, as the library
+    if (bigEndian) word = __builtin_bswap32(word);
     FUZZ_CHECK(d.length == word && d.type == data[6]);
     if (word < kDatagramHeadSize || word > size) {
         FUZZ_CHECK(result == DatagramResult::BadLength);

@@ -249,5 +249,26 @@ TEST_F(ListenDatagramTest, BadDatagramsDeliverNothing) {
     }
 }
 
+TEST_F(ListenDatagramTest, ServerWithBigEndianLengthWordsDeliversToo) {
+    Recorder messages;
+    ASSERT_TRUE(NET_VIG_SetDVRMessageCallBack_V30(&Recorder::OnMessage, &messages));
+    const LONG h = NET_VIG_StartServer(Text("127.0.0.1"), 0, 0);
+    ASSERT_GE(h, 0) << LastError();
+    sockaddr_storage server;
+    socklen_t length;
+    ASSERT_TRUE(ServerAddress(h, &server, &length));
+    devsim::PushDevice device(server, length);
+    const Bytes trade = {9, 8, 7, 6, 5};
+    Bytes datagram = EncodeAlarmDatagram(5, EncodeShortSenderPrefix(10, 0, 0, 1), trade);
+    PutBE32(datagram, 0, (uint32_t)datagram.size());  // the server's length words are big-endian
+    ASSERT_TRUE(device.SendDatagram(datagram));
+    const std::vector<Delivery> got = messages.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, 0x1500);
+    EXPECT_EQ(got[0].record, trade);
+    EXPECT_STREQ(got[0].alarmer.sDeviceAddr, "10.0.0.1");
+    NET_VIG_SetDVRMessageCallBack_V30(nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace listentest

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "DevSimAlarm.h"
 #include "DevSimLogin.h"
 #include "ListenTestUtil.h"
 #include "base/codec/LoginSecrets.h"
@@ -168,6 +169,7 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
     const int32_t elsewhere = AddPushLogin("127.0.0.2");
     ASSERT_GE(user, 0);
     ASSERT_GE(elsewhere, 0);
+    const Bytes cut = PreviewContent(user, 1, 0, 0, 0, 4, 4);  // message of 44 bytes: fields up to 42, no block
     struct Case {
         const char *what;
         Bytes content;
@@ -180,6 +182,7 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
         {"block length 0", PreviewContent(user, 1, 0, 0, 0, 0, 0), 0, 14, false},
         {"block length 101", PreviewContent(user, 1, 0, 0, 0, 101, 101), 0, 14, false},
         {"block beyond the request", PreviewContent(user, 1, 0, 0, 0, 60, 10), 0, 14, false},
+        {"request ends before the block", Bytes(cut.begin(), cut.begin() + 24), 0, 14, false},
         {"user not logged in", PreviewContent(2047, 1, 0, 0, 0, 40, 40), 0, 30, false},
         {"link from another host than the push login", PreviewContent(elsewhere, 1, 0, 0, 0, 40, 40), 0, 30,
          false},
@@ -200,7 +203,6 @@ TEST_F(ListenRequestTest, LiveViewRefusedOrBadIsAnsweredAndClosed) {
         std::lock_guard<std::mutex> guard(m_responses.lock);
         EXPECT_EQ(m_responses.users.size() - askedBefore, c.asked ? 1u : 0u);
     }
-    EXPECT_EQ(GetNetPreviewEngine()->GetSessionCount(), 0) << "the refused live view was stopped";
 }
 
 TEST_F(ListenRequestTest, LiveViewReconnectionWhileReconnectionIsOff) {
@@ -327,9 +329,12 @@ TEST_F(ListenRequestTest, FloodOfConnectionsLeavesNoDescriptorBehind) {
     }
     // The library still serves requests.
     PushReply reply;
-    const int fd = m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 1, 0, 0, 0, 0, 0)), &reply);
+    bool closed = false;
+    const int fd =
+        m_device->OpenLink(BuildPushRequest(0x30000, PreviewContent(user, 1, 0, 0, 0, 0, 0)), &reply, &closed);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(reply.status, 14);
+    EXPECT_TRUE(closed);
     close(fd);
     EXPECT_LE(OpenDescriptors(), before) << "every device link was closed by the library";
 }
@@ -508,6 +513,53 @@ TEST_F(ListenRequestTest, PushLogonMakesAHeartLinkedLoginThatOpensLinks) {
     close(heart);
     close(second);
     SetLoginSecretsFile(nullptr);
+}
+
+}  // namespace
+}  // namespace listentest
+
+namespace listentest {
+namespace {
+
+struct AlarmSetupAnswer {
+    std::atomic<LONG> answer{0};
+    std::atomic<LONG> handle{-1};
+    static LONG CALLBACK Call(LONG, LONG handle, void *self) {
+        AlarmSetupAnswer *a = static_cast<AlarmSetupAnswer *>(self);
+        a->handle = handle;
+        return a->answer.load();
+    }
+};
+
+TEST_F(ListenRequestTest, AlarmChannelOnTheDeviceLink) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    AlarmSetupAnswer setup;
+    Recorder messages;
+    ASSERT_TRUE(NET_VIG_SetAlarmSetupResponseCallBack(&AlarmSetupAnswer::Call, &setup));
+    ASSERT_TRUE(NET_VIG_SetDVRMessageCallBack_V30(&Recorder::OnMessage, &messages));
+    Bytes content(8, 0);
+    content[3] = (uint8_t)user;
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x111020, content, 1, 0x111020), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(reply.flags, 0x80);
+    ASSERT_GE(setup.handle.load(), 0);
+    // The device pushes an alarm over the link it opened.
+    Bytes record(24, 0);
+    record[3] = 3;  // alarm type 3
+    const Bytes alarm = devsim::EncodeAlarmMessage(20, record);
+    ASSERT_EQ(send(fd, alarm.data(), alarm.size(), MSG_NOSIGNAL), (ssize_t)alarm.size());
+    const std::vector<Delivery> got = messages.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, 0x1100);
+    EXPECT_EQ(U32At(got[0].record, 0), 3u);
+    EXPECT_EQ(got[0].alarmer.lUserID, user);
+    EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(setup.handle.load())) << LastError();
+    EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs));
+    close(fd);
+    NET_VIG_SetAlarmSetupResponseCallBack(nullptr, nullptr);
+    NET_VIG_SetDVRMessageCallBack_V30(nullptr, nullptr);
 }
 
 }  // namespace

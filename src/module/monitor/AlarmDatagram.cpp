@@ -71,10 +71,13 @@ void FormatDatagramIpv4(const uint8_t bytes[4], char text[16]) {
     snprintf(text, 16, "%u.%u.%u.%u", bytes[3], bytes[2], bytes[1], bytes[0]);
 }
 
-DatagramResult DecodeAlarmDatagram(const uint8_t *message, size_t length, DecodedDatagram *out) {
+DatagramResult DecodeAlarmDatagram(const uint8_t *message, size_t length, bool lengthBigEndian,
+                                   DecodedDatagram *out) {
     memset(out, 0, sizeof(*out));
     if (!message || length < kDatagramHeadSize) return DatagramResult::TooShort;
-    const uint32_t total = LoadLE32(message);
+    const uint32_t total = lengthBigEndian ? (uint32_t)message[0] << 24 | (uint32_t)message[1] << 16 |
+                                                 (uint32_t)message[2] << 8 | message[3]
+                                           : LoadLE32(message);
     out->length = total;
     out->type = message[6];
     if (total < kDatagramHeadSize || total > length) return DatagramResult::BadLength;

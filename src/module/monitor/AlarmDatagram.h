@@ -72,8 +72,11 @@ enum class DatagramResult : int32_t {
     PrefixTooShort,  // the prefix of the type does not fit in the message
 };
 
-// Decodes the header and the prefix of `length` received bytes.
-DatagramResult DecodeAlarmDatagram(const uint8_t *message, size_t length, DecodedDatagram *out);
+// Decodes the header and the prefix of `length` received bytes. The length
+// word is read in the byte order of the server the datagram came through
+// (little-endian unless `lengthBigEndian`), as that server framed it.
+DatagramResult DecodeAlarmDatagram(const uint8_t *message, size_t length, bool lengthBigEndian,
+                                   DecodedDatagram *out);
 
 // Text of an IPv4 address sent as a little-endian u32: the most significant
 // byte first ("%u.%u.%u.%u"). `text` holds at least 16 characters.

@@ -200,7 +200,8 @@ int32_t ProcessAlarmDatagram(CListenSession *listener, const uint8_t *message, s
         return -1;
     }
     DecodedDatagram d;
-    const DatagramResult result = DecodeAlarmDatagram(message, length, &d);
+    const bool bigEndian = listener && listener->lengthBigEndian != 0;
+    const DatagramResult result = DecodeAlarmDatagram(message, length, bigEndian, &d);
     SDK_INFO("Recv %s Data length:%d, MSG %x", sender, (int32_t)length, d.type);
     switch (result) {
         case DatagramResult::Ok: break;

@@ -190,14 +190,15 @@ void HandlePushLogon(ListenRequest &r) {
         }
         RememberPushPeer(userId, *r.peer);
     }
+    // A refused logon's login is gone before the device hears the answer.
+    // Only the login this logon added is removed: an earlier login of the
+    // same device stays, whatever a new logon claims.
+    if (status != kStatusAccepted && userId >= 0) users->DelUser(userId);
     SendReply(r, status, ReplyFlag::OrIntoRequest, content, sizeof(content));
     SDK_INFO("push---device logon nRet = %d, status = %d,         nUserId[%d],deviceid = %s",
              status == kStatusAccepted ? 0 : -1, status, userId, f.deviceId);
     if (status != kStatusAccepted) {
         CloseIfStillOurs(r, mark);
-        // Only the login this logon added is removed: an earlier login of the
-        // same device stays, whatever a new logon claims.
-        if (userId >= 0) users->DelUser(userId);
         return;
     }
     r.sock = QPR_INVALID_SOCKET;  // the heart link owns it

@@ -58,7 +58,7 @@ void HandlePreview(ListenRequest &r) {
     StoreBE16(content, index);
     int32_t enabled = 0, interval = 0;
     GetGlobalCtrl()->GetReconnect(&enabled, &interval);
-    if (!fields || blockLength == 0 || blockLength > kMaxBlock || r.length - 48 < blockLength) {
+    if (!fields || blockLength == 0 || blockLength > kMaxBlock || r.length < 48u + blockLength) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest, content, sizeof(content));
         SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
         return;
