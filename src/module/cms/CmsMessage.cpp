@@ -28,8 +28,6 @@ CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacit
                               uint32_t *total) {
     if (!buffer || fill < CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     const uint32_t content = ReadBe32(buffer + 16);
-    if ((uint64_t)content + CMS_HEADER_SIZE > capacity) return CMS_FRAME_TOO_LARGE;
-    if (fill < (size_t)content + CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     header->version = buffer[4];
     header->headerLength = buffer[5];
     header->status = buffer[6];
@@ -37,6 +35,8 @@ CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacit
     header->command = ReadBe32(buffer + 8);
     header->sequence = ReadBe32(buffer + 12);
     header->contentLength = content;
+    if ((uint64_t)content + CMS_HEADER_SIZE > capacity) return CMS_FRAME_TOO_LARGE;
+    if (fill < (size_t)content + CMS_HEADER_SIZE) return CMS_FRAME_NEED_MORE;
     *total = content + CMS_HEADER_SIZE;
     return CMS_FRAME_COMPLETE;
 }
@@ -79,4 +79,40 @@ void CmsBuildNotificationRecord(const uint8_t *message, size_t length, uint8_t o
         const size_t n = length - 28 < 32 ? length - 28 : 32;
         memcpy(out + 8, message + 28, n);
     }
+}
+
+CmsAppendResult CmsReceiveAppend(CmsReceiveState *state, const uint8_t *data, uint32_t length,
+                                 CmsMessageHandler onMessage, CmsOversizeHandler onOversize, void *context) {
+    if (state->skip > 0) {
+        const uint32_t skip = state->skip < length ? (uint32_t)state->skip : length;
+        state->skip -= skip;
+        data += skip;
+        length -= skip;
+        if (length == 0) return CMS_APPEND_DONE;
+    }
+    if (length >= state->capacity - state->fill) return CMS_APPEND_NO_ROOM;
+    memcpy(state->buffer + state->fill, data, length);
+    state->fill += length;
+    const uint32_t most = state->capacity - 1;
+    uint32_t offset = 0;
+    for (;;) {
+        CmsPushHeader header;
+        uint32_t total = 0;
+        const CmsFrameResult frame = CmsNextMessage(state->buffer + offset, state->fill - offset, most, &header, &total);
+        if (frame == CMS_FRAME_NEED_MORE) break;
+        if (frame == CMS_FRAME_TOO_LARGE) {
+            // It could never complete and would block the link for good.
+            if (onOversize) onOversize(context, header);
+            state->skip = (uint64_t)CMS_HEADER_SIZE + header.contentLength - (state->fill - offset);
+            offset = state->fill;
+            break;
+        }
+        if (!onMessage(context, state->buffer + offset, total, header)) return CMS_APPEND_STOPPED;
+        offset += total;
+    }
+    if (offset > 0) {
+        memmove(state->buffer, state->buffer + offset, state->fill - offset);
+        state->fill -= offset;
+    }
+    return CMS_APPEND_DONE;
 }

@@ -33,9 +33,38 @@ enum CmsFrameResult {
 };
 
 // Looks at the first message of `fill` buffered bytes; `capacity` is the
-// size of the receive buffer.
+// most bytes the receive buffer can hold. From 20 bytes on *header is filled (for a
+// message too large as well); *total is set for a complete message only.
 CmsFrameResult CmsNextMessage(const uint8_t *buffer, size_t fill, size_t capacity, CmsPushHeader *header,
                               uint32_t *total);
+
+// Collecting received bytes into whole messages. The buffer is the
+// caller's; at most capacity - 1 bytes are ever kept in it.
+struct CmsReceiveState {
+    uint8_t *buffer;
+    uint32_t capacity;
+    uint32_t fill;  // bytes kept, the start of an incomplete message
+    uint64_t skip;  // bytes still to come of a message too large for the buffer
+};
+
+enum CmsAppendResult {
+    CMS_APPEND_DONE = 0,     // appended; every whole message handed over
+    CMS_APPEND_NO_ROOM = 1,  // the bytes did not fit and were dropped (after any skip)
+    CMS_APPEND_STOPPED = 2,  // the handler asked to stop: the state was not touched since
+};
+
+// Handler of one whole message (header included, valid during the call
+// only); false stops at once.
+typedef bool (*CmsMessageHandler)(void *context, const uint8_t *message, uint32_t total,
+                                  const CmsPushHeader &header);
+// Told of a message too large for the buffer, which is skipped whole.
+typedef void (*CmsOversizeHandler)(void *context, const CmsPushHeader &header);
+
+// Skips what is left of a too-large message, appends the rest of `data`
+// when it fits (length < capacity - fill), then hands every whole message at
+// the front to `onMessage` and keeps the bytes of an incomplete one.
+CmsAppendResult CmsReceiveAppend(CmsReceiveState *state, const uint8_t *data, uint32_t length,
+                                 CmsMessageHandler onMessage, CmsOversizeHandler onOversize, void *context);
 
 // Writes the 20-byte header of a request the library sends.
 void CmsBuildRequestHeader(uint8_t out[CMS_HEADER_SIZE], uint32_t command, uint32_t sequence,

@@ -92,7 +92,7 @@ int32_t CCmsSession::InitSession(int32_t index, int32_t userId, int32_t socket, 
         SetSdkLastError(kErrAlloc);
         return -1;
     }
-    m_recvFill = 0;
+    m_recv = {m_recvBuffer, kRecvBufferSize, 0, 0};
     return 0;
 }
 
@@ -197,7 +197,7 @@ int32_t CCmsSession::StopCms() {
     // running one returns without touching the buffer).
     free(m_recvBuffer);
     m_recvBuffer = nullptr;
-    m_recvFill = 0;
+    m_recv = {};
     if (m_linkCounted) {
         GetUserCtrl()->DecLinkNum(kModuleId, m_userId);
         m_linkCounted = false;
@@ -220,6 +220,7 @@ int32_t CCmsSession::Fini() {
     }
     free(m_recvBuffer);
     m_recvBuffer = nullptr;
+    m_recv = {};
     return 0;
 }
 
@@ -309,36 +310,28 @@ bool CCmsSession::ReportDeviceGone(const char *logLine) {
 
 bool CCmsSession::AppendAndProcess(const uint8_t *data, uint32_t length) {
     if (!m_recvBuffer) return false;
-    if (length >= kRecvBufferSize - m_recvFill) {
-        SDK_ERROR("push-m_nWritePos[%d], nlength[%d] nor write!", (int32_t)m_recvFill, (int32_t)length);
-        return false;
-    }
-    memcpy(m_recvBuffer + m_recvFill, data, length);
-    m_recvFill += length;
-    uint32_t offset = 0;
-    for (;;) {
-        CmsPushHeader header;
-        uint32_t total = 0;
-        const CmsFrameResult frame =
-            CmsNextMessage(m_recvBuffer + offset, m_recvFill - offset, kRecvBufferSize, &header, &total);
-        if (frame == CMS_FRAME_NEED_MORE) break;
-        if (frame == CMS_FRAME_TOO_LARGE) {
-            // A message longer than the buffer could never complete and would
-            // block the link for good: what is buffered is dropped.
-            SDK_ERROR("push-[%d] message content length[%u] beyond the receive buffer, %u bytes dropped",
-                      m_sessionIndex, header.contentLength, m_recvFill - offset);
-            offset = m_recvFill;
-            break;
+    struct Context {
+        CCmsSession *self;
+        bool gone;
+    } context = {this, false};
+    const CmsMessageHandler onMessage = [](void *c, const uint8_t *message, uint32_t total,
+                                           const CmsPushHeader &header) {
+        Context *ctx = static_cast<Context *>(c);
+        if (ctx->self->ProcessMessage(message, total, header)) {
+            ctx->gone = true;
+            return false;
         }
-        if (ProcessMessage(m_recvBuffer + offset, total, header)) return true;
-        if (m_stop.load() != 0) return false;
-        offset += total;
-    }
-    if (offset > 0) {
-        memmove(m_recvBuffer, m_recvBuffer + offset, m_recvFill - offset);
-        m_recvFill -= offset;
-    }
-    return false;
+        return ctx->self->m_stop.load() == 0;
+    };
+    const CmsOversizeHandler onOversize = [](void *c, const CmsPushHeader &header) {
+        Context *ctx = static_cast<Context *>(c);
+        SDK_ERROR("push-[%d] command[0x%x] content length[%u] beyond the receive buffer, skipped",
+                  ctx->self->m_sessionIndex, header.command, header.contentLength);
+    };
+    const uint32_t fill = m_recv.fill;
+    if (CmsReceiveAppend(&m_recv, data, length, onMessage, onOversize, &context) == CMS_APPEND_NO_ROOM)
+        SDK_ERROR("push-m_nWritePos[%d], nlength[%d] nor write!", (int32_t)fill, (int32_t)length);
+    return context.gone;
 }
 
 int32_t CCmsSession::SendResponse(const uint8_t *message) {
@@ -422,8 +415,10 @@ void CCmsSession::ProcessReply(const uint8_t *message, const CmsPushHeader &head
         SDK_ERROR("cms status is error[%d] SemPost m_semExit!", (int32_t)header.status);
         return;  // the sender reads no content
     }
-    // The content lives in the receive buffer until the sender has copied it.
-    m_replyCond.wait(lock, [&] { return m_replyTaken || m_stopping; });
+    // The content lives in the receive buffer until the sender has copied
+    // it. A sender that already went on to its next command has taken it too.
+    const uint32_t sequence = m_sequence;
+    m_replyCond.wait(lock, [&] { return m_replyTaken || !m_pending || m_sequence != sequence || m_stopping; });
 }
 
 // ---- commands -----------------------------------------------------------------------------------

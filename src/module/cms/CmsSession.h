@@ -117,7 +117,7 @@ private:
     uint32_t m_replyLength = 0;
 
     uint8_t *m_recvBuffer = nullptr;
-    uint32_t m_recvFill = 0;
+    CmsReceiveState m_recv = {};
 };
 
 #endif  // CMS_SESSION_H
