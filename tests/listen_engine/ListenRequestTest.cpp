@@ -59,6 +59,11 @@ struct Responses {
         r->Record(user, handle, info, 152);
         return r->answer.load();
     }
+    static LONG CALLBACK PicView(void *info, void *self) {
+        Responses *r = static_cast<Responses *>(self);
+        r->Record(-1, -1, info, 160);
+        return r->answer.load();
+    }
 };
 
 // The message of a live-view request (offsets of the whole message).
@@ -74,6 +79,18 @@ Bytes PreviewContent(uint32_t user, uint16_t channel, uint8_t stream, uint8_t re
     PutBE32(m, 36, 0x55667788);
     PutBE16(m, 40, blockLength);
     for (size_t i = 0; i < blockPresent; ++i) m[48 + i] = (uint8_t)(0x40 + i);
+    return Bytes(m.begin() + 20, m.end());
+}
+
+// A picture-view request: user id at 24, a value at 28, four fields at
+// 32-47, the data length word at 64 and the data at 68.
+Bytes PicViewContent(uint32_t user, uint32_t dataWord, size_t dataPresent) {
+    Bytes m(68 + dataPresent, 0);
+    PutBE32(m, 24, user);
+    PutBE16(m, 28, 0x0102);
+    for (size_t i = 0; i < 16; ++i) m[32 + i] = (uint8_t)(0xA0 + i);
+    PutBE32(m, 64, dataWord);
+    for (size_t i = 0; i < dataPresent; ++i) m[68 + i] = (uint8_t)(0x30 + i);
     return Bytes(m.begin() + 20, m.end());
 }
 
@@ -100,11 +117,13 @@ protected:
         m_device = std::make_unique<devsim::PushDevice>(server, length);
         NET_VIG_SetPreviewResponseCallBack(&Responses::Preview, &m_responses);
         NET_VIG_SetPlaybackResponseCallBack(&Responses::Playback, &m_responses);
+        NET_VIG_SetPicViewResponseCallBack(&Responses::PicView, &m_responses);
     }
     void TearDown() override {
         for (int32_t u : m_users) GetUserCtrl()->DelUser(u);
         NET_VIG_SetPreviewResponseCallBack(nullptr, nullptr);
         NET_VIG_SetPlaybackResponseCallBack(nullptr, nullptr);
+        NET_VIG_SetPicViewResponseCallBack(nullptr, nullptr);
         LibraryTest::TearDown();
     }
 
@@ -277,11 +296,70 @@ TEST_F(ListenRequestTest, PlaybackByTimeInfo) {
     EXPECT_EQ(U32At(info, 104), 0xABCDu);
 }
 
+// A picture-view link: the application sees the 160-byte info (user id, the
+// four fields as they came, the handle, the value, the data length and the
+// data); accepted, the preview keeps the link until it is stopped; refused or
+// malformed, the link is answered (flags byte exactly 0x80) and closed.
+TEST_F(ListenRequestTest, PictureViewAcceptedRefusedAndBad) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    ASSERT_GE(user, 0);
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x1119D0, PicViewContent(user, 0xFFFF0005, 5)), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(reply.flags, 0x80);
+    LONG handle = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_responses.lock);
+        ASSERT_EQ(m_responses.infos.size(), 1u);
+        const Bytes &info = m_responses.infos[0];
+        EXPECT_EQ(U32At(info, 0), (uint32_t)user);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(info[4 + i], (uint8_t)(0xA0 + i)) << "field byte " << i;
+        handle = (LONG)U32At(info, 20);
+        EXPECT_EQ(info[24] | info[25] << 8, 0x0102) << "the value, in host order";
+        EXPECT_EQ(info[26] | info[27] << 8, 5) << "the low 16 bits of the length word";
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(info[28 + i], (uint8_t)(0x30 + i));
+        EXPECT_EQ(info[33], 0);
+    }
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(NET_VIG_StopScreenPic(handle)) << LastError();
+    EXPECT_TRUE(devsim::PushDevice::WaitClosed(fd, kGuardMs)) << "the stopped preview closed the device's link";
+    close(fd);
+
+    struct Case {
+        const char *what;
+        Bytes content;
+        LONG answer;
+        uint8_t status;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"application refuses", PicViewContent(user, 4, 4), -1, 4, true},
+        {"data longer than the info holds", PicViewContent(user, 133, 133), 0, 14, false},
+        {"data beyond the request", PicViewContent(user, 40, 10), 0, 14, false},
+        {"user not logged in", PicViewContent(2047, 4, 4), 0, 30, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_responses.answer = c.answer;
+        const size_t askedBefore = m_responses.infos.size();
+        bool closed = false;
+        const int link = m_device->OpenLink(BuildPushRequest(0x1119D0, c.content), &reply, &closed);
+        ASSERT_GE(link, 0);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.flags, 0x80);
+        EXPECT_TRUE(closed);
+        close(link);
+        std::lock_guard<std::mutex> guard(m_responses.lock);
+        EXPECT_EQ(m_responses.infos.size() - askedBefore, c.asked ? 1u : 0u);
+    }
+}
+
 TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
     const int32_t user = AddPushLogin("127.0.0.1");
     Bytes content(12, 0);
     content[3] = (uint8_t)user;
-    for (uint32_t command : {0x30500u, 0x111030u, 0x1119D0u, 0x1118A5u}) {
+    for (uint32_t command : {0x30500u, 0x111030u, 0x1118A5u}) {
         SCOPED_TRACE(command);
         PushReply reply;
         bool closed = false;

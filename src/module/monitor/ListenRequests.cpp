@@ -15,6 +15,7 @@
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetSerialEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
+#include "module/transfer/PicUploadEngine.h"
 #include "module/vod/NetVODEngine.h"
 
 namespace listensvc {
@@ -387,10 +388,58 @@ void HandleVoice(ListenRequest &r) {
 }
 
 void HandlePicView(ListenRequest &r) {
-    // Hand-over point for device-opened picture-view links: the picture-upload
-    // engine's passive start goes here. Until it exists the link is refused.
-    HandleRefusedLink(r, "picture view");
-    SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
+    constexpr uint32_t kInfoSize = 160;
+    constexpr uint32_t kInfoData = 28;  // the data follows the fixed fields of the info
+    uint32_t user = 0, dataWord = 0;
+    uint16_t value = 0;
+    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &value) && ReadBE32(r, 64, &dataWord);
+    const uint16_t dataLength = (uint16_t)dataWord;
+    // The info holds at most 132 data bytes; a longer block is answered like
+    // an over-long live-view block.
+    if (!fields || dataLength > kInfoSize - kInfoData || r.length < 68u + dataLength) {
+        Finish(r, kStatusBadLength, ReplyFlag::Exactly);
+        SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
+        return;
+    }
+    if (!RequestFromPushLogin(r, (int32_t)user)) {
+        Finish(r, kStatusBadUser, ReplyFlag::Exactly);
+        SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
+        return;
+    }
+    CPicUploadEngine *engine = GetPicUploadEngine();
+    int32_t handle = -1;
+    uint8_t status = kStatusAccepted;
+    const SocketMark mark = MarkSocket(r.sock);
+    bool handed = false;
+    if (engine->Init() != 0) {
+        status = kStatusCannotStart;
+    } else if (engine->StartPassivePreview((int32_t)user, &handle, r.sock) != 0) {
+        handed = true;
+        if (handle >= 0) engine->DestroySession(handle);
+        status = kStatusCannotStart;
+    } else {
+        // user id, the four fields as they came, handle, the value, the data length, the data
+        uint8_t info[kInfoSize] = {0};
+        memcpy(info, &user, 4);
+        memcpy(info + 4, r.data + 32, 16);
+        memcpy(info + 20, &handle, 4);
+        memcpy(info + 24, &value, 2);
+        memcpy(info + 26, &dataLength, 2);
+        memcpy(info + kInfoData, r.data + 68, dataLength);
+        CMsgCallBack *c = Callbacks();
+        if (!c || c->CallPicViewResponseCallBack(info) != 0) status = kStatusRefused;
+    }
+    SendReply(r, status, ReplyFlag::Exactly);
+    if (status == kStatusRefused) {
+        // The preview took the socket over: destroying it closes the link.
+        engine->DestroySession(handle);
+        r.sock = QPR_INVALID_SOCKET;
+    } else if (handed) {
+        CloseIfStillOurs(r, mark);
+    } else if (status != kStatusAccepted) {
+        CloseRequestSocket(r);
+    }
+    SDK_INFO("ProcessPicViewQuest out nRet[%d]", status == kStatusAccepted ? 0 : -1);
 }
 
 void HandleRefusedLink(ListenRequest &r, const char *what) {
