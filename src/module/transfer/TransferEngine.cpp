@@ -104,15 +104,3 @@ int32_t CFaceSearchEngine::Start(const void *block, uint32_t, int32_t kind, void
 int32_t CFaceSearchEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
 int32_t CFaceSearchEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
 CFaceSearchEngine *GetFaceSearchEngine() { return Instance<CFaceSearchEngine>(); }
-
-// ---- passive decode -------------------------------------------------------------------------
-int32_t CPassiveDecodeEngine::Start(int32_t, int32_t, const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CPassiveDecodeEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CPassiveDecodeEngine::SendData(int32_t handle, const char *buffer, uint32_t length) {
-    if (!Idle() && (!buffer || length >= kMaxSendLength)) return Fail(NET_VIG_PARAMETER_ERROR);
-    return RefuseHandle(handle);
-}
-int32_t CPassiveDecodeEngine::GetState(int32_t handle) { return RefuseHandle(handle); }
-CPassiveDecodeEngine *GetPassiveDecodeEngine() { return Instance<CPassiveDecodeEngine>(); }

@@ -25,6 +25,8 @@
 // And the long configuration (its state requests).
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/transfer/NetworkFlowEngine.h"
+// And passive decoding.
+#include "module/matrix/PassiveDecodeEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -96,18 +98,5 @@ public:
     int32_t GetProgress(int32_t handle, int32_t *progress);
 };
 CFaceSearchEngine *GetFaceSearchEngine();
-
-// Module 11.
-class CPassiveDecodeEngine : public CTransferEngineBase {
-public:
-    static constexpr uint32_t kMaxSendLength = 524288;  // lengths from this on are refused (17)
-    CPassiveDecodeEngine() : CTransferEngineBase("CPassiveDecodeEngine") {}
-    int32_t Start(int32_t userId, int32_t channel, const void *startRecord, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t SendData(int32_t handle, const char *buffer, uint32_t length);
-    // The decoder's last status word; -1 with 17 or 12 for a bad handle.
-    int32_t GetState(int32_t handle);
-};
-CPassiveDecodeEngine *GetPassiveDecodeEngine();
 
 #endif  // TRANSFER_ENGINE_H
