@@ -159,7 +159,7 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
 }
 
 // Every transfer engine without sessions of its own (the upgrade, format,
-// backup, network-flow and passive-decode engines have their own tests): a
+// backup, network-flow, passive-decode and upload engines have their own tests): a
 // handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
@@ -178,9 +178,6 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
         {"picture", [] { return GetPicUploadEngine()->Init(); },
          [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
          [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},
-        {"inquest", [] { return GetInquestUploadEngine()->Init(); },
-         [](int32_t h) { return GetInquestUploadEngine()->Stop(h); },
-         [](int32_t *h) { return GetInquestUploadEngine()->Start(0, file, h, 0, 0x30D09, nullptr, 0); }},
         {"face search", [] { return GetFaceSearchEngine()->Init(); },
          [](int32_t h) { return GetFaceSearchEngine()->Stop(h); },
          [](int32_t *h) { return GetFaceSearchEngine()->Start(block, 32, 1, nullptr, nullptr, h); }},

@@ -86,16 +86,6 @@ int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, void *, void *)
 CPicUploadEngine *GetPicUploadEngine() { return Instance<CPicUploadEngine>(); }
 
 
-// ---- inquest and file upload ----------------------------------------------------------------
-int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
-                                    const void *, uint32_t) {
-    return filePath ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CInquestUploadEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CInquestUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CInquestUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CInquestUploadEngine *GetInquestUploadEngine() { return Instance<CInquestUploadEngine>(); }
-
 // ---- face search ----------------------------------------------------------------------------
 int32_t CFaceSearchEngine::Start(const void *block, uint32_t, int32_t kind, void *, void *, int32_t *handle) {
     if (!block || kind < 1 || kind > 4) return RefuseArgument(handle);

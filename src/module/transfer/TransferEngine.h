@@ -25,8 +25,9 @@
 // And the long configuration (its state requests).
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/transfer/NetworkFlowEngine.h"
-// And passive decoding.
+// And passive decoding and the inquest and file upload.
 #include "module/matrix/PassiveDecodeEngine.h"
+#include "module/transfer/InquestUploadEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -76,18 +77,6 @@ public:
 };
 CPicUploadEngine *GetPicUploadEngine();
 
-
-// Module 14.
-class CInquestUploadEngine : public CTransferEngineBase {
-public:
-    CInquestUploadEngine() : CTransferEngineBase("CInquestUploadEngine") {}
-    int32_t Start(int32_t userId, const char *filePath, int32_t *handle, uint8_t room, uint32_t command,
-                  const void *param, uint32_t paramValue);
-    int32_t Stop(int32_t handle);
-    int32_t GetState(int32_t handle, int32_t *state);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CInquestUploadEngine *GetInquestUploadEngine();
 
 // Module 24. Kinds 1..4; another kind fails with 17.
 class CFaceSearchEngine : public CTransferEngineBase {
