@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <system_error>
 
 #include "QprSocket.h"
 #include "base/globalcontrol/GlobalCtrl.h"
@@ -104,7 +105,7 @@ int32_t CPassiveDecodeSession::LinkToDvr() {
         recv.len = sizeof(reply);
         if (SendCommandWithRecv(index, PASSIVE_DECODE_CMD_START, &send, &recv) == 0) {
             SDK_DEBUG("CPassiveDecodeSession return ok");
-            m_startReply = (uint8_t)recv.nValue;
+            m_startReply.store((uint8_t)recv.nValue);
             std::lock_guard<std::mutex> guard(m_linkLock);
             m_controlLink.store(index);
             return 0;

@@ -95,7 +95,7 @@ private:
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     void OnReceive(const uint8_t *data, uint32_t length, int32_t status);
     void OnStatus(int32_t status, uint32_t length);
-    bool Direct() const { return m_startReply == 1 && m_streamType == 1; }
+    bool Direct() const { return m_startReply.load() == 1 && m_streamType == 1; }
 
     int32_t m_handle = -1;
     int32_t m_userId = -1;
@@ -103,7 +103,7 @@ private:
     uint16_t m_transport = 0;
     uint16_t m_udpPort = 0;
     uint8_t m_streamType = 0;
-    uint8_t m_startReply = 0;
+    std::atomic<uint8_t> m_startReply{0};  // rewritten by a relink while a caller sends
     uint8_t m_wireParam[kPassiveDecodeWireParamSize] = {};
     bool m_relinkFlag = false;
     bool m_opened = false;  // the decoder accepted a start: the stop command is due
