@@ -423,6 +423,11 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
     CPassiveDecodeSession::SetRecvTimeOutForTest(100);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            // Handles are reused from case to case.
+            std::lock_guard<std::mutex> guard(g_exceptionLock);
+            g_exceptions.clear();
+        }
         devsim::PassiveDecodeConfig config;
         config.startValue = 1;
         if (c.close) config.closeAfter = 0;
