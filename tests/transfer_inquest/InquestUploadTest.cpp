@@ -325,6 +325,13 @@ TEST_F(InquestUploadTest, DeviceStatusesAndLinkFaultsEndTheUpload) {
         config.closeAfter = 1;
         cases.push_back({"closed link", config, 4});
     }
+    for (uint32_t length : {0xFFFFFFF0u, 0x7FFFFFFFu, 3u}) {
+        // A device packet whose length word is beyond any packet, or shorter than its own head.
+        devsim::InquestUploadConfig config;
+        config.rawBeforeData = {(uint8_t)(length >> 24), (uint8_t)(length >> 16), (uint8_t)(length >> 8),
+                                (uint8_t)length, 0, 0, 0, 24};
+        cases.push_back({"malformed device packet", config, 4});
+    }
     CInquestUploadSession::SetRecvTimeOutForTest(100);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

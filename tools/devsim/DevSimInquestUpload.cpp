@@ -118,6 +118,8 @@ void InquestUploadDevice::OnRequest(const Request &request, Connection &c) {
     if (!m_config.silent)
         for (uint32_t status : m_config.beforeData)
             if (!SendStatus(c, status)) return ended();
+    if (!m_config.rawBeforeData.empty() && !c.Send(m_config.rawBeforeData.data(), m_config.rawBeforeData.size()))
+        return ended();
     uint32_t received = 0;
     int32_t taken = 0;
     while (received < size) {

@@ -12,7 +12,7 @@
 // with Release) or silent; once every announced byte arrived it sends the
 // final status. A failure status can replace the answer after a given
 // packet. Faults: silence (no answer at all) and close (after a given
-// number of packets).
+// number of packets); raw bytes after the start's answer (malformed packets).
 #ifndef DEVSIM_INQUEST_UPLOAD_H
 #define DEVSIM_INQUEST_UPLOAD_H
 
@@ -37,6 +37,7 @@ struct InquestUploadConfig {
     uint32_t relogins = 0;
     uint32_t finalStatus = 1;
     std::vector<uint32_t> beforeData;  // statuses sent right after the start's answer (e.g. 301 waiting)
+    std::vector<uint8_t> rawBeforeData;  // bytes sent as they are after those (e.g. a bad length word)
     bool held = false;    // each "uploading" answer waits for Release
     bool silent = false;  // no status at all after the start
     int32_t failAfter = -1;  // after this many packets send `failStatus` instead (-1: never)
