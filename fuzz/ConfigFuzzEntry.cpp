@@ -18,6 +18,7 @@
 #include "module/config/ConvertDecoderAbility.h"
 #include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertFaceCfg.h"
+#include "module/config/ConvertInquestRecords.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertMatrixScene.h"
@@ -78,6 +79,10 @@ std::vector<Target> Targets() {
                                 &kArrayParamKind, &kVDParamKind, &kRecordLabelKind, &kCorrectDeadPixelKind,
                                 &kLockFileByTimeResultKind, &kVehicleGpsInfoKind, &kAbilityType0271Kind,
                                 &kInquestUploadParamKind, &kControlRecord76Kind, &kMirnInfoKind})
+        out.push_back({k, nullptr});
+    // The interrogation-room recorder's records.
+    for (const RecordKind *k : {&kInquestCDRWSchemeKind, &kInquestFileListKind, &kInquestCDWStateKind,
+                                &kInquestPIPStatusKind, &kDateTimeKind, &kInquestSecretKeyKind, &kInquestSystemInfoKind})
         out.push_back({k, nullptr});
     // The condition lists of the batch commands (application to device).
     const CondRecordRow *conds = CondRecordRows(&count);

@@ -2089,6 +2089,19 @@ NET_VIG_API BOOL NET_VIG_GetSearchFaceDBProgress(LONG lHandle, DWORD *pProgress)
 NET_VIG_API BOOL NET_VIG_GetInquireSnapDBProgress(LONG lHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_GetSearchSnapDBProgress(LONG lHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_StopSearchDB(LONG lHandle);
+/* File uploads: to an interrogation-room recorder (room 1, or the caller's
+ * room), and a file of an upload type with its 44-byte parameter record.
+ * The state polls return the upload state (-1 not started, 1 finished,
+ * 2 uploading, 3 failed, 4 link lost, 5 waiting, 6-10 device errors 501-505)
+ * and write the percentage sent. */
+NET_VIG_API LONG NET_VIG_InquestUploadFile(LONG lUserID, char *sFileName);
+NET_VIG_API LONG NET_VIG_InquestUploadFile_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, char *sFileName);
+NET_VIG_API LONG NET_VIG_InquestGetUploadState(LONG lUploadHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_InquestUploadClose(LONG lUploadHandle);
+NET_VIG_API LONG NET_VIG_UploadFile(LONG lUserID, DWORD dwUploadType, void *lpInBuffer, DWORD dwInBufferLen,
+                                    char *sFileName);
+NET_VIG_API LONG NET_VIG_GetUploadState(LONG lUploadHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_UploadClose(LONG lUploadHandle);
 
 #ifdef __cplusplus
 }

@@ -132,7 +132,8 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
 }
 
 // Every transfer engine without sessions of its own (the upgrade, format,
-// backup, network-flow and face-search engines have their own tests): a handle operation and a start, idle and initialised.
+// backup, network-flow, face-search, picture, passive-decode and upload engines have their own
+// tests): a handle operation and a start, idle and initialised.
 struct TransferCase {
     const char *engine;
     std::function<int32_t()> init;
@@ -142,17 +143,10 @@ struct TransferCase {
 
 TEST(Neighbours, TransferEnginesHaveNoSessions) {
     static const char file[] = "/tmp/none.bin";
-    static const char block[32] = {};
     const std::vector<TransferCase> cases = {
         {"audio", [] { return GetAudioUploadDownloadEngine()->Init(); },
          [](int32_t h) { int32_t v; return GetAudioUploadDownloadEngine()->GetProgress(h, &v); },
          [](int32_t *h) { return GetAudioUploadDownloadEngine()->StartUploadAudio(0, 1, 2, file, h); }},
-        {"inquest", [] { return GetInquestUploadEngine()->Init(); },
-         [](int32_t h) { return GetInquestUploadEngine()->Stop(h); },
-         [](int32_t *h) { return GetInquestUploadEngine()->Start(0, file, h, 0, 0x30D09, nullptr, 0); }},
-        {"passive decode", [] { return GetPassiveDecodeEngine()->Init(); },
-         [](int32_t h) { return GetPassiveDecodeEngine()->GetState(h); },
-         [](int32_t *h) { return GetPassiveDecodeEngine()->Start(0, 1, block, h); }},
     };
     for (const TransferCase &c : cases) {
         SCOPED_TRACE(c.engine);
@@ -180,15 +174,10 @@ TEST(Neighbours, TransferStartsCheckTheirKindsAndData) {
     char data[4] = {};
     ASSERT_EQ(GetBackupEngine()->Init(), 0);
     ASSERT_EQ(GetFaceSearchEngine()->Init(), 0);
-    ASSERT_EQ(GetPassiveDecodeEngine()->Init(), 0);
     Expect({
         {"backup kind 0", [&] { return GetBackupEngine()->StartBackup(data, 4, 0, &handle); }, -1, 17},
         {"backup kind 6", [&] { return GetBackupEngine()->StartBackup(data, 4, 6, &handle); }, -1, 17},
         {"face kind 5", [&] { return GetFaceSearchEngine()->Start(data, 4, 5, nullptr, nullptr, &handle); }, -1, 17},
-        {"passive null record", [&] { return GetPassiveDecodeEngine()->Start(0, 1, nullptr, &handle); }, -1, 17},
-        {"passive null data", [&] { return GetPassiveDecodeEngine()->SendData(0, nullptr, 4); }, -1, 17},
-        {"passive 512 KiB", [&] { return GetPassiveDecodeEngine()->SendData(0, data, 524288); }, -1, 17},
-        {"passive no session", [&] { return GetPassiveDecodeEngine()->SendData(0, data, 524287); }, -1, 12},
     });
     EXPECT_EQ(handle, -1);
 }

@@ -209,3 +209,22 @@ TEST_F(BackupRequestTest, WrongKindsAndLengthsBuildNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackupRequestRows, EveryKindValidates) {
+    for (int32_t kind = BACKUP_BY_NAME; kind <= BACKUP_FILE_RECORD; ++kind) {
+        const cfg::RecordKind *rows = GetBackupRequestKind(kind);
+        ASSERT_NE(rows, nullptr);
+        BackupKindInfo info;
+        ASSERT_TRUE(GetBackupKindInfo(kind, &info));
+        EXPECT_EQ(rows->devSize, info.wireLength);
+        EXPECT_EQ(rows->appSize, info.recordLength);
+        std::string why;
+        EXPECT_TRUE(cfg::ValidateRecordKind(*rows, &why)) << rows->name << ": " << why;
+    }
+    EXPECT_EQ(GetBackupRequestKind(0), nullptr);
+    EXPECT_EQ(GetBackupRequestKind(6), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // reconnect setting, and the argument and handle errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -122,6 +123,13 @@ bool WaitForException(DWORD type) {
             if (e.first == type) return true;
         return false;
     });
+}
+
+std::vector<DWORD> ExceptionTypes() {
+    std::lock_guard<std::mutex> guard(g_exceptionLock);
+    std::vector<DWORD> out;
+    for (const auto &e : g_exceptions) out.push_back(e.first);
+    return out;
 }
 
 class SerialChannelTest : public logintest::LoginTest {
@@ -340,14 +348,15 @@ TEST_F(SerialChannelTest, ABrokenLinkIsRelinkedWithTheSameStart) {
     ASSERT_GE(h, 0) << LastError();
     Bytes first = Pattern(10, 1);
     ASSERT_TRUE(NET_VIG_SerialSend(h, 1, reinterpret_cast<char *>(first.data()), (DWORD)first.size()));
-    // The broken link (0x8007) and the relink (0x8008) are both reported; the
-    // library posts them from its worker pool, so they may arrive in either order.
-    ASSERT_TRUE(WaitForException(0x8007));
+    // Exceptions reach the application on a pool of threads: both come, in either order.
     ASSERT_TRUE(WaitForException(0x8008));
+    ASSERT_TRUE(WaitForException(0x8007));
     ASSERT_TRUE(m_serial->WaitForStarts(2, kGuardMs));
     const auto starts = m_serial->Starts();
     EXPECT_EQ(starts[1], starts[0]);
     EXPECT_EQ(starts[1], std::make_pair(devsim::kCmdSerialPort, 2u));
+    const auto types = ExceptionTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), 0x8004u), 0);
     // The new link carries data both ways.
     Bytes second = Pattern(1500, 2);
     ASSERT_TRUE(NET_VIG_SerialSend(h, 4, reinterpret_cast<char *>(second.data()), (DWORD)second.size()))

@@ -3,132 +3,96 @@
 #include <string.h>
 
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertInquestRecords.h"
+#include "module/config/RecordRows.h"
+#include "module/config/RecordRowsMore.h"
 
 namespace {
 
-uint32_t Load32(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-uint16_t Load16(const uint8_t *p) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-void StoreBE32(uint8_t *p, uint32_t v) { CfgStoreBE32(p, v); }
-void StoreBE16(uint8_t *p, uint16_t v) {
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-// Host 32-bit words -> big-endian words.
-void WordsBE(uint8_t *out, const uint8_t *in, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) StoreBE32(out + 4 * i, Load32(in + 4 * i));
-}
-// A text of at most `limit` characters (the caller's field may lack its end).
-void CopyText(uint8_t *out, const uint8_t *in, uint32_t limit) {
-    uint32_t n = 0;
-    while (n < limit && in[n] != 0) ++n;
-    memcpy(out, in, n);
-}
+using namespace cfg;
+using namespace cfg::rows;
+
 // A six-word date-time as big-endian seconds; an unset (all-zero) date-time
 // stays 0 rather than becoming the seconds of a date before the epoch.
-void DateTimeSeconds(uint8_t *out, const uint8_t *in) {
+int32_t SetTimeOrUnset(uint8_t *dev, uint8_t *app, int32_t, const ConvertContext &) {
     uint32_t fields[6];
-    memcpy(fields, in, sizeof(fields));
+    memcpy(fields, app, sizeof(fields));
     static const uint32_t kUnset[6] = {};
-    if (memcmp(fields, kUnset, sizeof(fields)) == 0) return;
-    ConvertTimeSeconds(out, fields, 0, 1);
+    if (memcmp(fields, kUnset, sizeof(fields)) == 0) return 0;
+    ConvertTimeSeconds(dev, fields, kDirSet, 1);
+    return 0;
+}
+constexpr HookDesc kTimeOrUnset = {"date-time or unset", 4, 24, &SetTimeOrUnset};
+constexpr Field TimeOrUnset(uint32_t dev, uint32_t app) { return {Op::Hook, dev, app, 1, 0, 0, 0, TO_DEV, &kTimeOrUnset}; }
+
+// Requests only go to the device: the kinds convert the caller's record into it.
+template <size_t N>
+constexpr RecordKind Request(const char *name, uint32_t wire, uint32_t api, const Field (&fields)[N]) {
+    return KindE(name, wire, api, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter, true, TO_DEV,
+                 fields);
 }
 
-const BackupKindInfo kKinds[5] = {
-    {0x1110E0, 3832, 1672},
-    {0x1110E1, 120, 124},
-    {0x1110E2, 8276, 7276},
-    {0x30D2C, 364, 364},
-    {0x116118, 196, 196},
+// By name: 20 file entries (caller 188 bytes, device 80).
+constexpr Field kByNameEntryFields[] = {Text(0, 0, 32),      TimeOrUnset(32, 100), TimeOrUnset(36, 124),
+                                        U32(40, 148),        Text(44, 152, 32),    Copy(76, 184, 1)};
+constexpr RecordKind kByNameEntry = Request("backup by name entry", 80, 188, kByNameEntryFields);
+constexpr Field kByNameFields[] = {U32(0, 0), Sub(kByNameEntry, 4, 4, 20, 80, 188), Copy(1604, 3764, 32),
+                                   Copy(1636, 3796, 2)};
+constexpr RecordKind kByName = Request("backup by name", 1672, 3832, kByNameFields);
+
+// By time: 13 words, a 32-byte field, three bytes (the device's byte 85 stays 0).
+constexpr Field kByTimeFields[] = {U32(0, 0, 13), Copy(52, 52, 32), Copy(84, 84, 1), Copy(86, 85, 2)};
+constexpr RecordKind kByTime = Request("backup by time", 124, 120, kByTimeFields);
+
+// Picture: 50 record labels (caller 164 bytes, device 144).
+constexpr Field kLabelFields[] = {Copy(0, 0, 64), TimeOrUnset(64, 64), U32(68, 88), Copy(72, 92, 40)};
+constexpr RecordKind kLabel = Request("backup picture label", 144, 164, kLabelFields);
+constexpr Field kPictureFields[] = {DevSize<7276>(), U32(4, 4), Sub(kLabel, 8, 8, 50, 144, 164),
+                                    Copy(7208, 8208, 32), Copy(7241, 8241, 1)};
+constexpr RecordKind kPicture = Request("backup picture", 7276, 8276, kPictureFields);
+
+// Inquest event restore: two segments, each two date-times (the shared
+// six-word layout) then two bytes, a 16-bit and a 32-bit value.
+constexpr Field kSegmentFields[] = {Sub(kDateTimeKind, 0, 0, 2, 24, 24), Copy(48, 48, 2), U16(50, 50), U32(52, 52)};
+constexpr RecordKind kSegment = Request("inquest restore segment", 80, 80, kSegmentFields);
+constexpr Field kInquestResumeFields[] = {U32(0, 0), Sub(kSegment, 4, 4, 2, 80, 80)};
+constexpr RecordKind kInquestResume = Request("inquest restore", 364, 364, kInquestResumeFields);
+
+// File record: its size word, 160 bytes and two bytes.
+constexpr Field kFileRecordFields[] = {DevSize<196>(), Copy(4, 4, 160), Copy(164, 164, 2)};
+constexpr RecordKind kFileRecord = Request("backup file record", 196, 196, kFileRecordFields);
+
+struct KindRow {
+    BackupKindInfo info;
+    const RecordKind *kind;
 };
-
-void ByName(const uint8_t *r, uint8_t *w) {
-    StoreBE32(w, Load32(r));
-    for (uint32_t i = 0; i < 20; ++i) {
-        const uint8_t *e = r + 4 + 188 * i;
-        uint8_t *o = w + 4 + 80 * i;
-        CopyText(o, e, 32);
-        DateTimeSeconds(o + 32, e + 100);
-        DateTimeSeconds(o + 36, e + 124);
-        StoreBE32(o + 40, Load32(e + 148));
-        CopyText(o + 44, e + 152, 32);
-        o[76] = e[184];
-    }
-    memcpy(w + 1604, r + 3764, 32);
-    w[1636] = r[3796];
-    w[1637] = r[3797];
-}
-
-void ByTime(const uint8_t *r, uint8_t *w) {
-    WordsBE(w, r, 13);
-    memcpy(w + 52, r + 52, 32);
-    w[84] = r[84];
-    w[86] = r[85];
-    w[87] = r[86];
-}
-
-// One record label, caller's 132 bytes (64-byte field, six-word date-time,
-// 32-bit value, 40 bytes) -> the device's 112 bytes.
-void RecordLabel(const uint8_t *r, uint8_t *w) {
-    memcpy(w, r, 64);
-    DateTimeSeconds(w + 64, r + 64);
-    StoreBE32(w + 68, Load32(r + 88));
-    memcpy(w + 72, r + 92, 40);
-}
-
-void Picture(const uint8_t *r, uint8_t *w) {
-    StoreBE32(w, 7276);
-    StoreBE32(w + 4, Load32(r + 4));
-    for (uint32_t i = 0; i < 50; ++i) RecordLabel(r + 8 + 164 * i, w + 8 + 144 * i);
-    memcpy(w + 7208, r + 8208, 32);
-    w[7241] = r[8241];
-}
-
-void InquestResume(const uint8_t *r, uint8_t *w) {
-    StoreBE32(w, Load32(r));
-    for (uint32_t i = 0; i < 2; ++i) {
-        const uint8_t *s = r + 4 + 80 * i;
-        uint8_t *o = w + 4 + 80 * i;
-        WordsBE(o, s, 12);
-        o[48] = s[48];
-        o[49] = s[49];
-        StoreBE16(o + 50, Load16(s + 50));
-        StoreBE32(o + 52, Load32(s + 52));
-    }
-}
-
-void FileRecord(const uint8_t *r, uint8_t *w) {
-    StoreBE32(w, 196);
-    memcpy(w + 4, r + 4, 160);
-    w[164] = r[164];
-    w[165] = r[165];
-}
+const KindRow kKinds[5] = {
+    {{0x1110E0, 3832, 1672}, &kByName},
+    {{0x1110E1, 120, 124}, &kByTime},
+    {{0x1110E2, 8276, 7276}, &kPicture},
+    {{0x30D2C, 364, 364}, &kInquestResume},
+    {{0x116118, 196, 196}, &kFileRecord},
+};
 
 }  // namespace
 
 bool GetBackupKindInfo(int32_t kind, BackupKindInfo *info) {
     if (kind < BACKUP_BY_NAME || kind > BACKUP_FILE_RECORD) return false;
-    *info = kKinds[kind - 1];
+    *info = kKinds[kind - 1].info;
     return true;
+}
+
+const cfg::RecordKind *GetBackupRequestKind(int32_t kind) {
+    if (kind < BACKUP_BY_NAME || kind > BACKUP_FILE_RECORD) return nullptr;
+    return kKinds[kind - 1].kind;
 }
 
 uint32_t BuildBackupRequest(int32_t kind, const uint8_t *record, uint32_t recordLength, uint8_t *out) {
     BackupKindInfo info;
     if (!record || !out || !GetBackupKindInfo(kind, &info) || recordLength != info.recordLength) return 0;
-    memset(out, 0, info.wireLength);
-    switch (kind) {
-        case BACKUP_BY_NAME: ByName(record, out); break;
-        case BACKUP_BY_TIME: ByTime(record, out); break;
-        case BACKUP_PICTURE: Picture(record, out); break;
-        case BACKUP_INQUEST_RESUME: InquestResume(record, out); break;
-        default: FileRecord(record, out); break;
-    }
+    // A request reads the caller's record only.
+    if (ConvertRecord(*kKinds[kind - 1].kind, out, info.wireLength, const_cast<uint8_t *>(record), recordLength,
+                      kDirSet) != 0)
+        return 0;
     return info.wireLength;
 }

@@ -72,24 +72,3 @@ int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
 
 
-// ---- inquest and file upload ----------------------------------------------------------------
-int32_t CInquestUploadEngine::Start(int32_t, const char *filePath, int32_t *handle, uint8_t, uint32_t,
-                                    const void *, uint32_t) {
-    return filePath ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CInquestUploadEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CInquestUploadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CInquestUploadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CInquestUploadEngine *GetInquestUploadEngine() { return Instance<CInquestUploadEngine>(); }
-
-// ---- passive decode -------------------------------------------------------------------------
-int32_t CPassiveDecodeEngine::Start(int32_t, int32_t, const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CPassiveDecodeEngine::Stop(int32_t handle) { return RefuseHandle(handle); }
-int32_t CPassiveDecodeEngine::SendData(int32_t handle, const char *buffer, uint32_t length) {
-    if (!Idle() && (!buffer || length >= kMaxSendLength)) return Fail(NET_VIG_PARAMETER_ERROR);
-    return RefuseHandle(handle);
-}
-int32_t CPassiveDecodeEngine::GetState(int32_t handle) { return RefuseHandle(handle); }
-CPassiveDecodeEngine *GetPassiveDecodeEngine() { return Instance<CPassiveDecodeEngine>(); }

@@ -29,6 +29,9 @@
 #include "module/transfer/FaceSearchEngine.h"
 // And the picture upload and preview.
 #include "module/transfer/PicUploadEngine.h"
+// And passive decoding and the inquest and file upload.
+#include "module/matrix/PassiveDecodeEngine.h"
+#include "module/transfer/InquestUploadEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -65,29 +68,5 @@ public:
 CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
 
 
-// Module 14.
-class CInquestUploadEngine : public CTransferEngineBase {
-public:
-    CInquestUploadEngine() : CTransferEngineBase("CInquestUploadEngine") {}
-    int32_t Start(int32_t userId, const char *filePath, int32_t *handle, uint8_t room, uint32_t command,
-                  const void *param, uint32_t paramValue);
-    int32_t Stop(int32_t handle);
-    int32_t GetState(int32_t handle, int32_t *state);
-    int32_t GetProgress(int32_t handle, int32_t *progress);
-};
-CInquestUploadEngine *GetInquestUploadEngine();
-
-// Module 11.
-class CPassiveDecodeEngine : public CTransferEngineBase {
-public:
-    static constexpr uint32_t kMaxSendLength = 524288;  // lengths from this on are refused (17)
-    CPassiveDecodeEngine() : CTransferEngineBase("CPassiveDecodeEngine") {}
-    int32_t Start(int32_t userId, int32_t channel, const void *startRecord, int32_t *handle);
-    int32_t Stop(int32_t handle);
-    int32_t SendData(int32_t handle, const char *buffer, uint32_t length);
-    // The decoder's last status word; -1 with 17 or 12 for a bad handle.
-    int32_t GetState(int32_t handle);
-};
-CPassiveDecodeEngine *GetPassiveDecodeEngine();
 
 #endif  // TRANSFER_ENGINE_H
