@@ -62,6 +62,8 @@ TEST(ConfigTables, EveryConversionIdHasAConverter) {
     const SingleRow *s = SingleRows(&singles);
     const BatchRow *b = BatchRows(&batches);
     auto known = [](uint32_t id, uint32_t command) {
+        // The by-command step comes before the steps by conversion id.
+        if (FindConverter(ConvertStep::BaseByCmd, command)) return true;
         if (id == 0 || id == kIdIsCommand)
             return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command) ||
                    FindHostIdRow(command);
