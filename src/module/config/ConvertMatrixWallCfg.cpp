@@ -94,7 +94,10 @@ constexpr RecordKind kMatrixAddrRecordSetKind =
 constexpr RecordKind kMatrixAddrRecordGetKind =
     KindE("ConvertMatrixAddrRecordGet", 56, 176, SizeWord::U32BE, SizeWord::U32Host, kErrParameter, kErrParameter,
           true, BOTH, kAddrGetFields);
-constexpr RecordKind kOpticalUpgradeParamKind = Loose("ConvertOpticalUpgradeParam", 24, 24, kOpticalFields);
+// The size word is converted, not tested.
+constexpr RecordKind kOpticalUpgradeParamKind =
+    KindE("ConvertOpticalUpgradeParam", 24, 24, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter, true,
+          BOTH, kOpticalFields);
 
 namespace {
 constexpr RecordKind kWallSceneKind = KindE("ConvertWallSceneCfg", 116, 116, SizeWord::U32BE, SizeWord::U32Host,
