@@ -295,6 +295,29 @@ TEST_F(HostConfigExportTest, CcdRecordOfAnOlderCamera) {
     EXPECT_EQ(NET_VIG_GetDVRConfig(u, 3001, 0, ccd.data(), 320, &returned), FALSE);
 }
 
+// The snap-camera and alarm-host ability records through the ability export.
+TEST_F(HostConfigExportTest, AbilityRecords) {
+    const LONG u = LoginTo(HostDeviceKind::AlarmHost, 0x040028C1);
+    ASSERT_GE(u, 0);
+    Bytes host(132, 0);
+    Put(host, 0, "00000084 0102");
+    Put(host, 49, "00 0003 02");
+    m_ability->Answer(0x500, std::string(host.begin(), host.end()));
+    Bytes out(220, 0xEE);
+    ASSERT_EQ(NET_VIG_GetDeviceAbility(u, 0x500, nullptr, 0, reinterpret_cast<char *>(out.data()), 220), TRUE)
+        << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 6), Hex("DC000000 0201"));
+    EXPECT_EQ(Bytes(out.begin() + 49, out.begin() + 56), Hex("01 01 00 01 01 01 00"));
+    m_ability->Answer(0x300, devsim::SnapCameraAbility(7));
+    ASSERT_EQ(NET_VIG_GetDeviceAbility(u, 0x300, nullptr, 0, reinterpret_cast<char *>(out.data()), 40), TRUE)
+        << LastError();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 11), Hex("28000000 0000000000 0007"));
+    // A reply shorter than the record: 6.
+    m_ability->Answer(0x301, std::string(23, '\0'));
+    EXPECT_EQ(NET_VIG_GetDeviceAbility(u, 0x301, nullptr, 0, reinterpret_cast<char *>(out.data()), 24), FALSE);
+    EXPECT_EQ(LastError(), 6);
+}
+
 // Wall scenes and outputs (a word per item) and video triggers (a 28-byte
 // condition per item) through the batch exports; 9009 with its condition record.
 TEST_F(HostConfigExportTest, BatchLists) {

@@ -15,6 +15,7 @@
 
 #include "module/config/CfgParam.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertIpcAlarm.h"
 #include "module/config/RecordEngine.h"
 
 namespace cfg {
@@ -54,6 +55,9 @@ extern const RecordKind kAlarmHostCfg4000Kind, kAlarmHostCfg4002Kind, kAlarmHost
     kAlarmHostCfg2007Kind, kAlarmHostCfg2009Kind, kAlarmHostCfg2011Kind, kAlarmHostCfg2015Kind,
     kAlarmHostCfg2018Kind, kAlarmHostCfg2020Kind, kAlarmHostCfg2021Kind, kAlarmHostCfg2023Kind;
 
+// The alarm-host ability record (type 0x500), device to application only.
+extern const RecordKind kAbilityType0500Kind;  // 132 / 220
+
 // ---- snap-camera records ----
 extern const RecordKind kSnapCfg1016Kind, kSnapCfg3003Kind, kSnapCfg3010Kind, kSnapCfg3011Kind, kSnapCfg3012Kind,
     kSnapCfg3013Kind, kSnapCfg3014Kind, kSnapCfg3015Kind, kContinuousShootParamKind, kSnapCfg3017Kind,
@@ -87,6 +91,20 @@ const HostIdRow *SnapIdRows(size_t *count);
 const HostIdRow *AlarmHostIdRows(size_t *count);
 // The row of an id in one of the three steps, or null.
 const HostIdRow *FindHostIdRow(uint32_t id);
+
+// ---- remote-control pairs ----
+// The matrix's optical-transmitter upgrade target (control command 1320) and
+// the alarm host's control commands (2013, 2014, 2017).
+const CtrlRow *MatrixCtrlRows(size_t *count);
+const CtrlRow *AlarmHostCtrlRows(size_t *count);
+// Lookups: device command and both record sizes into `param` (0), or -2 for
+// a command that is not theirs.
+int32_t LookupMatrixCtrlCmd(CFG_PARAM *param);
+int32_t LookupAlarmHostCtrlCmd(CFG_PARAM *param);
+// The record of the request's control command: 0, or -1 (the record's error
+// as the last error; none for a command that is not theirs).
+int32_t ConvertMatrixCtrlParam(CFG_PARAM *param);
+int32_t ConvertAlarmHostCtrlParam(CFG_PARAM *param);
 
 // The CCD-parameter answer for snap cameras older than version 2.2 build
 // 2011-05-18: built from the image-parameter record (1067/1068), the

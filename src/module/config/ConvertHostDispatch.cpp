@@ -56,7 +56,7 @@ std::vector<const RecordKind *> AllKinds() {
     }
     for (const RecordKind *k : {&kOpticalUpgradeParamKind, kWallSceneCfgList.kind, kWallOutputParamList.kind,
                                 &kVideoTriggerItemKind, &kShutterParamKind, &kAbilityType0300Kind,
-                                &kAbilityType0301Kind})
+                                &kAbilityType0301Kind, &kAbilityType0500Kind})
         out.push_back(k);
     return out;
 }
