@@ -167,6 +167,21 @@ TEST(MatrixRecords, WallSceneAndOutputLists) {
     EXPECT_EQ(LastError(), 6);
 }
 
+// The matrix wall list of a get begins with a count word that must equal the
+// item count: 17 and nothing converted.
+TEST(MatrixRecords, WallListCountWord) {
+    Bytes wire = configtest::Cat({Hex("00000002"), Rec(56, {H(0, "00000038 01")}), Rec(56, {H(0, "00000038 02")}),
+                                  Rec(56, {H(0, "00000038 03")})});
+    Bytes api(3 * 56, 0xEE);
+    EXPECT_EQ(ConvertBatchCfgParam(9002, 3, wire.data(), (uint32_t)wire.size(), api.data(), 168, kDirGet), -1);
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(api, Bytes(168, 0xEE));
+    // The words of a record: a byte, a u32 at 8, four u16 from 12.
+    Bytes one = configtest::Cat({Hex("00000001"), Rec(56, {H(0, "00000038 05 060708 00000009 000A 000B 000C 000D")})});
+    ASSERT_EQ(ConvertBatchCfgParam(9002, 1, one.data(), 60, api.data(), 56, kDirGet), 0) << LastError();
+    EXPECT_EQ(Bytes(api.begin(), api.begin() + 56), Rec(56, {H(0, "38000000 05 000000 09000000 0A00 0B00 0C00 0D00")}));
+}
+
 // Copy records and the byte-swapped word of the 1232 record, as layouts.
 TEST(MatrixRecords, CopyLayouts) {
     using hosttest::Layout;
