@@ -19,6 +19,7 @@
 #include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertFaceCfg.h"
 #include "module/config/ConvertInquestRecords.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertMatrixScene.h"
@@ -339,6 +340,87 @@ void ConvertFaceReply(uint8_t pick, const uint8_t *data, size_t size) {
     FUZZ_CHECK(memcmp(reply.get(), data, size) == 0);
 }
 
+// ---- matrix, alarm-host, snap-camera and trigger-mode records ----
+
+// A record of one of the three steps by conversion id, from the device bytes
+// exactly as received.
+void ConvertHostId(uint8_t pick, const uint8_t *data, size_t size) {
+    size_t matrix = 0, snap = 0, host = 0;
+    const HostIdRow *m = MatrixIdRows(&matrix);
+    const HostIdRow *s = SnapIdRows(&snap);
+    const HostIdRow *a = AlarmHostIdRows(&host);
+    const size_t which = pick % (matrix + snap + host);
+    const HostIdRow &row = which < matrix ? m[which] : which < matrix + snap ? s[which - matrix]
+                                                                            : a[which - matrix - snap];
+    std::unique_ptr<uint8_t[]> wire(new uint8_t[size ? size : 1]);
+    if (size) memcpy(wire.get(), data, size);
+    const uint32_t apiSize = row.kind ? row.kind->appSize : 8192;
+    std::vector<uint8_t> api(apiSize + kGuard, 0x5A);
+    const int32_t r = which < matrix ? ConvertMatrixCfgParam(row.id, wire.get(), (uint32_t)size, api.data(), apiSize, 1)
+                      : which < matrix + snap
+                          ? ConvertSnapCfgParam(row.id, wire.get(), (uint32_t)size, api.data(), apiSize, 1)
+                          : ConvertAlarmHostCfgParam(row.id, wire.get(), (uint32_t)size, api.data(), apiSize, 1);
+    FUZZ_CHECK(r == 0 || r == -1);
+    if (row.kind && size < row.kind->devSize) FUZZ_CHECK(r == -1);
+    FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
+    for (size_t i = apiSize; i < api.size(); ++i) FUZZ_CHECK(api[i] == 0x5A);
+}
+
+// Video-trigger items: the count from the first byte, the items exactly the
+// bytes received; the application list as the count sizes it.
+void ConvertVideoTriggers(const uint8_t *data, size_t size) {
+    if (size < 1) return;
+    const uint32_t count = data[0] % 4;
+    ++data, --size;
+    std::unique_ptr<uint8_t[]> wire(new uint8_t[size ? size : 1]);
+    if (size) memcpy(wire.get(), data, size);
+    const size_t n = count == 0 ? 1 : count;
+    std::vector<uint8_t> api(n * kVideoTriggerItemKind.appSize + kGuard, 0x5A);
+    const int32_t r =
+        ConvertVideoTriggerParam(count, wire.get(), size, api.data(), n * kVideoTriggerItemKind.appSize, kDirGet);
+    FUZZ_CHECK(r == 0 || r == kErrDeviceSize || r == kErrParameter || r == kNoError);
+    if (size < n * kVideoTriggerItemKind.devSize) FUZZ_CHECK(r == kErrDeviceSize);
+    FUZZ_CHECK(memcmp(wire.get(), data, size) == 0);
+    for (size_t i = n * kVideoTriggerItemKind.appSize; i < api.size(); ++i) FUZZ_CHECK(api[i] == 0x5A);
+}
+
+// The CCD record from an image record, an ability record and a VTP record
+// taken from the input (zero-padded), and back.
+void ConvertCcdRecords(const uint8_t *data, size_t size) {
+    std::vector<uint8_t> image(152 + kGuard, 0x5A), ccd(320 + kGuard, 0x5A), ability(40, 0), vtp(204 + kGuard, 0x5A);
+    memcpy(image.data(), data, std::min<size_t>(size, 152));
+    if (size > 152) memcpy(ability.data(), data + 152, std::min<size_t>(size - 152, 40));
+    if (size > 192) memcpy(vtp.data(), data + 192, std::min<size_t>(size - 192, 204));
+    const int32_t r = ConvertCcdFromImageRecords(image.data(), ccd.data(), ability.data(), vtp.data(), kDirGet);
+    FUZZ_CHECK(r == 0 || r == kErrParameter);
+    if (r == 0) {
+        uint32_t word;
+        memcpy(&word, ccd.data(), 4);
+        FUZZ_CHECK(word == 320);
+        FUZZ_CHECK(ConvertCcdFromImageRecords(image.data(), ccd.data(), ability.data(), vtp.data(), kDirSet) == 0);
+        memcpy(&word, image.data(), 4);
+        FUZZ_CHECK(word == 152);
+    }
+    for (size_t i = 0; i < kGuard; ++i)
+        FUZZ_CHECK(image[152 + i] == 0x5A && ccd[320 + i] == 0x5A && vtp[204 + i] == 0x5A);
+}
+
+// The second byte picks a record kind of the four families, a conversion id
+// of their steps, the video-trigger list or the CCD records.
+void HostFuzzOne(const uint8_t *data, size_t size) {
+    size_t count = 0;
+    const RecordKind *const *kinds = HostFamilyKinds(&count);
+    if (size < 1 || count == 0) return;
+    const uint8_t pick = data[0];
+    ++data, --size;
+    switch (pick % 4) {
+        case 0: ConvertOne(*kinds[(size_t)(pick / 4) % count], data, size); break;
+        case 1: ConvertHostId(pick / 4, data, size); break;
+        case 2: ConvertVideoTriggers(data, size); break;
+        default: ConvertCcdRecords(data, size); break;
+    }
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -362,7 +444,12 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
     // them by conversion id runs on the same bytes.
     size_t vcaCount = 0;
     const RecordKind *const *vca = VcaFamilyKinds(&vcaCount);
-    // 0xB8 to 0xBE: the face and snapshot records and the replies with pictures.
+    // 0xBE: the matrix, alarm-host, snap-camera and trigger-mode records.
+    if (data[0] == 0xBE) {
+        HostFuzzOne(data + 1, size - 1);
+        return 0;
+    }
+    // 0xB8 to 0xBD: the face and snapshot records and the replies with pictures.
     if (data[0] >= 0xB8 && size >= 2) {
         ConvertFaceReply(data[1], data + 2, size - 2);
         return 0;

@@ -13,6 +13,7 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "config/ConfigTestUtil.h"
 #include "module/config/ConvertBaseParam.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertNetCfgOld.h"
 #include "module/config/ConvertVcaCfg.h"
@@ -29,6 +30,7 @@ TEST(ConfigTables, Validate) {
     EXPECT_TRUE(ValidateLookupTables(&why)) << why;
     EXPECT_TRUE(ValidateConverterTables(&why)) << why;
     EXPECT_TRUE(ValidateRecordKind(kNetCfgOldToV30Kind, &why)) << why;
+    EXPECT_TRUE(ValidateHostFamilies(&why)) << why;
 }
 
 TEST(ConfigTables, BaseStepsClaimTheirCommands) {
@@ -60,12 +62,15 @@ TEST(ConfigTables, EveryConversionIdHasAConverter) {
     const SingleRow *s = SingleRows(&singles);
     const BatchRow *b = BatchRows(&batches);
     auto known = [](uint32_t id, uint32_t command) {
+        // The by-command step comes before the steps by conversion id.
+        if (FindConverter(ConvertStep::BaseByCmd, command)) return true;
         if (id == 0 || id == kIdIsCommand)
-            return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command);
+            return FindConverter(ConvertStep::BaseByCmd, command) || FindConverter(ConvertStep::Batch, command) ||
+                   FindHostIdRow(command);
         // 0x10A3 is converted by a later family's step.
         return FindConverter(ConvertStep::Base, id) || FindConverter(ConvertStep::Ipc, id) || FindCfg305Row(id) ||
                FindVcaConverter(id) || FindCfg1145Converter(id) ||
-               FindVideoWallRow(id) || id == 0x10A3;
+               FindVideoWallRow(id) || FindHostIdRow(id) || id == 0x10A3;
     };
     for (size_t i = 0; i < singles; ++i)
         for (uint32_t c : {s[i].sdkGet, s[i].sdkSet}) {

@@ -20,6 +20,7 @@
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertDecoderAbility.h"
 #include "module/config/ConvertVcaCfg.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/RecordEngine.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool EmulationOn() {
 // converts only from the older reply, cfg::IsDecoderAbilityType).
 bool ConverterMissing(uint32_t type) {
     switch (type) {
-        case 0x270: case 0x271: case 0x300: case 0x301: case 0x500:
+        case 0x270: case 0x271:
             return true;
         default:
             return false;
@@ -379,16 +380,21 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             if (out) memset(out, 0, outLen);
             return ExportFailure(result > 0 ? result : NET_VIG_PARAMETER_ERROR);
         }
-    } else if (type == 0x110 || type == 0x100) {
+    } else if (type == 0x110 || type == 0x100 || type == 0x300 || type == 0x301 || type == 0x500) {
         // Binary records converted into the caller's buffer; a reply shorter
         // than the record is the device's fault.
-        const cfg::RecordKind &kind = type == 0x100 ? cfg::kAbilityType0100Kind
-                                      : in[0] == 7   ? cfg::kAbilityType0110Mode7Kind
-                                                     : cfg::kAbilityType0110Kind;
+        const bool ownError = type == 0x300 || type == 0x301 || type == 0x500;
+        const cfg::RecordKind &kind = type == 0x100   ? cfg::kAbilityType0100Kind
+                                      : type == 0x300 ? cfg::kAbilityType0300Kind
+                                      : type == 0x301 ? cfg::kAbilityType0301Kind
+                                      : type == 0x500 ? cfg::kAbilityType0500Kind
+                                      : in[0] == 7    ? cfg::kAbilityType0110Mode7Kind
+                                                      : cfg::kAbilityType0110Kind;
         if (replyLen < kind.devSize) return ExportFailure(NET_VIG_VERSIONNOMATCH);
-        if (cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out), outLen,
-                               cfg::kDirGet) != 0)
-            return ExportFailure(NET_VIG_PARAMETER_ERROR);
+        const int32_t converted = cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out),
+                                                     outLen, cfg::kDirGet);
+        // The snap-camera and alarm-host records report their own error (6: a wrong size word).
+        if (converted != 0) return ExportFailure(ownError && converted > 0 ? converted : NET_VIG_PARAMETER_ERROR);
     } else if (ConverterMissing(type)) {
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (out) {

@@ -9,6 +9,7 @@
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertBatchCfg.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
 #include "module/config/ConvertRaidRecords.h"
 #include "module/config/ConvertVcaCfg.h"
@@ -63,6 +64,18 @@ int32_t RunChainStep(ChainStep step, CFG_PARAM *p) {
         }
         case ChainStep::Vca:
             return cfg::ConvertVcaCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
+        case ChainStep::Matrix:
+        case ChainStep::Snap:
+        case ChainStep::AlarmHost: {
+            const int32_t r =
+                step == ChainStep::Matrix ? cfg::ConvertMatrixCfgParam(p->dwInterComm, wire, wireLen, api, apiLen,
+                                                                       p->dwDirection)
+                : step == ChainStep::Snap ? cfg::ConvertSnapCfgParam(p->dwInterComm, wire, wireLen, api, apiLen,
+                                                                     p->dwDirection)
+                                          : cfg::ConvertAlarmHostCfgParam(p->dwInterComm, wire, wireLen, api, apiLen,
+                                                                          p->dwDirection);
+            return r == -2 ? -1 : r;
+        }
         case ChainStep::Raid:
             return cfg::ConvertRaidCfgParam(p->dwInterComm, wire, wireLen, api, apiLen, p->dwDirection);
         default: return -1;
@@ -76,7 +89,7 @@ bool KeyKnown(const CFG_PARAM *p) {
            cfg::FindConverter(ConvertStep::Ipc, p->dwInterComm) ||
            cfg::FindConverter(ConvertStep::Base, p->dwInterComm) || cfg::FindCfg305Row(p->dwInterComm) ||
            cfg::FindCfg1145Converter(p->dwInterComm) || cfg::FindVcaConverter(p->dwInterComm) ||
-           cfg::FindVideoWallRow(p->dwInterComm) || p->dwInterComm == 0x10A3;
+           cfg::FindVideoWallRow(p->dwInterComm) || cfg::FindHostIdRow(p->dwInterComm) || p->dwInterComm == 0x10A3;
 }
 
 // Condition converters by SDK command.

@@ -10,6 +10,7 @@
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBatchCfg.h"
 #include "module/config/ConvertCfgRecords.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/ConvertRemoteCtrlCfg.h"
 #include "module/config/RecordRows.h"
@@ -168,11 +169,11 @@ constexpr RecordKind kCmd244 = Sized("ConvertBaseCfgCmd244", 44, 68, kCmd244Fiel
 
 constexpr Field kMatrixWallFields[] = {Copy(4, 4, 1), U32(8, 8), U16(12, 12, 4)};
 constexpr RecordKind kMatrixWall = Sized("ConvertMatrixWall", 56, 56, kMatrixWallFields);
-constexpr BatchListKind kMatrixWallList = {"ConvertMatrixWall", &kMatrixWall, true, true};
+constexpr BatchListKind kMatrixWallList = {"ConvertMatrixWall", &kMatrixWall, true, true, "ConvertMatrixWall"};
 
 constexpr Field kMatrixWallExFields[] = {Copy(4, 4, 1), U32(12, 12, 2), U16(20, 20, 4)};
 constexpr RecordKind kMatrixWallEx = Sized("ConvertMatrixWallEx", 48, 48, kMatrixWallExFields);
-constexpr BatchListKind kMatrixWallExList = {"ConvertMatrixWallEx", &kMatrixWallEx, true, true};
+constexpr BatchListKind kMatrixWallExList = {"ConvertMatrixWallEx", &kMatrixWallEx, true, true, "ConvertMatrixWall"};
 
 }  // namespace
 
@@ -255,7 +256,8 @@ constexpr ConverterRow Batch(uint32_t command, const char *name, const BatchList
 
 constexpr ConverterRow kConverters[] = {
     // Batch step: by SDK command.
-    Batch(3017, "ConvertVideoTriggerParam"), Batch(3018, "ConvertVideoTriggerParam"),
+    Batch(3017, "ConvertVideoTriggerParam", &kVideoTriggerList),
+    Batch(3018, "ConvertVideoTriggerParam", &kVideoTriggerList),
     Batch(3216, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
     Batch(3217, "ConvertMutiStreamCompressionParam", &kMutiStreamCompressionList),
     Batch(3224, "ConvertPresetCfg", &kPresetList), Batch(3225, "ConvertPtzCruiseCfg", &kPtzCruiseList),
@@ -270,8 +272,9 @@ constexpr ConverterRow kConverters[] = {
     Batch(6105, "ConvertDefaultVideoCfg", &kDefaultVideoList),
     Batch(9001, "ConvertMatrixWall", &kMatrixWallList), Batch(9002, "ConvertMatrixWall", &kMatrixWallList),
     Batch(9003, "ConvertMatrixWallEx", &kMatrixWallExList), Batch(9004, "ConvertMatrixWallEx", &kMatrixWallExList),
-    Batch(9007, "ConvertWallSceneCfg"), Batch(9008, "ConvertWallSceneCfg"),
-    Batch(9011, "ConvertWallOutputParam"), Batch(9012, "ConvertWallOutputParam"),
+    Batch(9007, "ConvertWallSceneCfg", &kWallSceneCfgList), Batch(9008, "ConvertWallSceneCfg", &kWallSceneCfgList),
+    Batch(9011, "ConvertWallOutputParam", &kWallOutputParamList),
+    Batch(9012, "ConvertWallOutputParam", &kWallOutputParamList),
 
     // By SDK command.
     ByCmd(1114, "ConvertCfgRecord1114", &kCfgRecord1114), ByCmd(1115, "ConvertCfgRecord1114", &kCfgRecord1114),
@@ -427,6 +430,7 @@ int32_t ConvertBaseCfgParam(uint32_t interComm, uint8_t *wire, uint32_t wireLen,
 
 int32_t ConvertBatchList(const BatchListKind &list, uint32_t count, uint8_t *wire, size_t wireLen, uint8_t *api,
                          size_t apiLen, int32_t direction) {
+    if (list.convert) return list.convert(count, wire, wireLen, api, apiLen, direction);
     const RecordKind &kind = *list.kind;
     const bool get = direction == kDirGet;
     if (get && count == 0 && list.zeroCountGetNone) return 0;

@@ -36,6 +36,11 @@ struct BatchListKind {
     // A record whose size word is wrong is logged (debug level) as
     // "<sizeLog> IDCount[<item count>] size[<the word>] is wrong". Null: no line.
     const char *sizeLog = nullptr;
+    // A list whose records need more than one kind can say (a result per
+    // item, items that go on after a failure) converts with this function;
+    // `kind` then names its item for the validation. Null: the kind alone.
+    int32_t (*convert)(uint32_t count, uint8_t *wire, size_t wireLen, uint8_t *api, size_t apiLen,
+                       int32_t direction) = nullptr;
 };
 
 struct ConverterRow {

@@ -9,6 +9,7 @@
 
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertFallback.h"
+#include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertVcaCfg.h"
 
 namespace cfg {
@@ -436,6 +437,7 @@ constexpr FallbackRow kFallbacks[] = {
     {"OldDeviceCfg1100", OldDeviceCfg1100}, {"OldDeviceCfg1114", OldDeviceCfg1114},
     {"OldDeviceCfg3216", OldDeviceCfg3216},
     {"OldDeviceCfg5011", LookupVcaRuleCfgV2Fallback},
+    {"OldDeviceCfg3001", ConvertCcdFallback},
 };
 
 const char *const kStepNames[] = {
@@ -457,6 +459,24 @@ const char *const kStepNames[] = {
     "LookupBaseCfgCmd3017", "LookupBaseCfgCmd5072", "LookupBaseCfgCmd6105", "LookupBaseCfgCmd6401",
 };
 static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == (size_t)LookupStep::Count, "one name per step");
+
+// The rows of this file followed by those of the later families' files.
+template <typename RowT, size_t N>
+std::vector<RowT> Joined(const RowT (&own)[N], const RowT *(*more)(size_t *)) {
+    std::vector<RowT> out(own, own + N);
+    size_t n = 0;
+    const RowT *extra = more(&n);
+    out.insert(out.end(), extra, extra + n);
+    return out;
+}
+const std::vector<SingleRow> &AllSingleRows() {
+    static const std::vector<SingleRow> rows = Joined(kSingleRows, HostSingleRows);
+    return rows;
+}
+const std::vector<BatchRow> &AllBatchRows() {
+    static const std::vector<BatchRow> rows = Joined(kBatchRows, HostBatchRows);
+    return rows;
+}
 
 bool Claims(const SingleRow &row, uint32_t command) {
     return command != 0 && (row.sdkGet == command || row.sdkSet == command);
@@ -498,7 +518,11 @@ int32_t ApplySingle(const SingleRow &row, CFG_PARAM *p) {
     p->dwCommToDVR = isGetCommand ? row.devGet : row.devSet;
     p->struTempBuf.dwBufSize = row.wireSize;
     if (row.apiSize != kNoApiSize) p->struSdkBuf.dwBufSize = row.apiSize;
-    p->bSendChannel = row.prefix ? 1 : 0;
+    switch (row.prefixRule) {
+        case PrefixRule::Kept: break;
+        case PrefixRule::FromV30: p->bSendChannel = p->dwDevVersion >= kV30 ? 1 : 0; break;
+        default: p->bSendChannel = row.prefix ? 1 : 0; break;
+    }
     return 0;
 }
 
@@ -559,13 +583,13 @@ const char *LookupStepName(LookupStep step) {
 }
 
 const SingleRow *SingleRows(size_t *count) {
-    *count = sizeof(kSingleRows) / sizeof(kSingleRows[0]);
-    return kSingleRows;
+    *count = AllSingleRows().size();
+    return AllSingleRows().data();
 }
 
 const BatchRow *BatchRows(size_t *count) {
-    *count = sizeof(kBatchRows) / sizeof(kBatchRows[0]);
-    return kBatchRows;
+    *count = AllBatchRows().size();
+    return AllBatchRows().data();
 }
 
 FallbackFn FindFallback(const char *name) {
@@ -580,14 +604,14 @@ int32_t LookupCfgCmdChain(CFG_PARAM *p) {
     const uint32_t command = p->dwCommand;
     // The claiming step: the first in chain order that has a row for the command.
     size_t step = (size_t)LookupStep::Count;
-    for (const SingleRow &row : kSingleRows)
+    for (const SingleRow &row : AllSingleRows())
         if (Claims(row, command) && (size_t)row.step < step) step = (size_t)row.step;
-    for (const BatchRow &row : kBatchRows)
+    for (const BatchRow &row : AllBatchRows())
         if (row.sdk == command && (size_t)row.step < step) step = (size_t)row.step;
     if (step == (size_t)LookupStep::Count) return -2;
-    for (const SingleRow &row : kSingleRows)
+    for (const SingleRow &row : AllSingleRows())
         if ((size_t)row.step == step && Claims(row, command) && Holds(row.when, *p)) return ApplySingle(row, p);
-    for (const BatchRow &row : kBatchRows)
+    for (const BatchRow &row : AllBatchRows())
         if ((size_t)row.step == step && row.sdk == command) return ApplyBatch(row, p);
     return -2;
 }
@@ -606,7 +630,7 @@ bool ValidateLookupTables(std::string *why) {
         claimant[command] = step;
         return true;
     };
-    for (const SingleRow &row : kSingleRows) {
+    for (const SingleRow &row : AllSingleRows()) {
         const std::string name = std::to_string(row.sdkGet) + "/" + std::to_string(row.sdkSet);
         if ((size_t)row.step >= (size_t)LookupStep::Count) return fail(name + ": no step");
         if (!row.sdkGet && !row.sdkSet) return fail("a row without commands");
@@ -626,7 +650,7 @@ bool ValidateLookupTables(std::string *why) {
             if (list.empty() || list.back() != &row) list.push_back(&row);
         }
     }
-    for (const BatchRow &row : kBatchRows) {
+    for (const BatchRow &row : AllBatchRows()) {
         if (!claim(row.sdk, (size_t)row.step)) return fail("SDK command " + std::to_string(row.sdk) + " claimed twice");
         if (variants.count({(size_t)row.step, row.sdk})) return fail(std::to_string(row.sdk) + ": single and batch");
         // A set may carry the conditions alone.
@@ -636,7 +660,7 @@ bool ValidateLookupTables(std::string *why) {
         if (row.get && (row.recv.a < row.wire.a || (row.recv.a == row.wire.a && row.recv.b < row.wire.b)))
             return fail(std::to_string(row.sdk) + ": receive smaller than the records");
         int same = 0;
-        for (const BatchRow &other : kBatchRows) same += other.sdk == row.sdk ? 1 : 0;
+        for (const BatchRow &other : AllBatchRows()) same += other.sdk == row.sdk ? 1 : 0;
         if (same != 1) return fail(std::to_string(row.sdk) + ": two batch rows");
     }
     for (const auto &entry : variants) {

@@ -62,6 +62,11 @@ constexpr uint32_t kIdIsCommand = 0xFFFFFFFF;
 // API size column "-": a set leaves the caller's length.
 constexpr uint32_t kNoApiSize = 0xFFFFFFFF;
 
+// How a row sets the channel-prefix flag: from `prefix` (Off, On), left as
+// the request record holds it (Kept), or on from version 3.0 build
+// 2008-02-28 (FromV30).
+enum class PrefixRule : uint8_t { Off, On, Kept, FromV30 };
+
 // One row of a single-record step. A pair row claims the get command (sdkGet,
 // device command devGet) and the set command (sdkSet, devSet); 0 means none.
 struct SingleRow {
@@ -78,6 +83,7 @@ struct SingleRow {
     Cond toFallback;      // the request goes to `fallback` when this holds
     const char *fallback;
     uint32_t exactSize;   // 0, or the exact caller length (get: output buffer; set: record length)
+    PrefixRule prefixRule = PrefixRule::Off;  // Off and On: `prefix` says it
 };
 
 // a * n + b.
@@ -101,8 +107,12 @@ struct BatchRow {
     uint32_t allApi, allWire, allSend, allRecv, allStatus;
 };
 
+// Every row of every step (those of the later families included).
 const SingleRow *SingleRows(size_t *count);
 const BatchRow *BatchRows(size_t *count);
+// The rows of the matrix, snap-camera and alarm-host steps.
+const SingleRow *HostSingleRows(size_t *count);
+const BatchRow *HostBatchRows(size_t *count);
 
 // Old-device fallbacks: answer the request completely (1), or fail (-1 with
 // the last error). A name without a function is not built yet: such a

@@ -330,8 +330,10 @@ int32_t ApplyElement(const Field &f, uint8_t *d, uint8_t *a, const uint8_t *devR
             for (uint32_t i = 0; i < u.memberCount; ++i)
                 if (u.members[i].value == selector)
                     return ConvertKindBody(*u.members[i].kind, d, a, direction, context);
+            if (u.otherwise) return ConvertKindBody(*u.otherwise, d, a, direction, context);
             // No member: the union stays as it is.
             if (u.unknownLog) SDK_ERROR("%s", u.unknownLog);
+            if (u.unknownError && context.softError == 0) context.softError = u.unknownError;
             return 0;
         }
         case Op::Hook: return static_cast<const HookDesc *>(f.ref)->fn(d, a, direction, context);
@@ -471,8 +473,9 @@ bool ValidateKind(const RecordKind &kind, std::string *why, int depth) {
                 (uint64_t)u.appSelector + u.selectorWidth > kind.appSize)
                 return Fail(why, kind, i, "selector outside the record");
             if (u.memberCount && !u.members) return Fail(why, kind, i, "no members");
-            for (uint32_t m = 0; m < u.memberCount; ++m) {
-                const RecordKind *k = u.members[m].kind;
+            for (uint32_t m = 0; m <= u.memberCount; ++m) {
+                const RecordKind *k = m < u.memberCount ? u.members[m].kind : u.otherwise;
+                if (m == u.memberCount && !k) break;
                 if (!k || k->devSize > u.devSize || k->appSize > u.appSize)
                     return Fail(why, kind, i, "member larger than the union");
                 if (!ValidateKind(*k, why, depth + 1)) return false;

@@ -151,6 +151,11 @@ struct UnionDesc {
     // Logged (error level) when the selector names no member; the union is
     // then left as it is. Null: no line.
     const char *unknownLog = nullptr;
+    // The member of every selector that `members` does not name (null: none).
+    const RecordKind *otherwise = nullptr;
+    // Non-zero: a selector without a member is recorded as the context's
+    // soft error (the first one wins) while the conversion goes on.
+    int32_t unknownError = 0;
 };
 
 // What a hook or a converter may need besides the two records.
