@@ -10,47 +10,54 @@ namespace {
 
 constexpr size_t kSlack = 4;
 
-// Copies a w x h plane into a (w + 2) x (h + 2) buffer, repeating the edge
-// texels; when `same` is given, rows equal to what the buffer holds are left
-// as they are and *same is cleared at the first row that differs.
-void CopyPadded(const uint8_t *src, uint32_t w, uint32_t h, uint8_t *dst, uint32_t firstRow, uint32_t lastRow,
-                std::atomic<bool> *same) {
-    const size_t stride = size_t(w) + 2;
-    for (uint32_t r = firstRow; r < lastRow; ++r) {
-        const uint32_t sr = r == 0 ? 0 : r > h ? h - 1 : r - 1;
-        const uint8_t *in = src + size_t(sr) * w;
-        uint8_t *out = dst + size_t(r) * stride;
-        if (same && std::memcmp(out + 1, in, w) == 0) continue;  // the edges follow the row
-        if (same) same->store(false, std::memory_order_relaxed);
-        out[0] = in[0];
-        std::memcpy(out + 1, in, w);
-        out[w + 1] = in[w - 1];
-    }
-}
-
-// Interleaves rows of a U and a V plane (w x h each) into a padded buffer of
-// (w + 2) x (h + 2) U, V pairs, repeating the edge texels.
-void InterleavePadded(const uint8_t *u, const uint8_t *v, uint32_t w, uint32_t h, uint8_t *dst, uint32_t firstRow,
-                      uint32_t lastRow, std::atomic<bool> *same) {
-    const size_t stride = (size_t(w) + 2) * 2;
-    for (uint32_t r = firstRow; r < lastRow; ++r) {
-        const uint32_t sr = r == 0 ? 0 : r > h ? h - 1 : r - 1;
-        const uint8_t *inU = u + size_t(sr) * w, *inV = v + size_t(sr) * w;
-        uint8_t *out = dst + size_t(r) * stride;
-        if (same) {
-            bool equal = true;
-            for (uint32_t x = 0; x < w && equal; ++x) equal = out[2 + 2 * x] == inU[x] && out[3 + 2 * x] == inV[x];
-            if (equal) continue;
-            same->store(false, std::memory_order_relaxed);
+// Fills tile rows [firstTileRow, lastTileRow) of a tiled padded plane from
+// kChannels source planes of w x h texels (one: luma; two: U and V, stored
+// as pairs), repeating the edge texels. While *same is set, each tile is
+// compared with what the buffer holds and *same is cleared at the first tile
+// that differs.
+template <uint32_t kChannels, uint32_t kTexels, uint32_t kRows>
+void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32_t w, uint32_t h, uint8_t *dst,
+               uint32_t firstTileRow, uint32_t lastTileRow, std::atomic<bool> *same) {
+    constexpr uint32_t kRowBytes = kTexels * kChannels, kTileBytes = kRowBytes * kRows;
+    alignas(64) uint8_t tile[kTileBytes];
+    for (uint32_t m = firstTileRow; m < lastTileRow; ++m) {
+        const uint8_t *rows[kRows][kChannels];
+        for (uint32_t r = 0; r < kRows; ++r) {
+            const uint32_t y = m * (kRows - 1) + r;  // padded row
+            const uint32_t sy = y == 0 ? 0 : y > h ? h - 1 : y - 1;
+            for (uint32_t c = 0; c < kChannels; ++c) rows[r][c] = src[c] + size_t(sy) * w;
         }
-        out[0] = inU[0];
-        out[1] = inV[0];
-        for (uint32_t x = 0; x < w; ++x) {
-            out[2 + 2 * x] = inU[x];
-            out[3 + 2 * x] = inV[x];
+        uint8_t *out = dst + size_t(m) * t.TileRowBytes();
+        for (uint32_t k = 0; k < t.tilesAcross; ++k, out += kTileBytes) {
+            const bool compare = same && same->load(std::memory_order_relaxed);
+            uint8_t *to = compare ? tile : out;
+            const uint32_t x0 = k * (kTexels - 1);  // padded column of the tile's first texel
+            if (x0 >= 1 && x0 + kTexels - 1 <= w) {
+                for (uint32_t r = 0; r < kRows; ++r) {
+                    uint8_t *row = to + r * kRowBytes;
+                    if constexpr (kChannels == 1) {
+                        std::memcpy(row, rows[r][0] + x0 - 1, kTexels);
+                    } else {
+                        for (uint32_t i = 0; i < kTexels; ++i) {
+                            row[2 * i] = rows[r][0][x0 - 1 + i];
+                            row[2 * i + 1] = rows[r][1][x0 - 1 + i];
+                        }
+                    }
+                }
+            } else {
+                for (uint32_t r = 0; r < kRows; ++r) {
+                    for (uint32_t i = 0; i < kTexels; ++i) {
+                        const uint32_t x = x0 + i;
+                        const uint32_t sx = x == 0 ? 0 : x > w ? w - 1 : x - 1;
+                        for (uint32_t c = 0; c < kChannels; ++c) to[r * kRowBytes + i * kChannels + c] = rows[r][c][sx];
+                    }
+                }
+            }
+            if (compare && std::memcmp(out, tile, kTileBytes) != 0) {
+                same->store(false, std::memory_order_relaxed);
+                std::memcpy(out, tile, kTileBytes);
+            }
         }
-        out[2 * w + 2] = inU[w - 1];
-        out[2 * w + 3] = inV[w - 1];
     }
 }
 
@@ -70,29 +77,33 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     const bool compare = width == width_ && height == height_;
     std::atomic<bool> same{compare};
     // A few bytes after each plane: the sampler reads four bytes where it needs two.
-    if (!luma_.Resize((size_t(width) + 2) * (size_t(height) + 2) + kSlack) ||
-        !chroma_.Resize((size_t(cw) + 2) * (size_t(ch) + 2) * 2 + kSlack)) {
+    const PlaneTiling lumaTiles = LumaTiling(width, height), chromaTiles = ChromaTiling(width, height);
+    if (!luma_.Resize(lumaTiles.Bytes() + kSlack) || !chroma_.Resize(chromaTiles.Bytes() + kSlack)) {
         Clear();
         return false;
     }
     width_ = width;
     height_ = height;
-    const uint8_t *y = data + PlaneOffsetBytes(format.planes[0].offset, width, height);
-    const uint8_t *u = data + PlaneOffsetBytes(format.planes[1].offset, width, height);
-    const uint8_t *v = data + PlaneOffsetBytes(format.planes[2].offset, width, height);
-    // Rows in pieces across the workers: luma pieces first, then chroma pieces.
-    constexpr uint32_t kRows = 256;
-    const uint32_t lumaRows = height + 2, lumaPieces = (lumaRows + kRows - 1) / kRows;
-    const uint32_t chromaRows = ch + 2, chromaPieces = (chromaRows + kRows - 1) / kRows;
+    const uint8_t *y[1] = {data + PlaneOffsetBytes(format.planes[0].offset, width, height)};
+    const uint8_t *uv[2] = {data + PlaneOffsetBytes(format.planes[1].offset, width, height),
+                            data + PlaneOffsetBytes(format.planes[2].offset, width, height)};
+    // Tile rows in pieces across the workers: luma pieces first, then chroma pieces.
+    constexpr uint32_t kTileRows = 32;
+    const uint32_t lumaPieces = (lumaTiles.tilesDown + kTileRows - 1) / kTileRows;
+    const uint32_t chromaPieces = (chromaTiles.tilesDown + kTileRows - 1) / kTileRows;
     RunPieces(lumaPieces + chromaPieces, [&](size_t piece) {
+        std::atomic<bool> *compareWith = compare ? &same : nullptr;
         if (piece < lumaPieces) {
-            const uint32_t first = uint32_t(piece) * kRows;
-            CopyPadded(y, width, height, luma_.Data(), first, first + kRows < lumaRows ? first + kRows : lumaRows,
-                       compare ? &same : nullptr);
+            const uint32_t first = uint32_t(piece) * kTileRows;
+            const uint32_t last = first + kTileRows < lumaTiles.tilesDown ? first + kTileRows : lumaTiles.tilesDown;
+            CopyTiled<1, kLumaTileTexels, kLumaTileRows>(lumaTiles, y, width, height, luma_.Data(), first, last,
+                                                         compareWith);
         } else {
-            const uint32_t first = uint32_t(piece - lumaPieces) * kRows;
-            InterleavePadded(u, v, cw, ch, chroma_.Data(), first,
-                             first + kRows < chromaRows ? first + kRows : chromaRows, compare ? &same : nullptr);
+            const uint32_t first = uint32_t(piece - lumaPieces) * kTileRows;
+            const uint32_t last =
+                first + kTileRows < chromaTiles.tilesDown ? first + kTileRows : chromaTiles.tilesDown;
+            CopyTiled<2, kChromaTileTexels, kChromaTileRows>(chromaTiles, uv, cw, ch, chroma_.Data(), first, last,
+                                                             compareWith);
         }
     });
     changed_ = !same.load();

@@ -1,11 +1,13 @@
 // A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y plane and
 // the U and V planes interleaved (U, V byte pairs, one load reads both), each
 // with one repeated texel around its edge so that a 2 x 2 blend at any table
-// position stays inside the plane (the sampler's clamp to edge).
+// position stays inside the plane (the sampler's clamp to edge), and each laid
+// out in tiles (PlaneTiles.h).
 #pragma once
 
 #include "FrameFormat.h"
 #include "LargeBuffer.h"
+#include "PlaneTiles.h"
 
 #include <cstdint>
 
@@ -24,12 +26,11 @@ public:
     bool Empty() const { return width_ == 0; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
-    // Padded planes: luma texel (x, y) is byte (y + 1) * LumaStride() + x + 1;
-    // the U of chroma texel (x, y) is byte 2 * ((y + 1) * ChromaStride() + x + 1), its V the next.
+    // Padded tiled planes: a 2 x 2 block of luma starting at texel (x, y) is at
+    // LumaTiling(Width(), Height()).Offset(x + 1, y + 1); chroma likewise with
+    // ChromaTiling (the U of each pair first, its V the next byte).
     const uint8_t *Luma() const { return luma_.Data(); }
     const uint8_t *Chroma() const { return chroma_.Data(); }
-    uint32_t LumaStride() const { return width_ + 2; }
-    uint32_t ChromaStride() const { return width_ / 2 + 2; }
 
 private:
     uint32_t width_ = 0, height_ = 0;

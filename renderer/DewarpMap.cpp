@@ -1,5 +1,6 @@
 #include "DewarpMap.h"
 
+#include "PlaneTiles.h"
 #include "RowWorkers.h"
 
 #include <cmath>
@@ -134,15 +135,15 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     const uint32_t fw = g.frameWidth, fh = g.frameHeight, cw = fw / 2, ch = fh / 2;
     const uint32_t vw = g.viewWidth, vh = g.viewHeight;
     table->geometry = g;
-    table->lumaStride = fw + 2;
-    table->chromaStride = (cw + 2) * 2;
+    const PlaneTiling lumaTiles = LumaTiling(fw, fh), chromaTiles = ChromaTiling(fw, fh);
+    table->lumaStride = lumaTiles.RowBytes();
+    table->chromaStride = chromaTiles.RowBytes();
     const size_t n = size_t(vw) * vh;
     if (!table->luma.Resize(n) || !table->chroma.Resize(n) || !table->weights.Resize(n)) return nullptr;
     const float *tc = g.texCoords;
     const float du[2] = {tc[2] - tc[0], tc[4] - tc[0]};  // along a row, down a column
     const float dv[2] = {tc[3] - tc[1], tc[5] - tc[1]};
     uint32_t *lumaOut = table->luma.data(), *chromaOut = table->chroma.data(), *weightOut = table->weights.data();
-    const uint32_t lumaStride = table->lumaStride, chromaStride = table->chromaStride;
     constexpr uint32_t kRowsPerPiece = 16;
     RunPieces((vh + kRowsPerPiece - 1) / kRowsPerPiece, [&](size_t piece) {
         const uint32_t first = uint32_t(piece) * kRowsPerPiece;
@@ -167,8 +168,8 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
                 Texel(y, fh, &ly, &wly);
                 Texel(x, cw, &cx, &wcx);
                 Texel(y, ch, &cy, &wcy);
-                lumaOut[row + i] = ly * lumaStride + lx;
-                chromaOut[row + i] = cy * chromaStride + cx * 2;
+                lumaOut[row + i] = uint32_t(lumaTiles.Offset(lx, ly));
+                chromaOut[row + i] = uint32_t(chromaTiles.Offset(cx, cy));
                 weightOut[row + i] = PackWeights(wlx, wly, wcx, wcy);
             }
         }

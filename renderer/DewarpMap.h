@@ -34,8 +34,8 @@ bool TableProgram(ProgramId program);
 // single-precision order of operations as the program texts.
 bool ProgramSamplePoint(const ViewGeometry &g, float u, float v, float *x, float *y);
 
-// Per view pixel: the top-left texel of the 2 x 2 block it blends in the
-// padded luma and chroma planes (CpuFrame.h), and the blend weights in 1/256,
+// Per view pixel: the byte offset of the 2 x 2 block it blends in the tiled
+// padded luma and chroma planes (CpuFrame.h, PlaneTiles.h), and the blend weights in 1/256,
 // kept as three arrays so that several pixels load at once.
 constexpr uint32_t kBlack = 0xFFFFFFFFu;  // luma offset of a pixel that shows black
 
@@ -45,8 +45,8 @@ inline uint32_t PackWeights(uint32_t lumaX, uint32_t lumaY, uint32_t chromaX, ui
 
 struct RemapTable {
     ViewGeometry geometry;
-    uint32_t lumaStride = 0;    // bytes per padded luma row
-    uint32_t chromaStride = 0;  // bytes per padded chroma row (U, V pairs)
+    uint32_t lumaStride = 0;    // bytes from a luma texel to the one below it in its tile
+    uint32_t chromaStride = 0;  // the same for U, V pairs
     // viewWidth * viewHeight each, rows top first.
     LargeArray<uint32_t> luma;     // offset in the padded luma plane, or kBlack
     LargeArray<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
