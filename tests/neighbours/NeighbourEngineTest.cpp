@@ -171,9 +171,6 @@ TEST(Neighbours, TransferEnginesHaveNoSessions) {
     static const char file[] = "/tmp/none.bin";
     static const char block[32] = {};
     const std::vector<TransferCase> cases = {
-        {"audio", [] { return GetAudioUploadDownloadEngine()->Init(); },
-         [](int32_t h) { int32_t v; return GetAudioUploadDownloadEngine()->GetProgress(h, &v); },
-         [](int32_t *h) { return GetAudioUploadDownloadEngine()->StartUploadAudio(0, 1, 2, file, h); }},
         {"picture", [] { return GetPicUploadEngine()->Init(); },
          [](int32_t h) { return GetPicUploadEngine()->StopPicPreview(h); },
          [](int32_t *h) { return GetPicUploadEngine()->StartPicPreview(0, block, nullptr, nullptr, h); }},

@@ -52,26 +52,6 @@ int32_t CTransferEngineBase::RefuseStart(int32_t *handle) {
     return Fail(NET_VIG_ALLOC_RESOURCE_ERROR);
 }
 
-// ---- audio upload and download ----------------------------------------------------
-int32_t CAudioUploadDownloadEngine::StartUploadAudio(int32_t, uint32_t, uint32_t, const char *fileName,
-                                                     int32_t *handle) {
-    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CAudioUploadDownloadEngine::StartUploadFile(int32_t, const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CAudioUploadDownloadEngine::StartDownloadAudio(int32_t, uint32_t, const char *fileName, int32_t *handle) {
-    return fileName ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CAudioUploadDownloadEngine::StartDownloadFile(int32_t, const void *record, int32_t *handle) {
-    return record ? RefuseStart(handle) : RefuseArgument(handle);
-}
-int32_t CAudioUploadDownloadEngine::StopSession(int32_t handle) { return RefuseHandle(handle); }
-int32_t CAudioUploadDownloadEngine::GetProgress(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-int32_t CAudioUploadDownloadEngine::GetState(int32_t handle, int32_t *) { return RefuseHandle(handle); }
-CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine() { return Instance<CAudioUploadDownloadEngine>(); }
-
-
 // ---- picture upload and preview ------------------------------------------------------------
 int32_t CPicUploadEngine::StartUpload(int32_t, const char *fileName, const void *header, int32_t *handle) {
     return fileName && header ? RefuseStart(handle) : RefuseArgument(handle);

@@ -25,6 +25,8 @@
 // And the long configuration (its state requests).
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/transfer/NetworkFlowEngine.h"
+// And the audio upload and download.
+#include "module/transfer/AudioUpDownEngine.h"
 
 // Use count and the checks shared by the engines below (512 sessions each).
 class CTransferEngineBase {
@@ -45,21 +47,6 @@ private:
     volatile int32_t m_useCount = 0;
     const char *m_name;
 };
-
-// Module 23.
-class CAudioUploadDownloadEngine : public CTransferEngineBase {
-public:
-    CAudioUploadDownloadEngine() : CTransferEngineBase("CAudioUploadDownloadEngine") {}
-    int32_t StartUploadAudio(int32_t userId, uint32_t value1, uint32_t value2, const char *fileName, int32_t *handle);
-    int32_t StartUploadFile(int32_t userId, const void *uploadRecord, int32_t *handle);
-    int32_t StartDownloadAudio(int32_t userId, uint32_t value, const char *fileName, int32_t *handle);
-    int32_t StartDownloadFile(int32_t userId, const void *downloadRecord, int32_t *handle);
-    int32_t StopSession(int32_t handle);
-    int32_t GetProgress(int32_t handle, int32_t *value);
-    int32_t GetState(int32_t handle, int32_t *value);
-};
-CAudioUploadDownloadEngine *GetAudioUploadDownloadEngine();
-
 
 // Module 21.
 class CPicUploadEngine : public CTransferEngineBase {
