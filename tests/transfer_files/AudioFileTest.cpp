@@ -257,6 +257,9 @@ TEST_F(AudioFileTest, UploadThenDownloadReturnsTheSameBytes) {
         {"memory block", Pattern(2048, 6), 10,
          [](LONG u, const std::string &p, const Bytes &c, uint32_t i) { return UploadRecord(u, p, c, i, 2); }, 0,
          {1028, 1028}},
+        {"memory block shorter than a head", Pattern(10, 7), 11,
+         [](LONG u, const std::string &p, const Bytes &c, uint32_t i) { return UploadRecord(u, p, c, i, 2); }, 0,
+         {14}},
     };
     const LONG u = StartStore(devsim::AudioStoreConfig());
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -342,6 +345,38 @@ TEST_F(AudioFileTest, DownloadReplacesAnExistingFile) {
     EXPECT_TRUE(NET_VIG_StopAudioOperate(h));
     EXPECT_EQ(ReadFile(target), audio);
     EXPECT_EQ(Names(), std::vector<std::string>{"old.wav"});
+}
+
+// An empty audio: announced as 0 bytes, finished at once, progress 0, an empty file.
+TEST_F(AudioFileTest, EmptyDownloadFinishesWithProgress0) {
+    const LONG u = StartStore(devsim::AudioStoreConfig());
+    m_store->Store(12, Bytes());
+    const std::string target = PathOf("empty.wav");
+    const LONG h = NET_VIG_StartDownloadAudio(u, 12, target.c_str());
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_EQ(FinalState(h), 1);
+    EXPECT_EQ(NET_VIG_GetDownloadFileProgress(h), 0);
+    EXPECT_TRUE(NET_VIG_StopAudioOperate(h));
+    EXPECT_EQ(Names(), std::vector<std::string>{"empty.wav"});
+    EXPECT_TRUE(ReadFile(target).empty());
+}
+
+// A start reply without the 32 bytes that carry the length refuses the
+// download (error 11): no session, no file.
+TEST_F(AudioFileTest, ShortStartReplyRefusesTheDownload) {
+    for (uint32_t bytes : {0u, 28u}) {
+        SCOPED_TRACE(bytes);
+        devsim::AudioStoreConfig config;
+        config.replyBytes = bytes;
+        const LONG u = StartStore(config);
+        m_store->Store(1, Pattern(100, 1));
+        EXPECT_EQ(NET_VIG_StartDownloadAudio(u, 1, PathOf("short.wav").c_str()), -1);
+        EXPECT_EQ(NET_VIG_GetLastError(), 11u);
+        EXPECT_EQ(CAudioUploadDownloadEngine::GetSessionCount(), 0);
+        EXPECT_TRUE(Names().empty());
+        EXPECT_TRUE(NET_VIG_Logout_V30(u));
+        m_sim->Stop();
+    }
 }
 
 // ---- progress and state while it runs -----------------------------------------------------

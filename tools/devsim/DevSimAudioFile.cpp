@@ -192,8 +192,8 @@ void AudioStoreDevice::Download(const Request &request, Connection &c, const Aud
     transfer.announced = config.announce >= 0 ? (uint32_t)config.announce : (uint32_t)stored.size();
     Reply reply;
     reply.status = config.startStatus;
-    reply.content.assign(32, 0);
-    PutBE32(reply.content.data() + 28, transfer.announced);
+    reply.content.assign(config.replyBytes, 0);
+    if (config.replyBytes >= 32) PutBE32(reply.content.data() + 28, transfer.announced);
     if (!c.SendReply(reply) || config.startStatus != 1) {
         Finish(std::move(transfer));
         return;

@@ -51,6 +51,7 @@ struct AudioStoreConfig {
     // Download.
     uint32_t chunk = 1000;        // data bytes per status-20 packet
     int64_t announce = -1;        // the announced length; -1: the stored length
+    uint32_t replyBytes = 32;     // content bytes of the start's reply (the length word only from 32 on)
     uint32_t extraBytes = 0;      // bytes sent after the stored ones (beyond the announcement)
     // Both directions.
     AudioStop stop = AudioStop::None;
