@@ -2102,6 +2102,49 @@ NET_VIG_API LONG NET_VIG_UploadFile(LONG lUserID, DWORD dwUploadType, void *lpIn
                                     char *sFileName);
 NET_VIG_API LONG NET_VIG_GetUploadState(LONG lUploadHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_UploadClose(LONG lUploadHandle);
+/* Audio files stored on a device under an audio index: upload from a local
+ * file or from memory, download to a local file or to a data callback. A
+ * download to a file is written under a temporary name beside it and takes the
+ * file's name only when the device reports the end and every announced byte
+ * arrived; until then (and after a failure) the file is left as it was.
+ * Progress is the percent of the announced bytes moved so far. State: -1 not
+ * started, 1 finished, 2 running, 3 failed (refusal, time-out, lost link, a
+ * read or write that failed, more or fewer bytes than announced). A memory
+ * upload reads the caller's block until the session ends. */
+typedef void (CALLBACK *AudioDownloadDataCallBack)(LONG lUserID, LONG lReserved, char *pData, DWORD dwDataLength,
+                                                   void *pUser);
+typedef struct {
+    DWORD dwSize;          /* not read */
+    BYTE bySource;         /* 1 file, 2 memory */
+    BYTE byFileType;       /* 1 audio, the only kind */
+    BYTE byAudioIndex;
+    BYTE byAudioType;
+    char szFilePath[260];  /* source 1 */
+    void *pData;           /* source 2: the bytes and their count */
+    DWORD dwDataLength;
+} AudioUploadFileParam;
+typedef struct {
+    DWORD dwSize;          /* not read */
+    BYTE byDestination;    /* 1 file, 2 callback */
+    BYTE byRes1;
+    BYTE byAudioIndex;
+    BYTE byRes2;
+    char szFilePath[260];  /* destination 1 */
+    AudioDownloadDataCallBack fnDataCallBack;  /* destination 2: each piece of data, with the user id */
+    void *pUser;
+} AudioDownloadFileParam;
+NET_VIG_API LONG NET_VIG_StartUploadAudio(LONG lUserID, DWORD dwAudioIndex, DWORD dwAudioType, const char *sFileName);
+NET_VIG_API LONG NET_VIG_StartDownloadAudio(LONG lUserID, DWORD dwAudioIndex, const char *sFileName);
+NET_VIG_API LONG NET_VIG_GetAudioProgress(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_StopAudioOperate(LONG lHandle);
+NET_VIG_API LONG NET_VIG_StartUploadFile(LONG lUserID, AudioUploadFileParam *pParam);
+NET_VIG_API LONG NET_VIG_GetUploadFileProgress(LONG lHandle);
+NET_VIG_API LONG NET_VIG_GetUploadFileState(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_StopUploadFile(LONG lHandle);
+NET_VIG_API LONG NET_VIG_StartDownloadFile(LONG lUserID, AudioDownloadFileParam *pParam);
+NET_VIG_API LONG NET_VIG_GetDownloadFileProgress(LONG lHandle);
+NET_VIG_API LONG NET_VIG_GetDownloadFileState(LONG lHandle);
+NET_VIG_API BOOL NET_VIG_StopDownloadFile(LONG lHandle);
 
 #ifdef __cplusplus
 }

@@ -131,44 +131,6 @@ TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
     EXPECT_TRUE(cleared);
 }
 
-// Every transfer engine without sessions of its own (the upgrade, format,
-// backup, network-flow, face-search, picture, passive-decode and upload engines have their own
-// tests): a handle operation and a start, idle and initialised.
-struct TransferCase {
-    const char *engine;
-    std::function<int32_t()> init;
-    std::function<int32_t(int32_t)> onHandle;
-    std::function<int32_t(int32_t *)> start;
-};
-
-TEST(Neighbours, TransferEnginesHaveNoSessions) {
-    static const char file[] = "/tmp/none.bin";
-    const std::vector<TransferCase> cases = {
-        {"audio", [] { return GetAudioUploadDownloadEngine()->Init(); },
-         [](int32_t h) { int32_t v; return GetAudioUploadDownloadEngine()->GetProgress(h, &v); },
-         [](int32_t *h) { return GetAudioUploadDownloadEngine()->StartUploadAudio(0, 1, 2, file, h); }},
-    };
-    for (const TransferCase &c : cases) {
-        SCOPED_TRACE(c.engine);
-        bool cleared = false;
-        Expect({
-            {"handle idle", [&c] { return c.onHandle(3); }, -1, 12},
-            {"start idle", Start(c.start, &cleared), -1, 12},
-        });
-        EXPECT_TRUE(cleared);
-        ASSERT_EQ(c.init(), 0);
-        cleared = false;
-        Expect({
-            {"handle -1", [&c] { return c.onHandle(-1); }, -1, 17},
-            {"handle 512", [&c] { return c.onHandle(512); }, -1, 17},
-            {"handle 511", [&c] { return c.onHandle(511); }, -1, 12},
-            {"start", Start(c.start, &cleared), -1, 41},
-            {"start without handle", [&c] { return c.start(nullptr); }, -1, 17},
-        });
-        EXPECT_TRUE(cleared);
-    }
-}
-
 TEST(Neighbours, TransferStartsCheckTheirKindsAndData) {
     int32_t handle = 0;
     char data[4] = {};

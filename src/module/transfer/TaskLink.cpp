@@ -85,9 +85,12 @@ int32_t CTaskLink::Start(const TaskLinkStart &start, CommandDataCallBack callBac
         COMMAND_RECV_BUF recv;
         memset(&recv, 0, sizeof(recv));
         uint8_t reply[64];
-        recv.pBuf = reply;
-        recv.len = sizeof(reply);
-        if (SendCommandWithRecv(index, start.command, &send, &recv) == 0) break;
+        recv.pBuf = start.reply ? start.reply : reply;
+        recv.len = start.reply ? start.replyCapacity : (uint32_t)sizeof(reply);
+        if (SendCommandWithRecv(index, start.command, &send, &recv) == 0) {
+            if (start.replyLength) *start.replyLength = recv.nActualRecvBytes;
+            break;
+        }
         // The device's answer is the start's error; the destroy must not replace it.
         SdkErrorCode error = NET_VIG_NETWORK_RECV_ERROR;
         GetGlobalCtrl()->GetLastError(&error);

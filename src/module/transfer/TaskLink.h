@@ -46,6 +46,9 @@ struct TaskLinkStart {
     uint32_t connectTimeOutMs = 0;  // 0: the library's connect time
     uint32_t startRecvTimeOutMs = 0;  // set on the link before the start command when not 0
     bool sendStart = true;          // false: the link only opens (device-initiated links never send)
+    void *reply = nullptr;          // receives the start reply's content when given
+    uint32_t replyCapacity = 0;
+    uint32_t *replyLength = nullptr;  // out: the content length (16, the header length, for a reply without content)
     bool resumeDeliveries = true;   // false: received packets wait until the caller resumes the link
 };
 
