@@ -331,7 +331,12 @@ void CLongCfgSession::SendWord(uint32_t word, int32_t timeOutMs) {
 
 int32_t CLongCfgSession::GetNext(void *buffer, uint32_t size, int32_t *status) {
     bool read = false;
-    if (m_finish.TimedWait(kNextWaitMs) == 0) {
+    // A record already queued is handed out at once: the waits below would
+    // end with the same record.
+    if (m_records.TimedWait(0) == 0 && m_ring.Read(buffer, size)) {
+        read = true;
+        *status = LONGCFG_NEXT_RECORD;
+    } else if (m_finish.TimedWait(kNextWaitMs) == 0) {
         // Complete: what is left in the ring, then the end for every later call too.
         read = m_ring.Read(buffer, size);
         *status = read ? LONGCFG_NEXT_RECORD : (m_linkAlive.load() ? LONGCFG_NEXT_FINISHED : LONGCFG_NEXT_FAILED);
