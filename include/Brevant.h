@@ -1851,6 +1851,12 @@ NET_VIG_API LONG NET_VIG_AlarmHostSerialStart(LONG lUserID, LONG lSerialPort,
                                               NET_VIG_AlarmHostSerialDataCallBack fnCallBack, void *pUser);
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialSend(LONG lHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialStop(LONG lHandle);
+/* One write to a serial port without a channel session: at most 1016 bytes,
+ * sent in one command after the port type (1 RS-232, 2 RS-485) and the
+ * serial channel. NET_VIG_SendTo232Port writes to RS-232 channel 0. */
+NET_VIG_API BOOL NET_VIG_SendTo232Port(LONG lUserID, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_SendToSerialPort(LONG lUserID, DWORD dwSerialPort, DWORD dwSerialIndex, char *pSendBuf,
+                                          DWORD dwBufSize);
 
 /* E-mail sending test: the device sends a test mail; the state follows the
  * device's status (0 before the first, 100 sent, 500 failed, 400 the link was
