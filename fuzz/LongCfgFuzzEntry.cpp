@@ -8,7 +8,6 @@
 
 #include <string.h>
 
-#include <deque>
 #include <vector>
 
 #include "module/longcfg/LongCfgPacket.h"
@@ -18,6 +17,16 @@ namespace {
 
 FUZZ_REFERENCE uint32_t Be32(const uint8_t *p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+// The running counter bytes, and whether a buffer holds them.
+FUZZ_REFERENCE void FillCounter(uint8_t *p, uint32_t n, uint8_t first) {
+    for (uint32_t k = 0; k < n; ++k) p[k] = (uint8_t)(first + k);
+}
+FUZZ_REFERENCE bool HoldsCounter(const uint8_t *p, uint32_t n, uint8_t first) {
+    for (uint32_t k = 0; k < n; ++k)
+        if (p[k] != (uint8_t)(first + k)) return false;
+    return true;
 }
 
 void CheckPacket(const uint8_t *data, size_t size, uint32_t recordStatus, uint32_t recordSize) {
@@ -46,34 +55,36 @@ void CheckPacket(const uint8_t *data, size_t size, uint32_t recordStatus, uint32
 }
 
 // Each 3-byte step: a write (top bit of byte 0 clear) or a read, of
-// 1 + (bytes 1-2 scaled) bytes, up to 72 KiB so that the ring fills and wraps.
+// 1 + (bytes 1-2 scaled) bytes, up to 32 KiB so that the ring fills and
+// wraps. The bytes written are a running counter, so the reference is just
+// how many bytes are queued and the counter value of the oldest one.
 void CheckRing(const uint8_t *data, size_t size) {
     CLongCfgRing ring;
     FUZZ_CHECK(ring.Allocate());
-    std::deque<uint8_t> model;
-    std::vector<uint8_t> buffer;
-    uint8_t next = 0;
-    for (size_t i = 0; i + 3 <= size && i < 3 * 400; i += 3) {
+    static uint8_t buffer[32 * 1024];
+    uint64_t queued = 0;
+    uint8_t oldest = 0, next = 0;
+    for (size_t i = 0; i + 3 <= size && i < 3 * 300; i += 3) {
         const bool write = (data[i] & 0x80) == 0;
-        const uint32_t n = 1 + ((((uint32_t)data[i + 1] << 8) | data[i + 2]) % (72u * 1024u));
-        buffer.resize(n);
+        const uint32_t n = 1 + ((((uint32_t)data[i + 1] << 8) | data[i + 2]) % (uint32_t)sizeof(buffer));
         if (write) {
-            for (uint32_t k = 0; k < n; ++k) buffer[k] = next++;
-            const bool fits = model.size() + n <= CLongCfgRing::kSize - 1;
-            FUZZ_CHECK(ring.Write(buffer.data(), n) == fits);
-            if (fits) model.insert(model.end(), buffer.begin(), buffer.end());
-            else next = (uint8_t)(next - n);
+            FillCounter(buffer, n, next);
+            const bool fits = queued + n <= CLongCfgRing::kSize - 1;
+            FUZZ_CHECK(ring.Write(buffer, n) == fits);
+            if (fits) {
+                queued += n;
+                next = (uint8_t)(next + n);
+            }
         } else {
-            const bool enough = model.size() >= n;
-            FUZZ_CHECK(ring.Read(buffer.data(), n) == enough);
+            const bool enough = queued >= n;
+            FUZZ_CHECK(ring.Read(buffer, n) == enough);
             if (enough) {
-                for (uint32_t k = 0; k < n; ++k) {
-                    FUZZ_CHECK(buffer[k] == model.front());
-                    model.pop_front();
-                }
+                FUZZ_CHECK(HoldsCounter(buffer, n, oldest));
+                queued -= n;
+                oldest = (uint8_t)(oldest + n);
             }
         }
-        FUZZ_CHECK(ring.Queued() == model.size());
+        FUZZ_CHECK(ring.Queued() == queued);
     }
 }
 

@@ -509,6 +509,23 @@ TEST_F(LongCfgListTest, VehicleGpsThroughStartRemoteConfigAndItsFailures) {
     }
 }
 
+TEST_F(LongCfgListTest, VehicleGpsWithoutACallbackDeliversNothing) {
+    LongCfgConfig config;
+    config.packets = {LongCfgRecordPacket(20, {DeviceGps(1)}), LongCfgRecordPacket(70, {}, false)};
+    const LONG u = StartListDevice(config);
+    const uint32_t when[6] = {2026, 2, 28, 12, 0, 0};
+    Bytes condition = GpsCondition(1, when, nullptr);
+    const LONG h = NET_VIG_StartRemoteConfig(u, 8016, condition.data(), 132, nullptr, nullptr);
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(m_device->WaitForSent(0, 2, kGuardMs));
+    LONG state = -1;
+    EXPECT_TRUE(NET_VIG_RemoteConfigGetState(h, &state));
+    EXPECT_EQ(state, 0);
+    EXPECT_TRUE(NET_VIG_StopRemoteConfig(h));
+    EXPECT_TRUE(m_device->WaitForClientClose(0, kGuardMs));
+    EXPECT_TRUE(NET_VIG_Logout_V30(u));
+}
+
 // ---- requests of the start by command, and bad input ---------------------------------------
 
 TEST_F(LongCfgListTest, StartRemoteConfigSendsEachCommandsRequest) {
