@@ -1955,6 +1955,12 @@ NET_VIG_API LONG NET_VIG_AlarmHostSerialStart(LONG lUserID, LONG lSerialPort,
                                               NET_VIG_AlarmHostSerialDataCallBack fnCallBack, void *pUser);
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialSend(LONG lHandle, LONG lChannel, char *pSendBuf, DWORD dwBufSize);
 NET_VIG_API BOOL NET_VIG_AlarmHostSerialStop(LONG lHandle);
+/* One write to a serial port without a channel session: at most 1016 bytes,
+ * sent in one command after the port type (1 RS-232, 2 RS-485) and the
+ * serial channel. NET_VIG_SendTo232Port writes to RS-232 channel 0. */
+NET_VIG_API BOOL NET_VIG_SendTo232Port(LONG lUserID, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_SendToSerialPort(LONG lUserID, DWORD dwSerialPort, DWORD dwSerialIndex, char *pSendBuf,
+                                          DWORD dwBufSize);
 
 /* E-mail sending test: the device sends a test mail; the state follows the
  * device's status (0 before the first, 100 sent, 500 failed, 400 the link was
@@ -1977,6 +1983,29 @@ NET_VIG_API LONG NET_VIG_SetAccessCameraInfo(LONG lUserID, LONG lChannel, const 
 NET_VIG_API BOOL NET_VIG_RemoteConfigGetState(LONG lHandle, LONG *pState);
 NET_VIG_API BOOL NET_VIG_StopRemoteConfig(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_CloseLongCfgHandle(LONG lHandle);
+/* Long configuration by command (6023 stream-information list, 6202 access
+ * camera with a 68-byte record, 6203 RAID pull disk with a 4-byte array,
+ * 6204 RAID scan, 8016 vehicle GPS records with a 132-byte condition). The
+ * callback gets type 2 with one result record (72 bytes for the list, 68 for
+ * GPS) and type 0 with a status carried in the buffer argument itself (length
+ * 4): 1000 the list is complete, 1002 it failed; the state of a state
+ * request; the GPS events 0 (more to come), 2 (end) and 3 (failed). A list
+ * started without a callback is read with NET_VIG_RemoteConfigGetNext. */
+typedef void (CALLBACK *NET_VIG_RemoteConfigCallBackProc)(DWORD dwType, void *lpBuffer, DWORD dwBufLen, void *pUserData);
+NET_VIG_API LONG NET_VIG_StartRemoteConfig(LONG lUserID, DWORD dwCommand, void *lpInBuffer, DWORD dwInBufferSize,
+                                           NET_VIG_RemoteConfigCallBackProc cbStateCallBack, void *pUserData);
+/* One queued record into the buffer: 1000 a record was copied, 1001 nothing
+ * yet (call again), 1002 the results are complete, 1003 they ended because
+ * the link failed; -1 for a bad handle or buffer. */
+NET_VIG_API LONG NET_VIG_RemoteConfigGetNext(LONG lHandle, void *lpOutBuff, DWORD dwOutBuffSize);
+/* Vehicle GPS records: the 132-byte condition starts with its mode (0 a time
+ * range at bytes 4 and 28, 1 one time at byte 4; six 32-bit fields each).
+ * The callback gets type 1 with one 68-byte record, and the events 0 (more
+ * to come), 2 (end) and 3 (failed) without a buffer. */
+typedef void (CALLBACK *NET_VIG_VehicleGpsCallBackProc)(LONG lHandle, DWORD dwType, void *lpBuffer, DWORD dwBufLen,
+                                                        void *pUser);
+NET_VIG_API LONG NET_VIG_GetVehicleGpsInfo(LONG lUserID, const void *lpGpsCond, NET_VIG_VehicleGpsCallBackProc fnGpsCallBack,
+                                           void *pUser);
 
 /* Network-flow test: the device reports link figures while the test runs.
  * The test parameter is five 32-bit words (20 bytes). Each device report calls
