@@ -359,7 +359,7 @@ TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
     const int32_t user = AddPushLogin("127.0.0.1");
     Bytes content(12, 0);
     content[3] = (uint8_t)user;
-    for (uint32_t command : {0x30500u, 0x111030u, 0x1118A5u}) {
+    for (uint32_t command : {0x30500u, 0x111030u}) {
         SCOPED_TRACE(command);
         PushReply reply;
         bool closed = false;
@@ -384,7 +384,7 @@ TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
     };
     const Task tasks[] = {
         {0x30C00, 0x81, 0}, {0x30100, 0x81, 0}, {0x111040, 0x81, 0}, {0x30600, 0x80, 0},
-        {0x30E00, 0x80, 0}, {0x111001, 0x80, 0}, {0x30B00, 0x80, 4},
+        {0x30E00, 0x80, 0}, {0x111001, 0x80, 0}, {0x30B00, 0x80, 4}, {0x1118A5, 0x81, 0}, {0x11601E, 0x81, 0},
     };
     for (const Task &t : tasks) {
         SCOPED_TRACE(t.command);

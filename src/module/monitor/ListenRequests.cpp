@@ -8,6 +8,7 @@
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "module/alarm/AlarmEngine.h"
+#include "module/longcfg/LongCfgEngine.h"
 #include "module/messcallback/MsgCallBack.h"
 #include "module/monitor/ListenSession.h"
 #include "module/preview/NetPreviewEngine.h"
@@ -260,7 +261,7 @@ void HandleAlarmSetup(ListenRequest &r) {
 
 namespace {
 
-enum class TaskKind { Serial, Format, FileSearch, LogSearch, Upgrade };
+enum class TaskKind { Serial, Format, FileSearch, LogSearch, Upgrade, LongConfig };
 
 struct TaskRoute {
     uint32_t command;
@@ -271,6 +272,7 @@ constexpr TaskRoute kTaskRoutes[] = {
     {0x30600, TaskKind::Serial},     {0x30C00, TaskKind::Format},     {0x30100, TaskKind::FileSearch},
     {0x90413, TaskKind::FileSearch}, {0x111040, TaskKind::FileSearch}, {0x30E00, TaskKind::LogSearch},
     {0x111000, TaskKind::LogSearch}, {0x111001, TaskKind::LogSearch}, {0x30B00, TaskKind::Upgrade},
+    {0x1118A5, TaskKind::LongConfig}, {0x11601E, TaskKind::LongConfig},
 };
 
 // Init, the passive start and, on its failure, Fini of the task's engine.
@@ -294,6 +296,8 @@ int32_t StartTask(TaskKind kind, int32_t user, int32_t handle, QPR_SOCK_T sock, 
             return run(GetNetSerialEngine(), [&](CNetSerialEngine *e) { return e->SerialStart3G(user, handle, sock); });
         case TaskKind::Format:
             return run(GetNetFormatEngine(), [&](CNetFormatEngine *e) { return e->FormatStart3G(user, handle, sock); });
+        case TaskKind::LongConfig:
+            return run(GetLongCfgEngine(), [&](CLongCfgEngine *e) { return e->PassiveStart(user, handle, sock); });
         case TaskKind::Upgrade:
             return run(GetNetUpgradeEngine(),
                        [&](CNetUpgradeEngine *e) { return e->Upgrade3GStart(user, handle, sock, continueOffset); });
@@ -325,7 +329,8 @@ const char *TaskLogName(TaskKind kind) {
         case TaskKind::Format: return "ProcessFormatQuest";
         case TaskKind::LogSearch: return "ProcessLogSearchQuest";
         case TaskKind::Upgrade: return "ProcessUpgradeQuest";
-        case TaskKind::FileSearch: return nullptr;
+        case TaskKind::FileSearch:
+        case TaskKind::LongConfig: return nullptr;
     }
     return nullptr;
 }
@@ -336,12 +341,9 @@ void HandleTask(ListenRequest &r) {
     const TaskRoute *route = nullptr;
     for (const TaskRoute &t : kTaskRoutes)
         if (t.command == r.command) route = &t;
-    if (!route) {
-        // Long configuration links: that engine takes no device-opened link.
-        HandleRefusedLink(r, "long configuration");
-        return;
-    }
-    const bool formatFlagOr = route->kind == TaskKind::Format || route->kind == TaskKind::FileSearch;
+    if (!route) return;
+    const bool formatFlagOr = route->kind == TaskKind::Format || route->kind == TaskKind::FileSearch ||
+                              route->kind == TaskKind::LongConfig;
     const ReplyFlag flag = formatFlagOr ? ReplyFlag::OrIntoRequest : ReplyFlag::Exactly;
     uint32_t user = 0;
     uint16_t value = 0;
