@@ -28,7 +28,7 @@ int32_t CVoiceTalkEngine::CreateSession(const VoiceTalkStartParam *param, int32_
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
     }
-    return g_module.CreateSession(handle, [param](CVoiceTalkSession *session, int32_t slot) {
+    const int32_t result = g_module.CreateSession(handle, [param](CVoiceTalkSession *session, int32_t slot) {
         if (session->Init(slot, *param) != 0) return -1;
         if (session->Start() != 0) {
             // The start's error survives the clean-up.
@@ -40,6 +40,13 @@ int32_t CVoiceTalkEngine::CreateSession(const VoiceTalkStartParam *param, int32_
         }
         return 0;
     });
+    if (result != 0) return -1;
+    // Under the slot's lock: a stop on another thread may already have ended the talk.
+    QPR_MUTEX_T *mutex = TalkModule::GetSlotMutex(*handle);
+    QPR_MutexLock(mutex);
+    if (CVoiceTalkSession *session = TalkModule::GetSessionUnchecked(*handle)) session->ResumeDeliveries();
+    QPR_MutexUnlock(mutex);
+    return 0;
 }
 
 int32_t CVoiceTalkEngine::DestroySession(int32_t handle) { return g_module.DestroySession(handle); }

@@ -5,6 +5,7 @@
 #include "Brevant.h"
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/common/ModuleRegistry.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/wave/WaveInOut.h"
@@ -15,6 +16,8 @@ namespace {
 
 // The link counter under which data-only talks are counted.
 constexpr int32_t kTalkLinkCounter = 9;
+// The module's own counter: while it is nonzero a logout closes the login's talks.
+constexpr int32_t kTalkModuleId = 8;
 
 // The talk whose receive callback runs on this thread, and whether it was
 // stopped from inside the application's callback (the talk is gone then).
@@ -64,6 +67,9 @@ int32_t CVoiceTalkSession::LinkToDevice() {
     start.command = m_command;
     start.body = body;
     start.bodyLength = sizeof(body);
+    // Deliveries resume once the talk holds its handle (ResumeDeliveries), so
+    // that the application's callback can already stop it.
+    start.resumeDeliveries = false;
     return m_link.Start(start, &CVoiceTalkSession::RecvCallBack, this);
 }
 
@@ -87,6 +93,8 @@ int32_t CVoiceTalkSession::Start() {
         m_link.Count();
         m_counted = true;
     }
+    IncModuleLinkCount(kTalkModuleId);
+    m_moduleCounted = true;
     return 0;
 }
 
@@ -157,6 +165,10 @@ int32_t CVoiceTalkSession::Stop() {
     if (m_counted) {
         m_link.Uncount();
         m_counted = false;
+    }
+    if (m_moduleCounted) {
+        DecModuleLinkCount(kTalkModuleId);
+        m_moduleCounted = false;
     }
     return 0;
 }
@@ -393,6 +405,11 @@ void CVoiceTalkSession::OnCaptureData(const char *pcm, uint32_t length) {
         callBack(m_slot, const_cast<char *>(pcm), length, 0, m_v30User.load());
     }
     QueuePacket(m_frameOut, coded);
+}
+
+void CVoiceTalkSession::ResumeDeliveries() {
+    const int32_t id = m_link.Id();
+    if (id != -1) CommandCallBackContrl(id, 1);
 }
 
 int32_t CVoiceTalkSession::SetVolume(uint16_t volume) { return SetWaveOutVolume(m_waveOut, volume); }

@@ -30,6 +30,8 @@ public:
 
     int32_t Init(int32_t slot, const VoiceTalkStartParam &param);
     int32_t Start();
+    // Lets received blocks reach the receive path (after the start completed).
+    void ResumeDeliveries();
     int32_t GetUserID() override { return m_userId; }
     int32_t Stop() override;
     int32_t Fini() override { return 0; }
@@ -104,6 +106,7 @@ private:
     bool m_pushed = false;
     int32_t m_pushSocket = -1;
     bool m_counted = false;
+    bool m_moduleCounted = false;
 };
 
 #endif  // VOICE_TALK_SESSION_H
