@@ -263,9 +263,8 @@ TEST_F(VoiceTalkTest, DataOnlyHandsDeviceFramesOverUnchangedAndSendsHeadedPacket
         ASSERT_GE(h, 0) << LastError();
         ASSERT_EQ(m_voice->Starts().size(), 1u);
         EXPECT_EQ(m_voice->Starts()[0].second, v30 ? 1u : 0u);
-        if (!v30) {
-            EXPECT_EQ(m_voice->Starts()[0].first, devsim::kCmdVoiceTalk);
-        }
+        // The simulated device's version (0x0300209C) takes the newer command and its 8-byte head.
+        EXPECT_EQ(m_voice->Starts()[0].first, v30 ? devsim::kCmdVoiceTalkV30 : devsim::kCmdVoiceTalk);
 
         ASSERT_TRUE(sink.WaitFor(c.pieces.size()));
         Bytes sent;
