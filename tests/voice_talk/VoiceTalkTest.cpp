@@ -366,6 +366,27 @@ TEST_F(VoiceTalkTest, ClosedLinkPostsTheExceptionAndANewTalkRelinks) {
     EXPECT_TRUE(NET_VIG_StopVoiceCom(h2));
 }
 
+TEST_F(VoiceTalkTest, StartRefusedAsUnknownLoginRelogsAndRelinks) {
+    devsim::VoiceConfig config;
+    config.audioType = 2;
+    config.relogins = 1;
+    const LONG u = StartVoiceDevice(config);
+    const LONG h = NET_VIG_StartVoiceCom_MR(u, nullptr, nullptr);
+    ASSERT_GE(h, 0) << LastError();
+    EXPECT_EQ(m_voice->Starts().size(), 1u);
+    Bytes frame = Pattern(160, 5);
+    ASSERT_TRUE(NET_VIG_VoiceComSendData(h, reinterpret_cast<char *>(frame.data()), 160));
+    ASSERT_TRUE(m_voice->WaitForPackets(1, kGuardMs));
+    EXPECT_EQ(m_voice->Packets()[0].bytes, Framed(frame));
+    EXPECT_TRUE(NET_VIG_StopVoiceCom(h));
+    // Any other refusal ends the start with its error.
+    devsim::VoiceConfig refusing;
+    refusing.startStatus = 23;
+    const LONG u2 = StartVoiceDevice(refusing);
+    EXPECT_EQ(NET_VIG_StartVoiceCom_MR(u2, nullptr, nullptr), -1);
+    EXPECT_NE(NET_VIG_GetLastError(), 0u);
+}
+
 TEST_F(VoiceTalkTest, SilentDeviceEndsTheTalkWithTheException) {
     devsim::VoiceConfig config;
     config.audioType = 1;
