@@ -85,7 +85,6 @@ void HandleAlarmSetup(ListenRequest &r);
 void HandleVoice(ListenRequest &r);
 void HandleTask(ListenRequest &r);
 void HandlePicView(ListenRequest &r);
-void HandleRefusedLink(ListenRequest &r, const char *what);
 
 // Alarm datagrams (ListenDatagram.cpp): decoded and delivered to the
 // listener's callback or the library's message callback. 0, or -1.

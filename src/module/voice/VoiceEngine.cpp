@@ -26,41 +26,6 @@ int32_t RefuseHandle(volatile int32_t *useCount, int32_t handle, int32_t count) 
 
 }  // namespace
 
-// ---- voice talk ------------------------------------------------------------------
-int32_t CVoiceTalkEngine::Init() {
-    QPR_AtomicInc(&m_useCount);
-    return 0;
-}
-
-int32_t CVoiceTalkEngine::Fini() { return 0; }
-
-int32_t CVoiceTalkEngine::CreateSession(const VoiceTalkStartParam *param, int32_t *handle) {
-    if (handle) *handle = -1;
-    if (!param || !handle) return Fail(NET_VIG_PARAMETER_ERROR);
-    if (Idle(&m_useCount)) return Fail(NET_VIG_ORDER_ERROR);
-    SDK_ERROR("CVoiceTalkEngine: no session can be made, UserID[%d]", param->userId);
-    return Fail(NET_VIG_ALLOC_RESOURCE_ERROR);
-}
-
-int32_t CVoiceTalkEngine::DestroySession(int32_t handle) { return RefuseHandle(&m_useCount, handle, kMaxSessions); }
-
-int32_t CVoiceTalkEngine::SetVolume(int32_t handle, uint16_t) {
-    return RefuseHandle(&m_useCount, handle, kMaxSessions);
-}
-
-int32_t CVoiceTalkEngine::SendData(int32_t handle, const char *, uint32_t) {
-    return RefuseHandle(&m_useCount, handle, kMaxSessions);
-}
-
-int32_t CVoiceTalkEngine::SetVoiceDataCallBack(int32_t handle, const VoiceTalkStartParam *) {
-    return RefuseHandle(&m_useCount, handle, kMaxSessions);
-}
-
-CVoiceTalkEngine *GetVoiceTalkEngine() {
-    static CVoiceTalkEngine engine;
-    return &engine;
-}
-
 // ---- voice broadcast -------------------------------------------------------------
 int32_t CVoiceCastEngine::Init() {
     QPR_AtomicInc(&m_useCount);
