@@ -314,7 +314,11 @@ int32_t CAudioUploadDownloadSession::OnUploadReceive(const uint8_t *data, uint32
                 ++m_acks;
             }
             m_wake.notify_all();
-            m_state.store(AUDIO_STATE_RUNNING);
+            // An acknowledgement only moves an idle upload to running: one that
+            // arrives after the send thread ended the upload (the local file
+            // changed, a send failed) must not take back its final state.
+            int32_t idle = AUDIO_STATE_IDLE;
+            m_state.compare_exchange_strong(idle, AUDIO_STATE_RUNNING);
             SDK_DEBUG("[%d] Uploading...", m_handle);
             return 0;
         }

@@ -209,6 +209,16 @@ void CInquestUploadSession::End(int32_t state) {
     Finish(state);
 }
 
+// A device status that arrives after the upload ended (the send thread found
+// the file shorter than announced) must not take back the final state: only an
+// idle, uploading or waiting upload changes to uploading or waiting.
+void CInquestUploadSession::ShowProgressState(int32_t state) {
+    int32_t current = m_state.load();
+    while (current == -1 || current == INQUEST_UPLOAD_UPLOADING || current == INQUEST_UPLOAD_WAITING) {
+        if (m_state.compare_exchange_weak(current, state)) return;
+    }
+}
+
 int32_t CInquestUploadSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
     TaskPacket packet;
     const int32_t taken = TakeLinkStatus(status, data, length, &packet);
@@ -216,12 +226,12 @@ int32_t CInquestUploadSession::OnReceive(const uint8_t *data, uint32_t length, i
     const uint32_t device = packet.status;
     if (device == kStatusUploading) {
         QPR_SemPost(&m_paceSem);
-        m_state.store(INQUEST_UPLOAD_UPLOADING);
+        ShowProgressState(INQUEST_UPLOAD_UPLOADING);
         SDK_INFO("[%d] Uploading...", m_handle);
         return 0;
     }
     if (device == kStatusWaiting) {
-        m_state.store(INQUEST_UPLOAD_WAITING);
+        ShowProgressState(INQUEST_UPLOAD_WAITING);
         SDK_INFO("[%d] Waiting...", m_handle);
         return 0;
     }

@@ -66,6 +66,7 @@ private:
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
     void End(int32_t state);
+    void ShowProgressState(int32_t state);
     // Also wakes a sender that waits out its pause.
     void Finish(int32_t state) override;
 
