@@ -436,6 +436,17 @@ TEST_F(VoiceBroadcastTest, NoCaptureCallbackAfterTheStopReturns) {
     EXPECT_TRUE(other.Sizes().empty());
 }
 
+// Each case runs in a process of its own: nothing has used the engine yet.
+TEST_F(VoiceBroadcastTest, BeforeAnyUseTheOperationsAreOutOfOrder) {
+    Device &d = AddSimulatedDevice(Coding(0));
+    EXPECT_FALSE(NET_VIG_ClientAudioStop());
+    EXPECT_EQ(LastError(), 12);
+    EXPECT_FALSE(NET_VIG_DelDVR_V30(0));
+    EXPECT_EQ(LastError(), 12);
+    EXPECT_FALSE(NET_VIG_DelDVR(d.user));
+    EXPECT_EQ(LastError(), 12);
+}
+
 TEST_F(VoiceBroadcastTest, BadArguments) {
     Device &d = AddSimulatedDevice(Coding(0));
     struct Case {
