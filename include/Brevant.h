@@ -673,6 +673,30 @@ NET_VIG_API LPARAM NET_VIG_InitG726Encoder(LPARAM *phG726EncHandle);
 NET_VIG_API BOOL NET_VIG_EncodeG726Frame(LPARAM hG726EncHandle, BYTE *pInBuffer, BYTE *pOutBuffer, BYTE byReset);
 NET_VIG_API void NET_VIG_ReleaseG726Encoder(LPARAM hG726Encoder);
 
+/* ---- Voice talk ------------------------------------------------------------ */
+
+/* Voice data: the talk handle, the data, its byte count, the audio flag (0:
+ * captured on this computer, 1: from the device) and the user data. */
+typedef void (CALLBACK *NET_VIG_VoiceDataCallBack)(LONG lVoiceComHandle, char *pRecvDataBuffer, DWORD dwBufSize,
+                                                   BYTE byAudioFlag, void *pUser);
+/* Talks with local capture and playback, or (_MR) data only through the
+ * callback and NET_VIG_VoiceComSendData. Voice channels count from 1. The
+ * talk handle, or -1. */
+NET_VIG_API LONG NET_VIG_StartVoiceCom(LONG lUserID, NET_VIG_VoiceDataCallBack fVoiceDataCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_StartVoiceCom_V30(LONG lUserID, DWORD dwVoiceChan, BOOL bNeedCBNoEncData,
+                                           NET_VIG_VoiceDataCallBack fVoiceDataCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_StartVoiceCom_MR(LONG lUserID, NET_VIG_VoiceDataCallBack fVoiceDataCallBack, void *pUser);
+NET_VIG_API LONG NET_VIG_StartVoiceCom_MR_V30(LONG lUserID, DWORD dwVoiceChan,
+                                              NET_VIG_VoiceDataCallBack fVoiceDataCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_StopVoiceCom(LONG lVoiceComHandle);
+NET_VIG_API BOOL NET_VIG_SetVoiceComClientVolume(LONG lVoiceComHandle, WORD wVolume);
+/* One encoded frame of the device's coding (80 or 160 bytes). */
+NET_VIG_API BOOL NET_VIG_VoiceComSendData(LONG lVoiceComHandle, char *pSendBuf, DWORD dwBufSize);
+NET_VIG_API BOOL NET_VIG_SetVoiceDataCallBack(LONG lVoiceComHandle, BOOL bNeedCBNoEncData,
+                                              NET_VIG_VoiceDataCallBack fVoiceDataCallBack, void *pUser);
+/* The device's voice coding: 0 G.722.1, 1 G.711 mu-law, 2 G.711 A-law, 6 G.726. */
+NET_VIG_API BOOL NET_VIG_GetCurrentAudioCompress(LONG lUserID, BYTE *pCompressType);
+
 /* ---- Voice broadcast ------------------------------------------------------- */
 
 /* One local capture (16 kHz, 16-bit, one channel, 1280-byte blocks of 40 ms)

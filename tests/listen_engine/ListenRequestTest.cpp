@@ -281,7 +281,7 @@ TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
     const int32_t user = AddPushLogin("127.0.0.1");
     Bytes content(12, 0);
     content[3] = (uint8_t)user;
-    for (uint32_t command : {0x30500u, 0x111030u, 0x1119D0u, 0x1118A5u}) {
+    for (uint32_t command : {0x1119D0u, 0x1118A5u}) {
         SCOPED_TRACE(command);
         PushReply reply;
         bool closed = false;
@@ -328,6 +328,78 @@ TEST_F(ListenRequestTest, LinksWithoutAnEngineAndUnknownCommands) {
         EXPECT_TRUE(closed);
         close(task);
     }
+}
+
+// Voice links that the device opens: a talk runs on the link when the
+// application's voice-request callback takes it, and ends with it otherwise.
+struct VoiceResponses {
+    std::atomic<LONG> answer{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<LONG>> calls;  // user, handle, channel, audio type
+    std::vector<Bytes> data;
+    static LONG CALLBACK Response(LONG user, LONG handle, LONG channel, BYTE type, void *self) {
+        VoiceResponses *r = static_cast<VoiceResponses *>(self);
+        std::lock_guard<std::mutex> guard(r->lock);
+        r->calls.push_back({user, handle, channel, type});
+        return r->answer.load();
+    }
+    static void CALLBACK Data(LONG, char *buffer, DWORD length, BYTE, void *self) {
+        VoiceResponses *r = static_cast<VoiceResponses *>(self);
+        std::lock_guard<std::mutex> guard(r->lock);
+        r->data.emplace_back(buffer, buffer + length);
+        r->changed.notify_all();
+    }
+};
+
+TEST_F(ListenRequestTest, VoiceLinkOnTheDeviceLink) {
+    const int32_t user = AddPushLogin("127.0.0.1");
+    NET_VIG_PUSHMODE_PARAM push{};
+    push.byVoiceOnly = 1;  // data-only talks: no sound device is touched
+    ASSERT_TRUE(NET_VIG_SetPushModeParam(&push));
+    Bytes content(12, 0);
+    content[3] = (uint8_t)user;
+    content[4] = 2;  // voice channel
+    content[8] = 1;  // G.711 mu-law
+    VoiceResponses responses;
+    // No voice-request callback: refused, the link ends.
+    {
+        PushReply reply;
+        bool closed = false;
+        const int fd = m_device->OpenLink(BuildPushRequest(0x30500, content), &reply, &closed);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(reply.status, 4);
+        EXPECT_TRUE(closed);
+        close(fd);
+    }
+    ASSERT_TRUE(NET_VIG_SetVoiceResponseCallBack(&VoiceResponses::Response, &responses));
+    PushReply reply;
+    const int fd = m_device->OpenLink(BuildPushRequest(0x30500, content), &reply);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(reply.status, 1);
+    LONG handle = -1;
+    {
+        std::lock_guard<std::mutex> guard(responses.lock);
+        ASSERT_EQ(responses.calls.size(), 1u);
+        EXPECT_EQ(responses.calls[0], (std::vector<LONG>{user, responses.calls[0][1], 2, 1}));
+        handle = responses.calls[0][1];
+    }
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(NET_VIG_SetVoiceDataCallBack(handle, FALSE, &VoiceResponses::Data, &responses)) << LastError();
+    // One block of 160 bytes of audio, framed with its total length.
+    Bytes block(168, 0);
+    PutBE32(block, 0, 164);
+    for (size_t i = 4; i < 164; ++i) block[i] = (uint8_t)i;
+    ASSERT_EQ(write(fd, block.data(), 164), 164);
+    {
+        std::unique_lock<std::mutex> lock(responses.lock);
+        ASSERT_TRUE(responses.changed.wait_for(lock, std::chrono::milliseconds(kGuardMs),
+                                               [&] { return !responses.data.empty(); }));
+        EXPECT_EQ(responses.data[0], Bytes(block.begin() + 4, block.begin() + 164));
+    }
+    EXPECT_TRUE(NET_VIG_StopVoiceCom(handle));
+    close(fd);
+    NET_VIG_SetVoiceResponseCallBack(nullptr, nullptr);
 }
 
 TEST_F(ListenRequestTest, FloodOfConnectionsLeavesNoDescriptorBehind) {

@@ -83,7 +83,7 @@ TEST(Neighbours, AlarmEngineRefusesWhileIdleThenHasNoSessions) {
     EXPECT_TRUE(cleared);
 }
 
-TEST(Neighbours, VoiceTalkHasNoSessions) {
+TEST(Neighbours, VoiceTalkChecksHandles) {
     CVoiceTalkEngine *talk = GetVoiceTalkEngine();
     VoiceTalkStartParam param = {};
     param.userId = 1;
@@ -97,7 +97,6 @@ TEST(Neighbours, VoiceTalkHasNoSessions) {
     ASSERT_EQ(talk->Init(), 0);
     char data[4] = {};
     Expect({
-        {"create", create, -1, 41},
         {"create without record", [talk] { int32_t h; return talk->CreateSession(nullptr, &h); }, -1, 17},
         {"destroy 512", [talk] { return talk->DestroySession(512); }, -1, 17},
         {"destroy 0", [talk] { return talk->DestroySession(0); }, -1, 12},

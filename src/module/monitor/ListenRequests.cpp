@@ -16,6 +16,7 @@
 #include "module/transfer/NetSerialEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
 #include "module/vod/NetVODEngine.h"
+#include "module/voice/VoiceTalkEngine.h"
 
 namespace listensvc {
 
@@ -380,10 +381,41 @@ void HandleTask(ListenRequest &r) {
 // ---- links whose engine takes no device-opened link here ------------------------------------------
 
 void HandleVoice(ListenRequest &r) {
-    // Hand-over point for device-opened voice links: the voice-talk engine's
-    // passive start goes here. Until it exists the link is refused.
-    HandleRefusedLink(r, "voice talk");
-    SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
+    uint32_t user = 0;
+    uint8_t channel = 0, audioType = 0;
+    if (!ReadBE32(r, 20, &user) || !ReadByte(r, 24, &channel) || !ReadByte(r, 28, &audioType)) {
+        Finish(r, kStatusBadLength, ReplyFlag::Exactly);
+        SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
+        return;
+    }
+    if (!RequestFromPushLogin(r, (int32_t)user)) {
+        Finish(r, kStatusBadUser, ReplyFlag::Exactly);
+        SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
+        return;
+    }
+    int32_t handle = -1;
+    uint8_t status = kStatusAccepted;
+    const SocketMark mark = MarkSocket(r.sock);
+    bool handed = false;
+    if (StartPushedVoiceTalk((int32_t)user, r.command, channel, (int32_t)r.sock, audioType, &handle) != 0) {
+        handed = true;
+        status = kStatusCannotStart;
+    } else {
+        CMsgCallBack *c = Callbacks();
+        if (!c || c->CallVoiceResponseCallBack((int32_t)user, handle, channel, audioType) != 0)
+            status = kStatusRefused;
+    }
+    SendReply(r, status, ReplyFlag::Exactly);
+    if (status == kStatusRefused) {
+        // The application does not take the talk: it ends with its link, which owns the socket.
+        GetVoiceTalkEngine()->DestroySession(handle);
+        r.sock = QPR_INVALID_SOCKET;
+    } else if (status == kStatusAccepted) {
+        r.sock = QPR_INVALID_SOCKET;  // the talk's link owns the socket now
+    } else if (handed) {
+        CloseIfStillOurs(r, mark);
+    }
+    SDK_INFO("ProcessVoiceQuest out nRet[%d]", status == kStatusAccepted ? 0 : -1);
 }
 
 void HandlePicView(ListenRequest &r) {

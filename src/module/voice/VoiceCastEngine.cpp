@@ -152,8 +152,8 @@ void CVoiceCastEngine::OnBlock(char *buffer, uint32_t bytes) {
         CVoiceCastSession *session = Module::GetSessionUnchecked(slot);
         if (!session || !session->Sending()) continue;
         switch (session->AudioType()) {
-        case VOICE_AUDIO_G711_MU: session->SetPacket(mulaw, sizeof(mulaw)); break;
-        case VOICE_AUDIO_G711_A: session->SetPacket(alaw, sizeof(alaw)); break;
+        case VOICE_AUDIO_ULAW: session->SetPacket(mulaw, sizeof(mulaw)); break;
+        case VOICE_AUDIO_ALAW: session->SetPacket(alaw, sizeof(alaw)); break;
         case VOICE_AUDIO_G726: session->SetPacket(g726, sizeof(g726)); break;
         default: session->SetPacket(g722, sizeof(g722)); break;
         }

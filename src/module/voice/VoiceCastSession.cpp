@@ -16,14 +16,7 @@
 
 namespace {
 constexpr uint32_t kSendWaitMs = 40;
-constexpr uint32_t kAudioTypeQueryBytes = 36;
-constexpr uint32_t kAudioTypeReplyBytes = 8;
 }  // namespace
-
-int32_t MapVoiceAudioType(uint8_t value) {
-    if (value == VOICE_AUDIO_G711_MU || value == VOICE_AUDIO_G711_A || value == VOICE_AUDIO_G726) return value;
-    return VOICE_AUDIO_G722;
-}
 
 CVoiceCastSession::~CVoiceCastSession() {
     // A started target always went through Stop; this covers a failed start.
@@ -38,9 +31,7 @@ int32_t CVoiceCastSession::Init(int32_t slot, int32_t userId, uint32_t command, 
     m_slot = slot;
     m_userId = userId;
     m_channel = channel;
-    if (command == 0)
-        command = GetUserCtrl()->GetDevVersion(userId) < kV30DeviceVersion ? CMD_VOICETALK : CMD_VOICETALK_V30;
-    m_command = command;
+    m_command = ChooseVoiceCommand(userId, command);
     if (!m_packet) {
         m_packet = new (std::nothrow) uint8_t[kPacketSize];
         if (!m_packet) {
@@ -59,18 +50,9 @@ int32_t CVoiceCastSession::Init(int32_t slot, int32_t userId, uint32_t command, 
 
 int32_t CVoiceCastSession::Start() {
     // 1. The device's coding; a device that does not answer gets G.722.1.
-    uint8_t query[kAudioTypeQueryBytes] = {};
-    TaskStoreBE32(query, m_channel);
-    uint8_t reply[kAudioTypeReplyBytes] = {};
-    uint32_t replyLength = 0;
     SdkErrorCode kept = NET_VIG_NOERROR;
     GetGlobalCtrl()->GetLastError(&kept);
-    if (SimpleCommandToDvr(m_userId, CMD_GET_CURRENT_AUDIO_COMPRESS, query, sizeof(query), 0, reply, sizeof(reply),
-                           &replyLength) == 0 &&
-        replyLength >= 1)
-        m_audioType = MapVoiceAudioType(reply[0]);
-    else
-        m_audioType = VOICE_AUDIO_G722;
+    m_audioType = QueryVoiceAudioType(m_userId, m_channel);
     SetSdkLastError(kept);
     // 2-3. The link with the start command carrying the voice channel.
     uint8_t body[4];
@@ -102,7 +84,7 @@ int32_t CVoiceCastSession::SetPacket(const uint8_t *block, uint32_t length) {
         std::lock_guard<std::mutex> guard(m_packetLock);
         memset(m_packet, 0, kPacketSize);
         const uint32_t head =
-            (m_audioType == VOICE_AUDIO_G711_MU || m_audioType == VOICE_AUDIO_G711_A) ? 2u : 1u;
+            (m_audioType == VOICE_AUDIO_ULAW || m_audioType == VOICE_AUDIO_ALAW) ? 2u : 1u;
         TaskStoreBE32(m_packet, head);
         memcpy(m_packet + 4, block, length);
         m_packetLength = length + 4;

@@ -18,31 +18,12 @@
 
 #include "base/baseengine/BaseEngine.h"
 #include "module/transfer/TaskLink.h"
-
-// Device commands of a voice link.
-enum : uint32_t {
-    CMD_VOICETALK = 0x30500,
-    CMD_VOICETALK_V30 = 0x111030,
-    CMD_GET_CURRENT_AUDIO_COMPRESS = 0x110044,
-};
-
-// The device's voice coding (byte 0 of its audio-type answer).
-enum VoiceAudioType : int32_t {
-    VOICE_AUDIO_G722 = 0,
-    VOICE_AUDIO_G711_MU = 1,
-    VOICE_AUDIO_G711_A = 2,
-    VOICE_AUDIO_G726 = 6,
-};
-
-// Maps byte 0 of the audio-type answer: 1, 2 and 6 are kept, anything else is 0.
-int32_t MapVoiceAudioType(uint8_t value);
+#include "module/voice/VoiceCoding.h"
 
 class CVoiceCastSession : public CBaseSession<CVoiceCastSession> {
 public:
     static constexpr int32_t kModuleId = 10;
     static constexpr uint32_t kPacketSize = 360;
-    // Devices from this version on take the V30 voice command.
-    static constexpr uint32_t kV30DeviceVersion = 0x0300209C;
 
     CVoiceCastSession() = default;
     ~CVoiceCastSession() override;
