@@ -436,6 +436,20 @@ TEST_F(VoiceBroadcastTest, NoCaptureCallbackAfterTheStopReturns) {
     EXPECT_TRUE(other.Sizes().empty());
 }
 
+TEST_F(VoiceBroadcastTest, TheCaptureAndALocalAudioTalkExcludeEachOther) {
+    Device &d = AddSimulatedDevice(Coding(0));
+    ASSERT_TRUE(NET_VIG_ClientAudioStart()) << LastError();
+    EXPECT_EQ(NET_VIG_StartVoiceCom_V30(d.user, 1, FALSE, nullptr, nullptr), -1);
+    EXPECT_EQ(LastError(), 69);
+    EXPECT_TRUE(NET_VIG_ClientAudioStop()) << LastError();
+    const LONG talk = NET_VIG_StartVoiceCom_V30(d.user, 1, FALSE, nullptr, nullptr);
+    ASSERT_GE(talk, 0) << LastError();
+    EXPECT_FALSE(NET_VIG_ClientAudioStart());
+    EXPECT_EQ(LastError(), 69);
+    EXPECT_TRUE(NET_VIG_StopVoiceCom(talk)) << LastError();
+    EXPECT_TRUE(NET_VIG_ClientAudioStart()) << LastError();
+}
+
 // Each case runs in a process of its own: nothing has used the engine yet.
 TEST_F(VoiceBroadcastTest, BeforeAnyUseTheOperationsAreOutOfOrder) {
     Device &d = AddSimulatedDevice(Coding(0));
