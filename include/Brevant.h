@@ -697,6 +697,25 @@ NET_VIG_API BOOL NET_VIG_SetVoiceDataCallBack(LONG lVoiceComHandle, BOOL bNeedCB
 /* The device's voice coding: 0 G.722.1, 1 G.711 mu-law, 2 G.711 A-law, 6 G.726. */
 NET_VIG_API BOOL NET_VIG_GetCurrentAudioCompress(LONG lUserID, BYTE *pCompressType);
 
+/* ---- Voice broadcast ------------------------------------------------------- */
+
+/* One local capture (16 kHz, 16-bit, one channel, 1280-byte blocks of 40 ms)
+ * spoken to up to 100 devices, each in the coding it asks for. The capture and
+ * the devices are started and stopped separately; NET_VIG_ClientAudioStop ends
+ * both. A device link that breaks posts exception 0x8001 (user id, handle). */
+typedef void (CALLBACK *NET_VIG_VoiceCastDataCallBack)(char *pRecvDataBuffer, DWORD dwBufSize, void *pUser);
+NET_VIG_API BOOL NET_VIG_ClientAudioStart(void);
+/* The callback receives every captured block first. */
+NET_VIG_API BOOL NET_VIG_ClientAudioStart_V30(NET_VIG_VoiceCastDataCallBack fVoiceCastDataCallBack, void *pUser);
+NET_VIG_API BOOL NET_VIG_ClientAudioStop(void);
+/* Voice channel 1 of the device. */
+NET_VIG_API BOOL NET_VIG_AddDVR(LONG lUserID);
+/* dwVoiceChan counts from 1; the broadcast handle (0..99) or -1. */
+NET_VIG_API LONG NET_VIG_AddDVR_V30(LONG lUserID, DWORD dwVoiceChan);
+/* Removes every broadcast device of the login. */
+NET_VIG_API BOOL NET_VIG_DelDVR(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_DelDVR_V30(LONG lVoiceHandle);
+
 /* ---- Configuration records ------------------------------------------------ */
 
 /* The records an application passes to NET_VIG_GetDVRConfig and

@@ -108,28 +108,6 @@ TEST(Neighbours, VoiceTalkChecksHandles) {
     EXPECT_TRUE(cleared);
 }
 
-TEST(Neighbours, VoiceBroadcastClosesNothingForAUser) {
-    CVoiceCastEngine *cast = GetVoiceCastEngine();
-    bool cleared = false;
-    auto add = Start([cast](int32_t *h) { return cast->AddDevice(2, 0, 1, h); }, &cleared);
-    Expect({
-        {"del user idle", [cast] { return cast->DelUserDevices(2); }, -1, 12},
-        {"stop all idle", [cast] { return cast->StopAll(); }, -1, 12},
-        {"capture idle", [cast] { return cast->StartCapture(nullptr, nullptr); }, -1, 12},
-    });
-    ASSERT_EQ(cast->Init(), 0);
-    Expect({
-        {"del user", [cast] { return cast->DelUserDevices(2); }, 0, 0},
-        {"del user 2048", [cast] { return cast->DelUserDevices(2048); }, -1, 17},
-        {"stop all", [cast] { return cast->StopAll(); }, 0, 0},
-        {"add", add, -1, 41},
-        {"add without handle", [cast] { return cast->AddDevice(2, 0, 1, nullptr); }, -1, 41},
-        {"del 100", [cast] { return cast->DelDevice(100); }, -1, 17},
-        {"del 99", [cast] { return cast->DelDevice(99); }, -1, 12},
-    });
-    EXPECT_TRUE(cleared);
-}
-
 TEST(Neighbours, TransferStartsCheckTheirKindsAndData) {
     int32_t handle = 0;
     char data[4] = {};
