@@ -1,5 +1,7 @@
 #include "DevSimVoice.h"
 
+#include <string.h>
+
 #include <chrono>
 
 namespace devsim {
@@ -54,9 +56,10 @@ bool VoiceDevice::WaitForEndedLinks(uint32_t count, uint32_t timeoutMs) const {
 }
 
 bool VoiceDevice::SendBlock(Connection &c, uint32_t command, const uint8_t *audio, size_t length) {
-    std::vector<uint8_t> payload;
-    if (command == kCmdVoiceTalkV30) payload.assign(4, 0);
-    payload.insert(payload.end(), audio, audio + length);
+    // The newer talk command puts 4 bytes before the audio.
+    const size_t head = command == kCmdVoiceTalkV30 ? 4 : 0;
+    std::vector<uint8_t> payload(head + length, 0);
+    if (length) memcpy(payload.data() + head, audio, length);
     std::vector<uint8_t> packet = EncodeFramedPacket(payload.data(), payload.size());
     return c.Send(packet.data(), packet.size());
 }
