@@ -1,5 +1,7 @@
 #include "DevSimPicture.h"
 
+#include <string.h>
+
 #include <chrono>
 
 namespace devsim {
@@ -39,9 +41,9 @@ uint32_t DrainUntilClosed(Connection &c) {
 }  // namespace
 
 std::vector<uint8_t> PicturePayload(uint32_t status, const std::vector<uint8_t> &bytes) {
-    std::vector<uint8_t> payload(4);
+    std::vector<uint8_t> payload(4 + bytes.size());
     PutBE32(payload.data(), status);
-    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    if (!bytes.empty()) memcpy(payload.data() + 4, bytes.data(), bytes.size());
     return payload;
 }
 
