@@ -692,7 +692,7 @@ TEST_F(LongCfgPushTest, RequestCarriesTheSessionIndexAndTheDeviceLinkDeliversThe
     const LONG h2 = NET_VIG_StartRemoteConfig(m_user, 6023, nullptr, 0, &CallLog::OnRemote, &log);
     ASSERT_GE(h2, 0) << LastError();
     ASSERT_TRUE(SocketPair(fds));
-    ASSERT_EQ(LongCfgStartOnDeviceLink(m_user, (uint16_t)h2, fds[0]), 0) << LastError();
+    ASSERT_EQ(GetLongCfgEngine()->PassiveStart(m_user, (uint16_t)h2, fds[0]), 0) << LastError();
     const Bytes list = LongCfgRecordPacket(1001, {DeviceStreamInfo("pushed", 4)});
     const Bytes end = LongCfgRecordPacket(1000, {}, false);
     ASSERT_EQ(send(fds[1], list.data(), list.size(), MSG_NOSIGNAL), (ssize_t)list.size());

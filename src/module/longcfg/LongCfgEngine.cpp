@@ -417,7 +417,3 @@ CLongCfgEngine *GetLongCfgEngine() {
     static CLongCfgEngine engine;
     return &engine;
 }
-
-int32_t LongCfgStartOnDeviceLink(int32_t userId, uint16_t sessionIndex, int32_t socket) {
-    return GetLongCfgEngine()->PassiveStart(userId, sessionIndex, socket);
-}

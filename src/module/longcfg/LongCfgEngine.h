@@ -193,8 +193,4 @@ private:
 
 CLongCfgEngine *GetLongCfgEngine();
 
-// The hand-over of a device-opened long-configuration link from the listen
-// server: GetLongCfgEngine()->PassiveStart; 0, or -1 when refused.
-int32_t LongCfgStartOnDeviceLink(int32_t userId, uint16_t sessionIndex, int32_t socket);
-
 #endif  // LONG_CFG_ENGINE_H
