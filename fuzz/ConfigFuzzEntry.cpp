@@ -63,9 +63,13 @@ std::vector<Target> Targets() {
     for (size_t i = 0; i < count; ++i)
         if (ctrl[i].kind) out.push_back({ctrl[i].kind, nullptr});
     // The records the one-command exports convert their replies into.
-    const cfgcmd::Row *commands = cfgcmd::Rows(&count);
-    for (size_t i = 0; i < count; ++i)
-        if (commands[i].replyKind) out.push_back({commands[i].replyKind, nullptr});
+    size_t tableCount = 0;
+    const cfgcmd::RowTable *tables = cfgcmd::RowTables(&tableCount);
+    for (size_t t = 0; t < tableCount; ++t) {
+        const cfgcmd::Row *commands = tables[t](&count);
+        for (size_t i = 0; i < count; ++i)
+            if (commands[i].replyKind) out.push_back({commands[i].replyKind, nullptr});
+    }
     // The work-state, remote-control, video-wall and scene records.
     for (const RecordKind *const *(*list)(size_t *) : {WorkStateKinds, RemoteCtrlKinds, VideoWallKinds,
                                                         MatrixSceneKinds}) {

@@ -124,26 +124,6 @@ static_assert(sizeof(NET_VIG_UPNP_NAT_STATE) == 3792 && sizeof(NET_VIG_MOBILE_DE
 
 constexpr uint32_t kDiskListTimeOutMs = 30000;
 
-// A row with the common columns.
-constexpr Row R(const char *name, uint32_t command, Request request, const RecordKind *requestKind,
-                uint32_t replyLen, Reply reply, const RecordKind *replyKind, const char *converter = nullptr) {
-    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, converter, 0, true, 0, -1, false,
-            nullptr};
-}
-// An older command's row whose record the caller holds in its newer form.
-constexpr Row WithCompat(Row r, CompatFn compat) {
-    r.compat = compat;
-    return r;
-}
-constexpr Row WithIndex(Row r, int32_t max) {
-    r.indexMax = max;
-    return r;
-}
-constexpr Row WithConvertError(Row r, int32_t error) {
-    r.convertError = error;
-    return r;
-}
-
 using Q = Request;
 using P = Reply;
 
@@ -252,15 +232,33 @@ constexpr Row kRows[] = {
 
 }  // namespace
 
-const Row *Rows(size_t *count) {
+const Row *ConfigRows(size_t *count) {
     *count = sizeof(kRows) / sizeof(kRows[0]);
     return kRows;
 }
 
+namespace {
+
+// Every family's rows; a name is looked up in this order.
+constexpr RowTable kTables[] = {
+    ConfigRows,
+};
+
+}  // namespace
+
+const RowTable *RowTables(size_t *count) {
+    *count = sizeof(kTables) / sizeof(kTables[0]);
+    return kTables;
+}
+
 const Row *FindRow(const char *name) {
     if (!name) return nullptr;
-    for (const Row &row : kRows)
-        if (strcmp(row.name, name) == 0) return &row;
+    for (RowTable table : kTables) {
+        size_t count = 0;
+        const Row *rows = table(&count);
+        for (size_t i = 0; i < count; ++i)
+            if (strcmp(rows[i].name, name) == 0) return &rows[i];
+    }
     return nullptr;
 }
 
@@ -272,23 +270,28 @@ bool ValidateRows(std::string *why) {
         return false;
     };
     std::set<std::string> names;
-    for (const Row &row : kRows) {
-        const std::string name = row.name ? row.name : "";
-        if (name.empty()) return fail("a row without a name");
-        if (!names.insert(name).second) return fail(name + ": twice");
-        if (!row.command) return fail(name + ": no command");
-        if (row.requestKind && !ValidateRecordKind(*row.requestKind, why)) return false;
-        if (row.replyKind && !ValidateRecordKind(*row.replyKind, why)) return false;
-        if (row.requestKind && !(row.requestKind->dirs & TO_DEV)) return fail(name + ": request kind cannot set");
-        if (row.replyKind && !(row.replyKind->dirs & TO_APP)) return fail(name + ": reply kind cannot get");
-        const bool reads = row.reply != Reply::None && row.reply != Reply::Raw;
-        if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");
-        if (!reads && row.replyLen != 0) return fail(name + ": a reply length without a reply");
-        if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
-        if (row.reply == Reply::Counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
-            return fail(name + ": counted reply without whole entries");
-        if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
-        if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
+    for (RowTable table : kTables) {
+        size_t count = 0;
+        const Row *rows = table(&count);
+        for (size_t i = 0; i < count; ++i) {
+            const Row &row = rows[i];
+            const std::string name = row.name ? row.name : "";
+            if (name.empty()) return fail("a row without a name");
+            if (!names.insert(name).second) return fail(name + ": twice");
+            if (!row.command) return fail(name + ": no command");
+            if (row.requestKind && !ValidateRecordKind(*row.requestKind, why)) return false;
+            if (row.replyKind && !ValidateRecordKind(*row.replyKind, why)) return false;
+            if (row.requestKind && !(row.requestKind->dirs & TO_DEV)) return fail(name + ": request kind cannot set");
+            if (row.replyKind && !(row.replyKind->dirs & TO_APP)) return fail(name + ": reply kind cannot get");
+            const bool reads = row.reply != Reply::None && row.reply != Reply::Raw;
+            if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");
+            if (!reads && row.replyLen != 0) return fail(name + ": a reply length without a reply");
+            if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
+            if (row.reply == Reply::Counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
+                return fail(name + ": counted reply without whole entries");
+            if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
+            if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
+        }
     }
     return true;
 }

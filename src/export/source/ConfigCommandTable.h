@@ -61,11 +61,47 @@ struct Row {
                                 // record, converted from (a get) or into (a set) the row's older record
 };
 
-const Row *Rows(size_t *count);
-// The row of an export (or of "export/old"); null when there is none.
+// A row with the common columns: default time-out, success resets the last
+// error, converter errors kept, no index range, no fallback, no compat step.
+constexpr Row R(const char *name, uint32_t command, Request request, const cfg::RecordKind *requestKind,
+                uint32_t replyLen, Reply reply, const cfg::RecordKind *replyKind, const char *converter = nullptr) {
+    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, converter, 0, true, 0, -1, false,
+            nullptr};
+}
+// An older command's row whose record the caller holds in its newer form.
+constexpr Row WithCompat(Row r, CompatFn compat) {
+    r.compat = compat;
+    return r;
+}
+constexpr Row WithIndex(Row r, int32_t max) {
+    r.indexMax = max;
+    return r;
+}
+constexpr Row WithConvertError(Row r, int32_t error) {
+    r.convertError = error;
+    return r;
+}
+constexpr Row WithTimeOut(Row r, uint32_t ms) {
+    r.timeOutMs = ms;
+    return r;
+}
+constexpr Row WithoutReset(Row r) {
+    r.resetsLastError = false;
+    return r;
+}
+
+// One export family's rows.
+typedef const Row *(*RowTable)(size_t *count);
+
+// The families' row tables, each in a source file of its own.
+const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+
+// Every family's table.
+const RowTable *RowTables(size_t *count);
+// The row of an export (or of "export/old") in any family; null when there is none.
 const Row *FindRow(const char *name);
 
-// Every row is consistent: names unique, kinds valid, a named converter on a
+// Every row of every family is consistent: names unique across families, kinds valid, a named converter on a
 // row whose records need one, reply lengths where a reply is read.
 bool ValidateRows(std::string *why);
 
