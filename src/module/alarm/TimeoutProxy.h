@@ -11,10 +11,9 @@
 
 #include <stdint.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "base/common/TickThread.h"
 
 // Form of a link receive callback; the proxy calls it with (user, null, 0, 10).
 typedef int32_t (*TimeoutProxyCallBack)(void *user, void *buffer, uint32_t length, int32_t status);
@@ -60,28 +59,13 @@ public:
     uint64_t TicksDone() const;
 
 private:
-    void Run();
-    // Waits one tick period (or for a tick request); true when the thread must end.
-    bool WaitTick();
-    // Waits up to `ms` for the end request; true when the thread must end.
-    bool WaitEnd(uint32_t ms);
+    // One tick: every entry's callback, when the lock is free in time.
+    bool Tick();
 
-    std::atomic<uint32_t> m_tickMs;
     mutable std::mutex m_lock;  // table, count, thread start and stop
     TimeoutProxyEntry m_entries[kMaxEntries];
     int32_t m_count = 0;
-    std::thread m_thread;
-
-    // Wake-up of the thread (the wake semaphore): end request and tick requests.
-    mutable std::mutex m_wakeLock;
-    std::condition_variable m_wakeCond;
-    bool m_exit = false;
-    uint64_t m_tickRequests = 0;
-    uint64_t m_tickRequestsSeen = 0;
-    uint64_t m_ticksDone = 0;
-    uint64_t m_periodChanges = 0;
-    uint64_t m_requestsServed = 0;  // tick requests that a finished tick had seen
-    std::condition_variable m_tickDoneCond;
+    TickThread m_ticker;  // last: stopped before the table goes
 };
 
 // The process-wide proxy of the alarm channels.

@@ -1,10 +1,6 @@
 #include "module/cms/CheckProxy.h"
 
-#include <chrono>
-#include <system_error>
-
 #include "base/globalcontrol/GlobalCtrl.h"
-#include "base/sdklog/SdkLog.h"
 
 namespace {
 constexpr int32_t kStatusTimeout = 10;  // the receive time-out status of a link
@@ -20,25 +16,12 @@ int32_t PeriodPosition(uint32_t periodMs) {
 }
 }  // namespace
 
-CheckProxy::CheckProxy(uint32_t tickMs) : m_tickMs(tickMs) {}
+CheckProxy::CheckProxy(uint32_t tickMs) : m_ticker(tickMs, [this] { return Tick(); }) {}
 
 CheckProxy::~CheckProxy() {
-    std::thread thread;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        thread = std::move(m_thread);
-    }
-    if (thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> wake(m_wakeLock);
-            m_exit = true;
-        }
-        m_wakeCond.notify_all();
-        thread.join();
-    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ticker.Stop();
 }
-
-bool CheckProxy::OnOwnThread() const { return m_threadId.load() == std::this_thread::get_id(); }
 
 int32_t CheckProxy::Register(const CheckProxyEntry &entry) {
     if (entry.index < 0 || entry.index >= kMaxEntries) {
@@ -46,19 +29,9 @@ int32_t CheckProxy::Register(const CheckProxyEntry &entry) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> wake(m_wakeLock);
-            m_exit = false;
-        }
+    if (!m_ticker.Running()) {
         for (uint32_t &t : m_ticks) t = 0;
-        try {
-            m_thread = std::thread([this] { Run(); });
-        } catch (const std::system_error &e) {
-            SDK_ERROR("Create thread failed! error:%d", e.code().value());
-            return -1;
-        }
-        m_threadId.store(m_thread.get_id());
+        if (!m_ticker.Start()) return -1;
     }
     Slot &slot = m_slots[entry.index];
     if (slot.index != -1) {
@@ -92,7 +65,7 @@ int32_t CheckProxy::Unregister(int32_t index) {
         SetSdkLastError(kErrParameter);
         return -1;
     }
-    if (OnOwnThread()) {
+    if (m_ticker.OnThread()) {
         // From a callback: the watchdog thread holds the lock already and
         // cannot join itself.
         if (m_slots[index].index != index) return -1;
@@ -102,17 +75,9 @@ int32_t CheckProxy::Unregister(int32_t index) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_slots[index].index != index) return -1;
     Remove(index);
-    if (m_count == 0 && m_thread.joinable()) {
-        // The thread never blocks on m_lock (it only tries it), so it sees the
-        // end request and can be joined while the lock is held here.
-        {
-            std::lock_guard<std::mutex> wake(m_wakeLock);
-            m_exit = true;
-        }
-        m_wakeCond.notify_all();
-        m_thread.join();
-        m_threadId.store(std::thread::id());
-    }
+    // The thread never blocks on m_lock (it only tries it), so it can be
+    // joined while the lock is held here.
+    if (m_count == 0) m_ticker.Stop();
     return 0;
 }
 
@@ -127,24 +92,7 @@ int32_t CheckProxy::Count() const {
 
 bool CheckProxy::ThreadRunning() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_thread.joinable();
-}
-
-bool CheckProxy::WaitEnd(uint32_t ms) {
-    std::unique_lock<std::mutex> wake(m_wakeLock);
-    return m_wakeCond.wait_for(wake, std::chrono::milliseconds(ms), [&] { return m_exit; });
-}
-
-bool CheckProxy::WaitTick() {
-    std::unique_lock<std::mutex> wake(m_wakeLock);
-    for (;;) {
-        const uint64_t changes = m_periodChanges;
-        const bool woken = m_wakeCond.wait_for(wake, std::chrono::milliseconds(m_tickMs.load()), [&] {
-            return m_exit || m_tickRequests != m_tickRequestsSeen || m_periodChanges != changes;
-        });
-        if (m_exit) return true;
-        if (!woken || m_tickRequests != m_tickRequestsSeen) return false;
-    }
+    return m_ticker.Running();
 }
 
 void CheckProxy::CallPeriod(uint32_t periodMs) {
@@ -157,52 +105,24 @@ void CheckProxy::CallPeriod(uint32_t periodMs) {
     }
 }
 
-void CheckProxy::Run() {
-    for (;;) {
-        if (WaitTick()) return;
-        uint64_t requests;
-        {
-            std::lock_guard<std::mutex> wake(m_wakeLock);
-            requests = m_tickRequestsSeen = m_tickRequests;
+bool CheckProxy::Tick() {
+    for (uint32_t &t : m_ticks) ++t;
+    bool ended = false;
+    if (m_ticker.TryLock(m_lock, kLockTries, kLockRetryMs, &ended)) {
+        // A period that came due on a skipped tick fires now.
+        for (int32_t p = 0; p < 3; ++p) {
+            if (m_ticks[p] < kPeriodTicks[p]) continue;
+            m_ticks[p] = 0;
+            if (m_periodCounts[p] > 0) CallPeriod(kPeriods[p]);
         }
-        for (uint32_t &t : m_ticks) ++t;
-        bool locked = false;
-        for (int32_t attempt = 0; attempt < kLockTries && !locked; ++attempt) {
-            locked = m_lock.try_lock();
-            if (!locked && WaitEnd(kLockRetryMs)) return;
-        }
-        if (locked) {
-            // A period that came due on a skipped tick fires now.
-            for (int32_t p = 0; p < 3; ++p) {
-                if (m_ticks[p] < kPeriodTicks[p]) continue;
-                m_ticks[p] = 0;
-                if (m_periodCounts[p] > 0) CallPeriod(kPeriods[p]);
-            }
-            m_lock.unlock();
-        }
-        {
-            std::lock_guard<std::mutex> wake(m_wakeLock);
-            m_requestsServed = requests;
-        }
-        m_tickDoneCond.notify_all();
+        m_lock.unlock();
     }
+    return !ended;
 }
 
-bool CheckProxy::TickNowAndWait(uint32_t guardMs) {
-    if (!ThreadRunning()) return false;
-    std::unique_lock<std::mutex> wake(m_wakeLock);
-    const uint64_t request = ++m_tickRequests;
-    m_wakeCond.notify_all();
-    return m_tickDoneCond.wait_for(wake, std::chrono::milliseconds(guardMs),
-                                   [&] { return m_requestsServed >= request; });
-}
+bool CheckProxy::TickNowAndWait(uint32_t guardMs) { return ThreadRunning() && m_ticker.TickNowAndWait(guardMs); }
 
-void CheckProxy::SetTickPeriod(uint32_t ms) {
-    std::lock_guard<std::mutex> wake(m_wakeLock);
-    m_tickMs.store(ms);
-    ++m_periodChanges;
-    m_wakeCond.notify_all();
-}
+void CheckProxy::SetTickPeriod(uint32_t ms) { m_ticker.SetTickPeriod(ms); }
 
 CheckProxy *GetCheckProxy() {
     static CheckProxy proxy;

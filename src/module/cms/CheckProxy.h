@@ -14,9 +14,9 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "base/common/TickThread.h"
 
 // Form of a link receive callback; the watchdog calls it with (user, null, 0, 10).
 typedef int32_t (*CheckProxyCallBack)(void *user, void *buffer, uint32_t length, int32_t status);
@@ -68,30 +68,17 @@ private:
         std::atomic<uint32_t> armed{0};
     };
 
-    void Run();
-    bool WaitTick();
-    bool WaitEnd(uint32_t ms);
+    // One tick: the periods that came due, when the lock is free in time.
+    bool Tick();
     void CallPeriod(uint32_t periodMs);
-    bool OnOwnThread() const;
     void Remove(int32_t index);
 
-    std::atomic<uint32_t> m_tickMs;
     mutable std::mutex m_lock;  // table, counts, thread start and stop
     Slot m_slots[kMaxEntries];
     int32_t m_count = 0;
     int32_t m_periodCounts[3] = {};  // entries with 20, 25 and 30 s
-    std::thread m_thread;
-    std::atomic<std::thread::id> m_threadId{};
     uint32_t m_ticks[3] = {};  // ticks since each period last fired (thread only)
-
-    mutable std::mutex m_wakeLock;
-    std::condition_variable m_wakeCond;
-    bool m_exit = false;
-    uint64_t m_tickRequests = 0;
-    uint64_t m_tickRequestsSeen = 0;
-    uint64_t m_periodChanges = 0;
-    uint64_t m_requestsServed = 0;
-    std::condition_variable m_tickDoneCond;
+    TickThread m_ticker;  // last: stopped before the table goes
 };
 
 // The process-wide watchdog of the heart links.
