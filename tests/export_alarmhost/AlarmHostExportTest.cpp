@@ -422,4 +422,96 @@ TEST_F(AlarmHostExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
     RunCases(*this, u, cases);
 }
 
+// The users and report modes a set sends come back unchanged through the get.
+TEST_F(AlarmHostExportTest, UsersAndReportModesComeBackFromTheDevice) {
+    const LONG u = LoginTo(devsim::HostDeviceKind::AlarmHost);
+    ASSERT_GE(u, 0);
+    devsim::InstallAlarmHostCommands(*m_sim, true);
+
+    NET_VIG_ALARM_DEVICE_USER user, userBack;
+    Load(&user, UserApi(0xCC));
+    memset(&userBack, 0xCC, sizeof userBack);
+    ASSERT_TRUE(NET_VIG_SetAlarmDeviceUser(u, 4, &user)) << LastError();
+    ASSERT_TRUE(NET_VIG_GetAlarmDeviceUser(u, 4, &userBack)) << LastError();
+    EXPECT_EQ(BytesOf(userBack), UserApi(0xCC));
+    EXPECT_FALSE(NET_VIG_GetAlarmDeviceUser(u, 5, &userBack)) << "an index never set";
+    EXPECT_EQ(LastError(), 23);
+
+    NET_VIG_KEYBOARD_USER keyboard, keyboardBack;
+    Load(&keyboard, KeyboardApi(0xCC));
+    memset(&keyboardBack, 0xCC, sizeof keyboardBack);
+    ASSERT_TRUE(NET_VIG_SetKeyboardUser(u, 0, &keyboard)) << LastError();
+    ASSERT_TRUE(NET_VIG_GetKeyboardUser(u, 0, &keyboardBack)) << LastError();
+    EXPECT_EQ(BytesOf(keyboardBack), KeyboardApi(0xCC));
+
+    NET_VIG_OPERATE_USER operate, operateBack;
+    Load(&operate, OperateApi(0xCC));
+    memset(&operateBack, 0xCC, sizeof operateBack);
+    ASSERT_TRUE(NET_VIG_SetOperateUser(u, 1, &operate)) << LastError();
+    ASSERT_TRUE(NET_VIG_GetOperateUser(u, 1, &operateBack)) << LastError();
+    EXPECT_EQ(BytesOf(operateBack), OperateApi(0xCC));
+
+    NET_VIG_ALARMHOST_REPORT_MODE modes[2], modesBack[2];
+    Load(&modes[0], ModeApi(0x31));
+    Load(&modes[1], ModeApi(0x32));
+    ASSERT_TRUE(NET_VIG_AlarmHostSetReportMode(u, 2, modes, sizeof modes)) << LastError();
+    ASSERT_TRUE(NET_VIG_AlarmHostGetReportMode(u, modesBack, sizeof modesBack)) << LastError();
+    EXPECT_EQ(Cat({BytesOf(modesBack[0]), BytesOf(modesBack[1])}), Cat({ModeApi(0x31), ModeApi(0x32)}));
+}
+
+// A device that is no alarm host refuses the alarm-host commands: each export
+// fails with the device's error and the caller's records stay as they were.
+TEST_F(AlarmHostExportTest, DeviceOfAnotherTypeRefusesEveryCommand) {
+    const LONG u = LoginTo(devsim::HostDeviceKind::Matrix);
+    ASSERT_GE(u, 0);
+    devsim::InstallAlarmHostCommands(*m_sim, false);
+    static Records k;
+    memset(&k, 0xEE, sizeof k);
+    memset(&k.mask, 1, sizeof k.mask);
+    Load(&k.user, UserApi(0xEE));
+    Load(&k.keyboard, KeyboardApi(0xEE));
+    Load(&k.operate, OperateApi(0xEE));
+    Load(&k.modes[0], ModeApi(0xEE));
+    k.air.dwSize = 16;
+    const Records before = k;
+
+    const std::vector<std::pair<const char *, std::function<BOOL()>>> calls = {
+        {"AlarmHostSetupAlarmChan", [&] { return NET_VIG_AlarmHostSetupAlarmChan(u, &k.mask); }},
+        {"AlarmHostCloseAlarmChan", [&] { return NET_VIG_AlarmHostCloseAlarmChan(u, &k.mask); }},
+        {"BypassAlarmChan", [&] { return NET_VIG_BypassAlarmChan(u, &k.mask); }},
+        {"UnBypassAlarmChan", [&] { return NET_VIG_UnBypassAlarmChan(u, &k.mask); }},
+        {"AlarmHostSubSystemSetupAlarmChan", [&] { return NET_VIG_AlarmHostSubSystemSetupAlarmChan(u, 1); }},
+        {"AlarmHostSubSystemCloseAlarmChan", [&] { return NET_VIG_AlarmHostSubSystemCloseAlarmChan(u, 1); }},
+        {"AlarmHostArrayBypass", [&] { return NET_VIG_AlarmHostArrayBypass(u); }},
+        {"AlarmHostArrayBypassResume", [&] { return NET_VIG_AlarmHostArrayBypassResume(u); }},
+        {"AlarmHostAutoAlarmIn", [&] { return NET_VIG_AlarmHostAutoAlarmIn(u); }},
+        {"AlarmHostAfreshAlarmIn", [&] { return NET_VIG_AlarmHostAfreshAlarmIn(u); }},
+        {"AlarmHostClearAlarm", [&] { return NET_VIG_AlarmHostClearAlarm(u, 1); }},
+        {"AlarmHostAssistantControl", [&] { return NET_VIG_AlarmHostAssistantControl(u, 2, 1, 1); }},
+        {"SetAlarmHostOut", [&] { return NET_VIG_SetAlarmHostOut(u, 1, 1); }},
+        {"MatrixAlarmOffMonitor", [&] { return NET_VIG_MatrixAlarmOffMonitor(u, 1, 1); }},
+        {"ControlGateway", [&] { return NET_VIG_ControlGateway(u, 1, 1); }},
+        {"SetAirCondition", [&] { return NET_VIG_SetAirCondition(u, 1, &k.air); }},
+        {"GetDeviceTypeList", [&] { return NET_VIG_GetDeviceTypeList(u, &k.list); }},
+        {"GetDeviceProtoList", [&] { return NET_VIG_GetDeviceProtoList(u, 1, &k.list); }},
+        {"GetBatteryVoltage", [&] { return NET_VIG_GetBatteryVoltage(u, &k.voltage); }},
+        {"SetAlarmDeviceUser", [&] { return NET_VIG_SetAlarmDeviceUser(u, 1, &k.user); }},
+        {"GetAlarmDeviceUser", [&] { return NET_VIG_GetAlarmDeviceUser(u, 1, &k.user); }},
+        {"SetKeyboardUser", [&] { return NET_VIG_SetKeyboardUser(u, 1, &k.keyboard); }},
+        {"GetKeyboardUser", [&] { return NET_VIG_GetKeyboardUser(u, 1, &k.keyboard); }},
+        {"SetOperateUser", [&] { return NET_VIG_SetOperateUser(u, 1, &k.operate); }},
+        {"GetOperateUser", [&] { return NET_VIG_GetOperateUser(u, 1, &k.operate); }},
+        {"AlarmHostGetReportMode", [&] { return NET_VIG_AlarmHostGetReportMode(u, k.modes, 44); }},
+        {"AlarmHostSetReportMode", [&] { return NET_VIG_AlarmHostSetReportMode(u, 1, k.modes, 44); }},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.first);
+        const size_t sent = Sent().size();
+        EXPECT_FALSE(call.second());
+        EXPECT_EQ(LastError(), 23);
+        EXPECT_EQ(Sent().size(), sent + 1);
+    }
+    EXPECT_EQ(memcmp(&k, &before, sizeof k), 0) << "the caller's records are untouched";
+}
+
 }  // namespace
