@@ -25,16 +25,14 @@ constexpr SdkErrorCode kErrParameter = NET_VIG_PARAMETER_ERROR;
 constexpr SdkErrorCode kErrReply = NET_VIG_VERSIONNOMATCH;
 constexpr SdkErrorCode kErrAlloc = NET_VIG_ALLOC_RESOURCE_ERROR;
 
-constexpr size_t kListEntryLen = 20;
-constexpr size_t kListMaxEntries = 256;
-constexpr size_t kReportModeLen = 44;
-constexpr size_t kReportModeHeadLen = 4;
+using cfg::kReportModeHeadLen;
+using cfg::kReportModeLen;
 // The report-mode count is one byte on the wire.
 constexpr size_t kReportModeMaxEntries = 255;
 
 static_assert(sizeof(NET_VIG_ALARMHOST_CHAN_MASK) == 512);
-static_assert(sizeof(NET_VIG_DEVICE_LIST_ITEM) == kListEntryLen);
-static_assert(sizeof(NET_VIG_DEVICE_LIST) == 5140 && offsetof(NET_VIG_DEVICE_LIST, struItem) == 8);
+static_assert(sizeof(NET_VIG_DEVICE_LIST_ITEM) == cfg::kDeviceListEntryLen);
+static_assert(sizeof(NET_VIG_DEVICE_LIST) == cfg::kDeviceListSize && offsetof(NET_VIG_DEVICE_LIST, struItem) == 8);
 static_assert(sizeof(NET_VIG_ALARM_DEVICE_USER) == 440 && offsetof(NET_VIG_ALARM_DEVICE_USER, byValue2) == 196);
 static_assert(offsetof(NET_VIG_ALARM_DEVICE_USER, byFlag) == 206);
 static_assert(sizeof(NET_VIG_KEYBOARD_USER) == 1080 && sizeof(NET_VIG_OPERATE_USER) == 116);
@@ -86,16 +84,9 @@ BOOL DeviceList(const char *name, LONG user, const LONG *type, NET_VIG_DEVICE_LI
         c.wordCount = 1;
     }
     if (Run(*row, c) != Outcome::Done) return FALSE;
-    const size_t count = std::min<size_t>(CfgLoadBE32(c.reply.data()), kListMaxEntries);
-    memset(list, 0, sizeof(*list));
-    list->dwSize = sizeof(*list);
-    list->dwCount = (DWORD)count;
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t r = cfg::ConvertRecord(item, c.reply.data() + 4 + kListEntryLen * i, kListEntryLen,
-                                             reinterpret_cast<uint8_t *>(&list->struItem[i]), kListEntryLen,
-                                             cfg::kDirGet);
-        if (r != 0) return ExportFailure(r > 0 ? r : kErrParameter);
-    }
+    const int32_t r = cfg::ConvertDeviceList(item, c.reply.data(), c.returned, reinterpret_cast<uint8_t *>(list),
+                                             sizeof(*list));
+    if (r != 0) return ExportFailure(r > 0 ? r : kErrReply);
     return Finish(*row);
 }
 
@@ -234,19 +225,9 @@ BOOL NET_VIG_AlarmHostGetReportMode(LONG lUserID, LPVOID lpOutBuf, DWORD dwOutBu
         c.target = reply.data();
         c.targetLen = reply.size();
         if (Run(*row, c) != Outcome::Done) return FALSE;
-        const size_t count = reply[0];
-        if ((uint64_t)count * kReportModeLen != dwOutBufSize) return ExportFailure(kErrReply);
-        if (c.returned < kReportModeHeadLen + count * kReportModeLen) return ExportFailure(kErrReply);
-        // Converted apart first: the caller's buffer is written only when every entry converted.
-        std::vector<uint8_t> modes(count * kReportModeLen, 0);
-        for (size_t i = 0; i < count; ++i) {
-            const int32_t r = cfg::ConvertRecord(cfg::kAlarmHostReportModeKind,
-                                                 reply.data() + kReportModeHeadLen + kReportModeLen * i,
-                                                 kReportModeLen, modes.data() + kReportModeLen * i, kReportModeLen,
-                                                 cfg::kDirGet);
-            if (r != 0) return ExportFailure(r > 0 ? r : kErrReply);
-        }
-        if (count) memcpy(lpOutBuf, modes.data(), modes.size());
+        const int32_t r = cfg::ConvertReportModeList(reply.data(), c.returned, static_cast<uint8_t *>(lpOutBuf),
+                                                     dwOutBufSize);
+        if (r != 0) return ExportFailure(r > 0 ? r : kErrReply);
         return Finish(*row);
     } catch (const std::bad_alloc &) {
         return ExportFailure(kErrAlloc);

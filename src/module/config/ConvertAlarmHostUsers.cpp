@@ -2,6 +2,11 @@
 // operators, air condition, report modes, list entries, channel masks).
 #include "module/config/ConvertAlarmHostUsers.h"
 
+#include <string.h>
+
+#include <vector>
+
+#include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
 #include "module/config/RecordRowsMore.h"
 #include "module/config/RecordRowsVca.h"
@@ -62,5 +67,38 @@ constexpr RecordKind kDeviceProtoItemKind = KindE("ConvertDeviceProtoItemNetToHo
 constexpr RecordKind kAlarmHostChanMaskKind = KindE("ConvertAlarmHostChanMaskHostToNet", 96, 512, SizeWord::None,
                                                     SizeWord::None, kErrDeviceSize, kErrParameter, true, TO_DEV,
                                                     kChanMask, kNoError);
+
+int32_t ConvertDeviceList(const RecordKind &item, uint8_t *reply, size_t returned, uint8_t *list, size_t listLen) {
+    if (returned < 4 || listLen < kDeviceListSize) return kErrDeviceSize;
+    const uint64_t count = CfgLoadBE32(reply);
+    if (count > kDeviceListMaxEntries || 4 + count * kDeviceListEntryLen > returned) return kErrDeviceSize;
+    // Converted apart first: the caller's list is written only when every entry converted.
+    std::vector<uint8_t> out(kDeviceListSize, 0);
+    const uint32_t size = (uint32_t)kDeviceListSize, n = (uint32_t)count;
+    memcpy(out.data(), &size, 4);
+    memcpy(out.data() + 4, &n, 4);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t r = ConvertRecord(item, reply + 4 + kDeviceListEntryLen * i, kDeviceListEntryLen,
+                                        out.data() + 8 + kDeviceListEntryLen * i, kDeviceListEntryLen, kDirGet);
+        if (r != 0) return r;
+    }
+    memcpy(list, out.data(), kDeviceListSize);
+    return 0;
+}
+
+int32_t ConvertReportModeList(uint8_t *reply, size_t returned, uint8_t *out, size_t outLen) {
+    if (returned < kReportModeHeadLen) return kErrDeviceSize;
+    const size_t count = reply[0];
+    if (count * kReportModeLen != outLen || kReportModeHeadLen + count * kReportModeLen > returned)
+        return kErrDeviceSize;
+    std::vector<uint8_t> modes(outLen, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t r = ConvertRecord(kAlarmHostReportModeKind, reply + kReportModeHeadLen + kReportModeLen * i,
+                                        kReportModeLen, modes.data() + kReportModeLen * i, kReportModeLen, kDirGet);
+        if (r != 0) return r;
+    }
+    if (outLen) memcpy(out, modes.data(), outLen);
+    return 0;
+}
 
 }  // namespace cfg
