@@ -1806,6 +1806,104 @@ NET_VIG_API BOOL NET_VIG_UpdateRecordIndex(LONG lUserID, LONG lChannel);
 NET_VIG_API BOOL NET_VIG_GetUpnpNatState(LONG lUserID, NET_VIG_UPNP_NAT_STATE *lpState);
 NET_VIG_API BOOL NET_VIG_GetMobileDevStatus(LONG lUserID, LONG lChannel, NET_VIG_MOBILE_DEV_STATUS *lpStatus);
 
+/* ---- Alarm hosts ----------------------------------------------------------- */
+
+/* Alarm input channels (zones) to arm, disarm, bypass or resume (512 bytes):
+ * a flag whose lowest bit is 1 selects its channel. */
+typedef struct {
+    BYTE byChannel[512];
+} NET_VIG_ALARMHOST_CHAN_MASK;
+
+/* One entry of a device-type or device-protocol list (20 bytes). */
+typedef struct {
+    DWORD dwId;
+    char sName[16];
+} NET_VIG_DEVICE_LIST_ITEM;
+/* A device-type or device-protocol list (5140 bytes). */
+typedef struct {
+    DWORD dwSize;                            /* +0 5140 */
+    DWORD dwCount;                           /* +4 entries filled */
+    NET_VIG_DEVICE_LIST_ITEM struItem[256];  /* +8 */
+    BYTE byRes[12];
+} NET_VIG_DEVICE_LIST;
+
+/* A device attached to the alarm host as a user (440 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 440 */
+    char sName[32];      /* +4 */
+    BYTE byValue1[16];   /* +36 */
+    char sIpV4[16];      /* +52 */
+    char sIpV6[128];     /* +68 */
+    BYTE byValue2[4];    /* +196 as the device sends it */
+    BYTE byValue3[2];    /* +200 as the device sends it */
+    BYTE byValue4[4];    /* +202 */
+    BYTE byFlag[32];     /* +206 one byte per flag */
+    BYTE byRes[202];
+} NET_VIG_ALARM_DEVICE_USER;
+
+/* A keyboard user (1080 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 1080 */
+    DWORD dwValue;       /* +4 */
+    BYTE byFlag[512];    /* +8 one byte per flag */
+    BYTE byRes[560];
+} NET_VIG_KEYBOARD_USER;
+
+/* An operator (116 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 116 */
+    BYTE byName[32];     /* +4 */
+    BYTE byValue[20];    /* +36 five words as the device sends them */
+    BYTE byRes[60];
+} NET_VIG_OPERATE_USER;
+
+/* An air-condition control (16 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 16 */
+    BYTE byValue[3];     /* +4 */
+    BYTE byRes[9];
+} NET_VIG_AIR_CONDITION;
+
+/* One report mode (44 bytes). */
+typedef struct {
+    DWORD dwSize;        /* +0 44 */
+    BYTE byValue[40];    /* +4 */
+} NET_VIG_ALARMHOST_REPORT_MODE;
+
+NET_VIG_API BOOL NET_VIG_AlarmHostSetupAlarmChan(LONG lUserID, NET_VIG_ALARMHOST_CHAN_MASK *lpChanMask);
+NET_VIG_API BOOL NET_VIG_AlarmHostCloseAlarmChan(LONG lUserID, NET_VIG_ALARMHOST_CHAN_MASK *lpChanMask);
+NET_VIG_API BOOL NET_VIG_BypassAlarmChan(LONG lUserID, NET_VIG_ALARMHOST_CHAN_MASK *lpChanMask);
+NET_VIG_API BOOL NET_VIG_UnBypassAlarmChan(LONG lUserID, NET_VIG_ALARMHOST_CHAN_MASK *lpChanMask);
+NET_VIG_API BOOL NET_VIG_AlarmHostSubSystemSetupAlarmChan(LONG lUserID, LONG lSubSystem);
+NET_VIG_API BOOL NET_VIG_AlarmHostSubSystemCloseAlarmChan(LONG lUserID, LONG lSubSystem);
+NET_VIG_API BOOL NET_VIG_AlarmHostArrayBypass(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_AlarmHostArrayBypassResume(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_AlarmHostAutoAlarmIn(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_AlarmHostAfreshAlarmIn(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_AlarmHostClearAlarm(LONG lUserID, DWORD dwValue);
+/* Control type 1..4; any other type fails with error 17. */
+NET_VIG_API BOOL NET_VIG_AlarmHostAssistantControl(LONG lUserID, DWORD dwType, DWORD dwValue1, DWORD dwValue2);
+NET_VIG_API BOOL NET_VIG_SetAlarmHostOut(LONG lUserID, LONG lOutput, LONG lState);
+NET_VIG_API BOOL NET_VIG_MatrixAlarmOffMonitor(LONG lUserID, DWORD dwValue1, DWORD dwValue2);
+NET_VIG_API BOOL NET_VIG_ControlGateway(LONG lUserID, LONG lGateway, DWORD dwCommand);
+NET_VIG_API BOOL NET_VIG_SetAirCondition(LONG lUserID, LONG lValue, NET_VIG_AIR_CONDITION *lpAirCondition);
+NET_VIG_API BOOL NET_VIG_GetDeviceTypeList(LONG lUserID, NET_VIG_DEVICE_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_GetDeviceProtoList(LONG lUserID, LONG lDeviceType, NET_VIG_DEVICE_LIST *lpList);
+/* The battery voltage in volts. */
+NET_VIG_API BOOL NET_VIG_GetBatteryVoltage(LONG lUserID, float *lpVoltage);
+NET_VIG_API BOOL NET_VIG_SetAlarmDeviceUser(LONG lUserID, LONG lUserIndex, NET_VIG_ALARM_DEVICE_USER *lpUser);
+NET_VIG_API BOOL NET_VIG_GetAlarmDeviceUser(LONG lUserID, LONG lUserIndex, NET_VIG_ALARM_DEVICE_USER *lpUser);
+NET_VIG_API BOOL NET_VIG_SetKeyboardUser(LONG lUserID, LONG lUserIndex, NET_VIG_KEYBOARD_USER *lpUser);
+NET_VIG_API BOOL NET_VIG_GetKeyboardUser(LONG lUserID, LONG lUserIndex, NET_VIG_KEYBOARD_USER *lpUser);
+NET_VIG_API BOOL NET_VIG_SetOperateUser(LONG lUserID, LONG lUserIndex, NET_VIG_OPERATE_USER *lpUser);
+NET_VIG_API BOOL NET_VIG_GetOperateUser(LONG lUserID, LONG lUserIndex, NET_VIG_OPERATE_USER *lpUser);
+/* The report modes into lpOutBuf (report-mode records of 44 bytes); the
+ * buffer size must be the device's entry count times 44. */
+NET_VIG_API BOOL NET_VIG_AlarmHostGetReportMode(LONG lUserID, LPVOID lpOutBuf, DWORD dwOutBufSize);
+/* dwCount report modes (at most 255); dwSize must be dwCount times 44. */
+NET_VIG_API BOOL NET_VIG_AlarmHostSetReportMode(LONG lUserID, DWORD dwCount, NET_VIG_ALARMHOST_REPORT_MODE *lpModes,
+                                                DWORD dwSize);
+
 /* ---- Upgrade and disk format --------------------------------------------- */
 
 /* Firmware upgrade from a local file (the device's own firmware; for an alarm

@@ -93,6 +93,11 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
             const uint64_t count = CfgLoadBE32(reply.data());
             return 4 + count * row.entrySize == returned;
         }
+        case Reply::CountedPrefix: {
+            if (returned < 4 || returned > reply.size()) return false;
+            const uint64_t count = CfgLoadBE32(reply.data());
+            return 4 + count * row.entrySize <= returned;
+        }
     }
     return false;
 }

@@ -36,6 +36,8 @@ enum class Reply : uint8_t {
     ExactLeading,  // both
     Counted,       // a big-endian count, then that many entries: exactly 4 + count x entry bytes
     Raw,           // the returned bytes go to the caller unchanged
+    CountedPrefix,  // a big-endian count, then at least that many entries among the returned bytes (unused
+                    // entries may follow)
 };
 
 // Converts an older application record (the row's record) to the newer one
@@ -95,6 +97,7 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *AlarmHostRows(size_t *count);  // alarm-host exports (AlarmHostCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
