@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -106,10 +107,13 @@ bool WholeReply(const char *row, Call &c) {
 BOOL WriteWholeFile(const char *path, const std::vector<uint8_t> &bytes) {
     FILE *f = fopen(path, "wb");
     if (!f) return ExportFailure(kErrCreateFile);
+    // Only a regular file is removed after a failed write (never a device node the caller named).
+    struct stat st;
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     const size_t written = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f);
     const bool closed = fclose(f) == 0;
     if (written != bytes.size() || !closed) {
-        unlink(path);
+        if (regular) unlink(path);
         return ExportFailure(kErrWriteFile);
     }
     return ExportSuccess();
