@@ -1289,6 +1289,39 @@ typedef struct {
     BYTE byRes[32];
 } NET_VIG_MANUAL_RECORD_STOP;
 
+/* Manual snapshot request (24 bytes), sent to the device unchanged. */
+typedef struct {
+    BYTE byData[24];
+} NET_VIG_MANUAL_SNAP_REQUEST;
+
+/* Snapshot result of NET_VIG_ManualSnap (pictures 1 and 2) and
+ * NET_VIG_GetHistoricData (pictures 1 to 5). The caller sets the picture
+ * buffer pointers it wants filled (null: not wanted); each buffer must hold
+ * 2 MiB, the largest reply a device may send. */
+typedef struct {
+    DWORD dwSize;                      /* +0 */
+    BYTE byValue1[2];                  /* +4 */
+    BYTE byRes1[2];
+    DWORD dwValue;                     /* +8 */
+    BYTE byData[32];                   /* +12 */
+    DWORD dwPicLen1;                   /* +44 */
+    DWORD dwPicLen2;                   /* +48 */
+    DWORD dwClipLen;                   /* +52 */
+    BYTE byValue2[3];                  /* +56 */
+    BYTE byRes2;
+    DWORD dwPicLen3;                   /* +60 */
+    DWORD dwPicLen4;                   /* +64 */
+    DWORD dwPicLen5;                   /* +68 */
+    BYTE *pPicBuffer3;                 /* +72 */
+    BYTE *pPicBuffer4;
+    BYTE *pPicBuffer5;
+    BYTE byRes3[8];
+    BYTE byDetail[120];
+    BYTE byRes4[16];
+    BYTE *pPicBuffer1;
+    BYTE *pPicBuffer2;
+} NET_VIG_SNAP_RESULT;
+
 NET_VIG_API BOOL NET_VIG_RebootDVR(LONG lUserID);
 NET_VIG_API BOOL NET_VIG_ShutDownDVR(LONG lUserID);
 NET_VIG_API BOOL NET_VIG_LockPanel(LONG lUserID);
@@ -1330,6 +1363,9 @@ NET_VIG_API BOOL NET_VIG_PlayBackByTimeLocDisplay(LONG lUserID, LONG lChannel, c
 /* Codes 5, 6, 7, 8, 18 and 19. */
 NET_VIG_API BOOL NET_VIG_PlayControlLocDisplay(LONG lUserID, DWORD dwControlCode);
 /* Continuous-shoot record of 40 bytes, dead-pixel record of 28, shutter record of 68. */
+NET_VIG_API BOOL NET_VIG_ManualSnap(LONG lUserID, const NET_VIG_MANUAL_SNAP_REQUEST *lpRequest,
+                                    NET_VIG_SNAP_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_GetHistoricData(LONG lUserID, DWORD dwValue, NET_VIG_SNAP_RESULT *lpResult);
 NET_VIG_API BOOL NET_VIG_ContinuousShoot(LONG lUserID, LPVOID lpContinuousShoot);
 NET_VIG_API BOOL NET_VIG_CorrectDeadPixel(LONG lUserID, LONG lChannel, LPVOID lpDeadPixel);
 NET_VIG_API BOOL NET_VIG_GetHistoricDataInfo(LONG lUserID, DWORD dwValue, NET_VIG_HISTORIC_DATA_INFO *lpInfo);

@@ -486,6 +486,117 @@ TEST_F(ToolsExportTest, ArgumentsAndRepliesTheExportsRefuse) {
     RunCases(*this, u, fixed);
 }
 
+// A device snapshot record: the size word 220, a few values, the five picture lengths (the clip length 0).
+Bytes SnapRecord(uint32_t l1, uint32_t l2, uint32_t l4, uint32_t l5, uint32_t l6) {
+    Bytes b = Zeros(220);
+    Put(b, 0, "000000DC 0102 0000 00000003");
+    memset(b.data() + 12, 0x33, 32);
+    auto word = [&b](size_t at, uint32_t v) {
+        const Bytes be = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
+        memcpy(b.data() + at, be.data(), 4);
+    };
+    word(44, l1);
+    word(48, l2);
+    Put(b, 56, "070809");
+    word(60, l4);
+    word(64, l5);
+    word(68, l6);
+    return b;
+}
+
+TEST_F(ToolsExportTest, SnapshotsDeliverTheirPicturesIntoTheCallersBuffers) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    struct Snap {
+        NET_VIG_MANUAL_SNAP_REQUEST request;
+        NET_VIG_SNAP_RESULT result;
+        BYTE pictures[5][32];
+    };
+    static Snap s;
+    auto reset = [] {
+        memset(&s, 0xEE, sizeof s);
+        memset(s.request.byData, 0x5A, sizeof s.request.byData);
+        s.result.pPicBuffer1 = s.pictures[0];
+        s.result.pPicBuffer2 = s.pictures[1];
+        s.result.pPicBuffer3 = s.pictures[2];
+        s.result.pPicBuffer4 = nullptr;
+        s.result.pPicBuffer5 = s.pictures[4];
+    };
+    static const Bytes p1 = Hex("FFD80101FF"), p2 = Hex("FFD802"), p4 = Hex("A4A4"), p6 = Hex("B6B6B6");
+    const std::vector<Case> cases = {
+        {"ManualSnap",
+         [reset](LONG u) {
+             reset();
+             return NET_VIG_ManualSnap(u, &s.request, &s.result);
+         },
+         0x1110AA, Bytes(24, 0x5A), Cat({SnapRecord(5, 3, 0, 0, 0), p1, p2}), TRUE, 0,
+         [] {
+             EXPECT_EQ(s.result.dwSize, sizeof(NET_VIG_SNAP_RESULT));
+             EXPECT_EQ(Head(s.result.byValue1, 2), Hex("0102"));
+             EXPECT_EQ(s.result.dwValue, 3u);
+             EXPECT_EQ(Head(s.result.byData, 32), Bytes(32, 0x33));
+             EXPECT_EQ(s.result.dwPicLen1, 5u);
+             EXPECT_EQ(s.result.dwPicLen2, 3u);
+             EXPECT_EQ(Head(s.result.byValue2, 3), Hex("070809"));
+             EXPECT_EQ(s.result.pPicBuffer1, s.pictures[0]) << "the caller's pointers stay";
+             EXPECT_EQ(s.result.pPicBuffer2, s.pictures[1]);
+             EXPECT_EQ(s.result.pPicBuffer3, nullptr);
+             EXPECT_EQ(Head(s.pictures[0], 6), Cat({p1, Hex("EE")}));
+             EXPECT_EQ(Head(s.pictures[1], 4), Cat({p2, Hex("EE")}));
+         }},
+        {"GetHistoricData",
+         [reset](LONG u) {
+             reset();
+             return NET_VIG_GetHistoricData(u, 9, &s.result);
+         },
+         0x140004, Hex("00000009"), Cat({SnapRecord(5, 0, 2, 0, 3), p1, p4, p6}), TRUE, 0,
+         [] {
+             EXPECT_EQ(s.result.dwPicLen1, 5u);
+             EXPECT_EQ(s.result.dwPicLen3, 2u);
+             EXPECT_EQ(s.result.dwPicLen5, 3u);
+             EXPECT_EQ(s.result.pPicBuffer1, s.pictures[0]);
+             EXPECT_EQ(s.result.pPicBuffer4, nullptr);
+             EXPECT_EQ(s.result.pPicBuffer5, s.pictures[4]);
+             EXPECT_EQ(Head(s.pictures[0], 6), Cat({p1, Hex("EE")}));
+             EXPECT_EQ(Head(s.pictures[1], 1), Hex("EE")) << "no second picture";
+             EXPECT_EQ(Head(s.pictures[2], 3), Cat({p4, Hex("EE")}));
+             EXPECT_EQ(Head(s.pictures[4], 4), Cat({p6, Hex("EE")}));
+         }},
+        // Pictures that do not add up to the reply, or a reply shorter than the record: 11, nothing written.
+        {"ManualSnap picture beyond the reply",
+         [reset](LONG u) {
+             reset();
+             return NET_VIG_ManualSnap(u, &s.request, &s.result);
+         },
+         0x1110AA, Bytes(24, 0x5A), Cat({SnapRecord(6, 3, 0, 0, 0), p1, p2}), FALSE, 11,
+         [] {
+             EXPECT_EQ(s.result.dwSize, 0xEEEEEEEEu) << "untouched";
+             EXPECT_EQ(s.pictures[0][0], 0xEE);
+         }},
+        {"GetHistoricData lengths wrapping in 32 bits",
+         [reset](LONG u) {
+             reset();
+             return NET_VIG_GetHistoricData(u, 9, &s.result);
+         },
+         0x140004, Hex("00000009"), Cat({SnapRecord(5, 0, 0xFFFFFFFF, 0, 1), p1}), FALSE, 11,
+         [] { EXPECT_EQ(s.pictures[0][0], 0xEE); }},
+        {"GetHistoricData short reply",
+         [reset](LONG u) {
+             reset();
+             return NET_VIG_GetHistoricData(u, 9, &s.result);
+         },
+         0x140004, Hex("00000009"), Head(SnapRecord(0, 0, 0, 0, 0).data(), 100),
+         FALSE, 11, [] { EXPECT_EQ(s.result.dwSize, 0xEEEEEEEEu); }},
+        {"ManualSnap null request", [](LONG u) { return NET_VIG_ManualSnap(u, nullptr, &s.result); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"ManualSnap null result", [](LONG u) { return NET_VIG_ManualSnap(u, &s.request, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetHistoricData null result", [](LONG u) { return NET_VIG_GetHistoricData(u, 1, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+    };
+    RunCases(*this, u, cases);
+}
+
 TEST_F(ToolsExportTest, OlderDevicesTakeTheOlderAlarmOutputCommand) {
     const LONG u = LoginTo(kOldVersion);
     ASSERT_GE(u, 0);

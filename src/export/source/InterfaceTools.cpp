@@ -28,6 +28,7 @@
 #include "module/config/CfgParam.h"
 #include "module/config/ConvertHostCfg.h"
 #include "module/config/ConvertIpcAlarm.h"
+#include "module/alarm/AlarmRecords.h"
 #include "module/config/ConvertRemoteCtrlCfg.h"
 
 static_assert(sizeof(NET_VIG_JPEGPARA) == 4, "JPEG parameter");
@@ -37,12 +38,24 @@ static_assert(sizeof(NET_VIG_MANUAL_RECORD_START) == 108 && offsetof(NET_VIG_MAN
 static_assert(sizeof(NET_VIG_MANUAL_RECORD_STOP) == 72 && offsetof(NET_VIG_MANUAL_RECORD_STOP, dwValue2) == 36,
               "manual record stop");
 static_assert(sizeof(NET_VIG_TIME) == 24, "date-time record");
+static_assert(sizeof(NET_VIG_MANUAL_SNAP_REQUEST) == 24, "manual snapshot request");
+// The caller's snapshot result is the converter's record.
+static_assert(sizeof(NET_VIG_SNAP_RESULT) == sizeof(alarmrec::ApiSnapResult), "snapshot result");
+static_assert(offsetof(NET_VIG_SNAP_RESULT, dwPicLen1) == offsetof(alarmrec::ApiSnapResult, length1) &&
+                  offsetof(NET_VIG_SNAP_RESULT, dwPicLen3) == offsetof(alarmrec::ApiSnapResult, length4) &&
+                  offsetof(NET_VIG_SNAP_RESULT, pPicBuffer3) == offsetof(alarmrec::ApiSnapResult, block4) &&
+                  offsetof(NET_VIG_SNAP_RESULT, pPicBuffer5) == offsetof(alarmrec::ApiSnapResult, block6) &&
+                  offsetof(NET_VIG_SNAP_RESULT, byDetail) == offsetof(alarmrec::ApiSnapResult, detail) &&
+                  offsetof(NET_VIG_SNAP_RESULT, pPicBuffer1) == offsetof(alarmrec::ApiSnapResult, block1) &&
+                  offsetof(NET_VIG_SNAP_RESULT, pPicBuffer2) == offsetof(alarmrec::ApiSnapResult, block2),
+              "snapshot result layout");
 
 namespace {
 
 using namespace cfgcmd;
 
 constexpr SdkErrorCode kErrParameter = NET_VIG_PARAMETER_ERROR;
+constexpr SdkErrorCode kErrPictureData = 11;
 constexpr SdkErrorCode kErrCreateFile = 34;
 constexpr SdkErrorCode kErrOpenFile = 35;
 constexpr SdkErrorCode kErrAlloc = 41;
@@ -55,6 +68,8 @@ constexpr size_t kAlarmOutStatesV30 = 96;
 constexpr size_t kContinuousShootSize = 40;
 constexpr size_t kDeadPixelSize = 28;
 constexpr size_t kShutterSize = 68;
+// The largest snapshot reply.
+constexpr size_t kSnapReplySize = 2 * 1024 * 1024;
 
 void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
@@ -159,6 +174,43 @@ std::vector<uint8_t> JpegRequest(LONG channel, const NET_VIG_JPEGPARA *para) {
 bool PushLogin(LONG u) {
     USER_LOGIN_RECORD record{};
     return GetUserCtrl()->GetLoginRecord(u, &record) == 0 && record.summary.pushLogin != 0;
+}
+
+
+// ---- snapshots -----------------------------------------------------------------------------------------------
+
+// Receives a snapshot reply of up to 2 MiB into `buffer` and converts it into
+// `api`, whose picture pointers then address `buffer`; false with the last
+// error set (41 with `allocLog`, 11 with `dataLog` when the pictures do not
+// add up to the reply).
+bool ReceiveSnap(const char *row, Call &c, std::vector<uint8_t> &buffer, alarmrec::ApiSnapResult *api,
+                 const char *allocLog, const char *dataLog) {
+    try {
+        buffer.assign(kSnapReplySize, 0);
+    } catch (const std::bad_alloc &) {
+        SDK_ERROR(allocLog, errno);
+        SetSdkLastError(kErrAlloc);
+        return false;
+    }
+    const Row *r = FindRow(row);
+    if (!r) {
+        SetSdkLastError(kErrParameter);
+        return false;
+    }
+    c.target = buffer.data();
+    c.targetLen = buffer.size();
+    if (Run(*r, c) != Outcome::Done) return false;
+    if (alarmrec::ConvertSnapResult(buffer.data(), c.returned, api, c.returned, true) != 0) {
+        SDK_ERROR(dataLog, (int)c.returned);
+        SetSdkLastError(kErrPictureData);
+        return false;
+    }
+    return true;
+}
+
+// Copies a converted picture into the caller's buffer, when both exist.
+void CopyPicture(uint8_t *to, const uint8_t *from, uint32_t length) {
+    if (to && from && length) memcpy(to, from, length);
 }
 
 // ---- remote control ------------------------------------------------------------------------------------------
@@ -393,6 +445,57 @@ BOOL NET_VIG_PlayControlLocDisplay(LONG lUserID, DWORD dwControlCode) {
 }
 
 // ---- traffic cameras, lenses, historic data and manual recording -------------------------------------------------
+
+BOOL NET_VIG_ManualSnap(LONG lUserID, const NET_VIG_MANUAL_SNAP_REQUEST *lpRequest, NET_VIG_SNAP_RESULT *lpResult) {
+    if (!Enter(lUserID)) return FALSE;
+    if (!lpRequest || !lpResult) return ExportFailure(kErrParameter);
+    Call c = For(lUserID);
+    c.caller = lpRequest;
+    c.callerLen = sizeof(*lpRequest);
+    std::vector<uint8_t> buffer;
+    alarmrec::ApiSnapResult api{};
+    if (!ReceiveSnap("NET_VIG_ManualSnap", c, buffer, &api, "ManualSnap alloc memory failed[syserr: %d]",
+                     "ManualSnap picture data error[%d]"))
+        return FALSE;
+    // The record up to the two picture pointers, which stay the caller's; the
+    // further pictures are not delivered here, so their pointers (which would
+    // address the released reply) are cleared.
+    uint8_t *picture1 = lpResult->pPicBuffer1;
+    uint8_t *picture2 = lpResult->pPicBuffer2;
+    memcpy(lpResult, &api, offsetof(NET_VIG_SNAP_RESULT, pPicBuffer1));
+    lpResult->pPicBuffer3 = lpResult->pPicBuffer4 = lpResult->pPicBuffer5 = nullptr;
+    CopyPicture(picture1, api.block1, api.length1);
+    CopyPicture(picture2, api.block2, api.length2);
+    return ExportSuccess();
+}
+
+BOOL NET_VIG_GetHistoricData(LONG lUserID, DWORD dwValue, NET_VIG_SNAP_RESULT *lpResult) {
+    if (!Enter(lUserID)) return FALSE;
+    if (!lpResult) return ExportFailure(kErrParameter);
+    Call c = For(lUserID);
+    c.words[0] = dwValue;
+    c.wordCount = 1;
+    std::vector<uint8_t> buffer;
+    alarmrec::ApiSnapResult api{};
+    if (!ReceiveSnap("NET_VIG_GetHistoricData", c, buffer, &api, "GetHistoricData alloc memory failed[syserr: %d]",
+                     "GetHistoricData picture data error[%d]"))
+        return FALSE;
+    // The record with the caller's five picture pointers kept, then the pictures into those given.
+    uint8_t *const pictures[5] = {lpResult->pPicBuffer1, lpResult->pPicBuffer2, lpResult->pPicBuffer3,
+                                  lpResult->pPicBuffer4, lpResult->pPicBuffer5};
+    memcpy(lpResult, &api, sizeof(*lpResult));
+    lpResult->pPicBuffer1 = pictures[0];
+    lpResult->pPicBuffer2 = pictures[1];
+    lpResult->pPicBuffer3 = pictures[2];
+    lpResult->pPicBuffer4 = pictures[3];
+    lpResult->pPicBuffer5 = pictures[4];
+    CopyPicture(pictures[0], api.block1, api.length1);
+    CopyPicture(pictures[1], api.block2, api.length2);
+    CopyPicture(pictures[2], api.block4, api.length4);
+    CopyPicture(pictures[3], api.block5, api.length5);
+    CopyPicture(pictures[4], api.block6, api.length6);
+    return ExportSuccess();
+}
 
 BOOL NET_VIG_ContinuousShoot(LONG lUserID, LPVOID lpContinuousShoot) {
     if (!Enter(lUserID)) return FALSE;

@@ -100,6 +100,9 @@ constexpr Row kRows[] = {
     R("NET_VIG_PlayControlLocDisplay/19", 0x30307, Q::None, nullptr, 0, P::None, nullptr),
 
     // Traffic cameras, lenses and historic data.
+    // Snapshots of up to 2 MiB, received into the export's buffer.
+    R("NET_VIG_ManualSnap", 0x1110AA, Q::Caller, nullptr, 0, P::Raw, nullptr),
+    R("NET_VIG_GetHistoricData", 0x140004, Q::Words, nullptr, 0, P::Raw, nullptr),
     R("NET_VIG_ContinuousShoot", 0x1110B6, Q::None, &kContinuousShootParamKind, 0, P::None, nullptr),
     R("NET_VIG_CorrectDeadPixel", 0x111211, Q::Channel, &kCorrectDeadPixelKind, 0, P::None, nullptr),
     R("NET_VIG_GetHistoricDataInfo", 0x140003, Q::Words, nullptr, 24, P::Unchecked, &kHistoricInfo),
