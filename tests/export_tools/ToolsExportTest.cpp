@@ -335,6 +335,14 @@ TEST_F(ToolsExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
              return NET_VIG_RemoteControl(u, 3207, r.raw, 24);
          },
          0x113009, Cat({Hex("00000018 00000005"), Zeros(16)}), {}, TRUE, 0, nullptr},
+        {"RemoteControl of a recorder control",
+         [](LONG u) {
+             Bytes api = Zeros(24);
+             Put(api, 0, "01000000 02000000 03000000");
+             memcpy(r.raw, api.data(), api.size());
+             return NET_VIG_RemoteControl(u, 6106, r.raw, 24);
+         },
+         0x11612E, Cat({Hex("00000001 00000002 00000003"), Zeros(12)}), {}, TRUE, 0, nullptr},
         {"RemoteControl without input", [](LONG u) { return NET_VIG_RemoteControl(u, 3223, nullptr, 0); }, 0x11301A,
          {}, {}, TRUE, 0, nullptr},
     };
