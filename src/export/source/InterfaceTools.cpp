@@ -75,10 +75,6 @@ void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
     out.insert(out.end(), b, b + 4);
 }
-void AppendBE16(std::vector<uint8_t> &out, uint16_t v) {
-    out.push_back((uint8_t)(v >> 8));
-    out.push_back((uint8_t)v);
-}
 
 // A user-only export: the row's command without content.
 BOOL Plain(const char *row, LONG u) {
@@ -164,11 +160,16 @@ bool ReadWholeFile(const char *path, std::vector<uint8_t> *out) {
 
 // The JPEG request: the channel, then the picture size and quality as big-endian 16-bit values.
 std::vector<uint8_t> JpegRequest(LONG channel, const NET_VIG_JPEGPARA *para) {
-    std::vector<uint8_t> req;
-    AppendBE32(req, (uint32_t)channel);
-    AppendBE16(req, para->wPicSize);
-    AppendBE16(req, para->wPicQuality);
-    return req;
+    const uint32_t c = (uint32_t)channel;
+    const uint8_t req[8] = {(uint8_t)(c >> 24),
+                            (uint8_t)(c >> 16),
+                            (uint8_t)(c >> 8),
+                            (uint8_t)c,
+                            (uint8_t)(para->wPicSize >> 8),
+                            (uint8_t)para->wPicSize,
+                            (uint8_t)(para->wPicQuality >> 8),
+                            (uint8_t)para->wPicQuality};
+    return std::vector<uint8_t>(req, req + sizeof req);
 }
 
 bool PushLogin(LONG u) {
