@@ -1258,6 +1258,131 @@ NET_VIG_API BOOL NET_VIG_GetDVRWorkState(LONG lUserID, NET_VIG_WORKSTATE *lpWork
 NET_VIG_API BOOL NET_VIG_GetDVRWorkState_V30(LONG lUserID, NET_VIG_WORKSTATE_V30 *lpWorkState);
 NET_VIG_API BOOL NET_VIG_GetVcaDevWorkState(LONG lUserID, NET_VIG_VCA_DEV_WORKSTATE *lpWorkState);
 
+/* ---- Device control ------------------------------------------------------- */
+
+/* JPEG snapshot parameter: picture size code and quality code. */
+typedef struct {
+    WORD wPicSize;
+    WORD wPicQuality;
+} NET_VIG_JPEGPARA;
+
+/* Historic data information (24 bytes): the size word and the device's value. */
+typedef struct {
+    DWORD dwSize;                      /* +0 set to 24 */
+    DWORD dwValue;                     /* +4 */
+    BYTE byRes[16];
+} NET_VIG_HISTORIC_DATA_INFO;
+
+/* Manual recording start (108 bytes) and stop (72 bytes). */
+typedef struct {
+    DWORD dwValue1;                    /* +0 */
+    BYTE byData[32];                   /* +4 sent unchanged */
+    DWORD dwValue2;                    /* +36 */
+    BYTE byRes1[32];
+    DWORD dwValue3;                    /* +72 */
+    BYTE byRes2[32];
+} NET_VIG_MANUAL_RECORD_START;
+typedef struct {
+    DWORD dwValue1;                    /* +0 */
+    BYTE byData[32];                   /* +4 sent unchanged */
+    DWORD dwValue2;                    /* +36 */
+    BYTE byRes[32];
+} NET_VIG_MANUAL_RECORD_STOP;
+
+/* Manual snapshot request (24 bytes), sent to the device unchanged. */
+typedef struct {
+    BYTE byData[24];
+} NET_VIG_MANUAL_SNAP_REQUEST;
+
+/* Snapshot result of NET_VIG_ManualSnap (pictures 1 and 2) and
+ * NET_VIG_GetHistoricData (pictures 1 to 5). The caller sets the picture
+ * buffer pointers it wants filled (null: not wanted); each buffer must hold
+ * 2 MiB, the largest reply a device may send. */
+typedef struct {
+    DWORD dwSize;                      /* +0 */
+    BYTE byValue1[2];                  /* +4 */
+    BYTE byRes1[2];
+    DWORD dwValue;                     /* +8 */
+    BYTE byData[32];                   /* +12 */
+    DWORD dwPicLen1;                   /* +44 */
+    DWORD dwPicLen2;                   /* +48 */
+    DWORD dwClipLen;                   /* +52 */
+    BYTE byValue2[3];                  /* +56 */
+    BYTE byRes2;
+    DWORD dwPicLen3;                   /* +60 */
+    DWORD dwPicLen4;                   /* +64 */
+    DWORD dwPicLen5;                   /* +68 */
+    BYTE *pPicBuffer3;                 /* +72 */
+    BYTE *pPicBuffer4;
+    BYTE *pPicBuffer5;
+    BYTE byRes3[8];
+    BYTE byDetail[120];
+    BYTE byRes4[16];
+    BYTE *pPicBuffer1;
+    BYTE *pPicBuffer2;
+} NET_VIG_SNAP_RESULT;
+
+NET_VIG_API BOOL NET_VIG_RebootDVR(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_ShutDownDVR(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_LockPanel(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_UnLockPanel(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_RestoreConfig(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_SaveConfig(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_TestDVRAlive(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_StartPanelKey(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_StopPanelKey(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_DoorBellControl(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_StopLocDisplayPlay(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_ShutterCompensation(LONG lUserID);
+NET_VIG_API BOOL NET_VIG_SetAlarmOut(LONG lUserID, LONG lAlarmOutPort, LONG lAlarmOutStatic);
+NET_VIG_API BOOL NET_VIG_ClickKey(LONG lUserID, LONG lKeyIndex);
+NET_VIG_API BOOL NET_VIG_StartDVRRecord(LONG lUserID, LONG lChannel, LONG lRecordType);
+NET_VIG_API BOOL NET_VIG_StopDVRRecord(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_Preview(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_PreviewOne(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_ClearHistoricData(LONG lUserID, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_FocusOnePush(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_ResetLens(LONG lUserID, LONG lChannel);
+/* The picture is written to the file (created or truncated). */
+NET_VIG_API BOOL NET_VIG_CaptureJPEGPicture(LONG lUserID, LONG lChannel, NET_VIG_JPEGPARA *lpJpegPara,
+                                            const char *sPicFileName);
+NET_VIG_API BOOL NET_VIG_CaptureJPEGPicture_NEW(LONG lUserID, LONG lChannel, NET_VIG_JPEGPARA *lpJpegPara,
+                                                char *sJpegPicBuffer, DWORD dwPicSize, DWORD *lpSizeReturned);
+/* One byte per alarm output: 4 bytes, or 96 for the V30 form. */
+NET_VIG_API BOOL NET_VIG_GetAlarmOut(LONG lUserID, BYTE *lpAlarmOutState);
+NET_VIG_API BOOL NET_VIG_GetAlarmOut_V30(LONG lUserID, BYTE *lpAlarmOutState);
+NET_VIG_API BOOL NET_VIG_GetConfigFile(LONG lUserID, const char *sFileName);
+/* With no buffer and a size of 0 only the file's length is returned. */
+NET_VIG_API BOOL NET_VIG_GetConfigFile_V30(LONG lUserID, char *sOutBuffer, DWORD dwOutSize, DWORD *pReturnSize);
+NET_VIG_API BOOL NET_VIG_GetConfigFile_EX(LONG lUserID, char *sOutBuffer, DWORD dwOutSize);
+NET_VIG_API BOOL NET_VIG_SetConfigFile(LONG lUserID, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_SetConfigFile_EX(LONG lUserID, const char *sInBuffer, DWORD dwInSize);
+NET_VIG_API BOOL NET_VIG_PlayBackByNameLocDisplay(LONG lUserID, const char *sFileName);
+NET_VIG_API BOOL NET_VIG_PlayBackByTimeLocDisplay(LONG lUserID, LONG lChannel, const NET_VIG_TIME *lpStartTime,
+                                                  const NET_VIG_TIME *lpStopTime);
+/* Codes 5, 6, 7, 8, 18 and 19. */
+NET_VIG_API BOOL NET_VIG_PlayControlLocDisplay(LONG lUserID, DWORD dwControlCode);
+/* Continuous-shoot record of 40 bytes, dead-pixel record of 28, shutter record of 68. */
+NET_VIG_API BOOL NET_VIG_ManualSnap(LONG lUserID, const NET_VIG_MANUAL_SNAP_REQUEST *lpRequest,
+                                    NET_VIG_SNAP_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_GetHistoricData(LONG lUserID, DWORD dwValue, NET_VIG_SNAP_RESULT *lpResult);
+NET_VIG_API BOOL NET_VIG_ContinuousShoot(LONG lUserID, LPVOID lpContinuousShoot);
+NET_VIG_API BOOL NET_VIG_CorrectDeadPixel(LONG lUserID, LONG lChannel, LPVOID lpDeadPixel);
+NET_VIG_API BOOL NET_VIG_GetHistoricDataInfo(LONG lUserID, DWORD dwValue, NET_VIG_HISTORIC_DATA_INFO *lpInfo);
+NET_VIG_API BOOL NET_VPD_SetShutter(LONG lUserID, LONG lChannel, LPVOID lpShutter);
+/* Sends 2 x dwCount1 x (dwCount2 x dwCount3 + 2) bytes of pData. */
+NET_VIG_API BOOL NET_VPD_SendPicture(LONG lUserID, DWORD dwCount1, const BYTE *pData, DWORD dwCount2,
+                                     DWORD dwCount3);
+NET_VIG_API BOOL NET_VIG_StartManualRecord(LONG lUserID, NET_VIG_MANUAL_RECORD_START *lpRecord);
+NET_VIG_API BOOL NET_VIG_StopManualRecord(LONG lUserID, NET_VIG_MANUAL_RECORD_STOP *lpRecord);
+NET_VIG_API BOOL NET_VIG_CustomConfig(LONG lUserID, DWORD dwCommand, const void *lpInBuffer, DWORD dwInBufferSize,
+                                      void *lpOutBuffer, DWORD dwOutBufferSize, DWORD *lpBytesReturned);
+NET_VIG_API BOOL NET_VIG_RemoteControl(LONG lUserID, DWORD dwCommand, LPVOID lpInBuffer, DWORD dwInBufferSize);
+/* Always -1: 17 for a bad time or buffer, else 23 (not supported). */
+NET_VIG_API LONG NET_VIG_GetBMPByTime(DWORD dwValue1, DWORD dwValue2, const NET_VIG_TIME *lpTime, BYTE *lpBuffer);
+NET_VIG_API BOOL NET_VIG_CommandDevice(DWORD dwValue1, DWORD dwValue2, DWORD dwValue3, DWORD dwValue4);
+NET_VIG_API BOOL NET_VIG_SetSimAbilityPath(DWORD dwValue);
+
 /* ---- Device abilities ----------------------------------------------------- */
 
 /* Asks the device what it can do: dwAbilityType selects an XML document (types

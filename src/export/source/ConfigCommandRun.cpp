@@ -1,5 +1,7 @@
 #include "export/source/ConfigCommandRun.h"
 
+#include <stdlib.h>
+
 #include <new>
 #include <vector>
 
@@ -84,7 +86,8 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
     switch (row.reply) {
         case Reply::None:
         case Reply::Unchecked:
-        case Reply::Raw: return true;
+        case Reply::Raw:
+        case Reply::Whole: return true;
         case Reply::Exact: return returned == row.replyLen;
         case Reply::Leading: return CfgLoadBE32(reply.data()) == row.replyLen;
         case Reply::ExactLeading: return returned == row.replyLen && CfgLoadBE32(reply.data()) == row.replyLen;
@@ -140,6 +143,23 @@ Outcome Run(const Row &row, Call &c) {
     try {
         std::vector<uint8_t> request;
         if (!BuildRequest(row, c, &request)) return Outcome::Failed;
+        if (row.reply == cfgcmd::Reply::Whole) {
+            // The command layer allocates the reply buffer (bounded by its limit) and hands it over.
+            void *whole = nullptr;
+            uint32_t wholeLen = 0;
+            const int32_t sent = CommandWithUser(c.user, row.command, request.empty() ? nullptr : request.data(),
+                                                 (uint32_t)request.size(), row.timeOutMs, whole, wholeLen);
+            if (sent != 0) return Outcome::Failed;
+            struct Release {
+                void *p;
+                ~Release() { free(p); }
+            } release{whole};
+            const uint8_t *bytes = static_cast<const uint8_t *>(whole);
+            if (bytes && wholeLen) c.reply.assign(bytes, bytes + wholeLen);
+            else c.reply.clear();
+            c.returned = (uint32_t)c.reply.size();
+            return Outcome::Done;
+        }
         const bool raw = row.reply == cfgcmd::Reply::Raw;
         const uint32_t replyLen = raw ? (uint32_t)c.targetLen : row.replyLen;
         c.reply.assign(raw ? 0 : replyLen, 0);

@@ -243,6 +243,7 @@ namespace {
 constexpr RowTable kTables[] = {
     ConfigRows,
     AlarmHostRows,
+    ToolsRows,
 };
 
 }  // namespace
@@ -284,7 +285,7 @@ bool ValidateRows(std::string *why) {
             if (row.replyKind && !ValidateRecordKind(*row.replyKind, why)) return false;
             if (row.requestKind && !(row.requestKind->dirs & TO_DEV)) return fail(name + ": request kind cannot set");
             if (row.replyKind && !(row.replyKind->dirs & TO_APP)) return fail(name + ": reply kind cannot get");
-            const bool reads = row.reply != Reply::None && row.reply != Reply::Raw;
+            const bool reads = row.reply != Reply::None && row.reply != Reply::Raw && row.reply != Reply::Whole;
             if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");
             if (!reads && row.replyLen != 0) return fail(name + ": a reply length without a reply");
             if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
@@ -292,6 +293,7 @@ bool ValidateRows(std::string *why) {
             if (counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
                 return fail(name + ": counted reply without whole entries");
             if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
+            if (row.reply == Reply::Whole && row.replyKind) return fail(name + ": a whole reply and a record");
             if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
         }
     }

@@ -38,6 +38,8 @@ enum class Reply : uint8_t {
     Raw,           // the returned bytes go to the caller unchanged
     CountedPrefix,  // a big-endian count, then at least that many entries among the returned bytes (unused
                     // entries may follow)
+    Whole,         // the whole reply, whatever its length, received into a buffer of the command layer and
+                   // handed over in Call::reply (files and pictures the export stores itself)
 };
 
 // Converts an older application record (the row's record) to the newer one
@@ -98,6 +100,7 @@ typedef const Row *(*RowTable)(size_t *count);
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
 const Row *AlarmHostRows(size_t *count);  // alarm-host exports (AlarmHostCommandRows.cpp)
+const Row *ToolsRows(size_t *count);   // device control exports (ToolsCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
