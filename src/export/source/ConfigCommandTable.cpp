@@ -242,6 +242,8 @@ namespace {
 // Every family's rows; a name is looked up in this order.
 constexpr RowTable kTables[] = {
     ConfigRows,
+    InquestDvrRows,
+    RaidRows,
 };
 
 }  // namespace
@@ -287,7 +289,8 @@ bool ValidateRows(std::string *why) {
             if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");
             if (!reads && row.replyLen != 0) return fail(name + ": a reply length without a reply");
             if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
-            if (row.reply == Reply::Counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
+            const bool counted = row.reply == Reply::Counted || row.reply == Reply::CountedByte;
+            if (counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
                 return fail(name + ": counted reply without whole entries");
             if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
             if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
