@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Brevant.h"
+#include "DevSimInquestRaid.h"
 #include "DevSimPolledTask.h"
 #include "LoginTestUtil.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-using devsim::LoginConfig;
 using devsim::Request;
 using logintest::Bytes;
 using logintest::Hex;
@@ -55,10 +55,9 @@ Bytes Room(uint8_t room) {
 
 class InquestRaidExportTest : public logintest::LoginTest {
 protected:
-    LONG LoginTo(uint32_t version) {
-        LoginConfig config;
-        config.deviceVersion = version;
-        StartDevice(config);
+    // An interrogation-room recorder, or a storage-array recorder.
+    LONG LoginTo(uint32_t version, bool raid = false) {
+        StartDevice(raid ? devsim::RaidRecorderLogin(version) : devsim::InquestRecorderLogin(version));
         LONG u = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
         EXPECT_GE(u, 0) << "login error " << LastError();
         return u;
@@ -392,7 +391,7 @@ TEST_F(InquestRaidExportTest, EveryInquestExportSendsItsRequestAndConvertsItsRep
 }
 
 TEST_F(InquestRaidExportTest, EveryRaidExportSendsItsRequestAndConvertsItsReply) {
-    const LONG u = LoginTo(kNewVersion);
+    const LONG u = LoginTo(kNewVersion, true);
     ASSERT_GE(u, 0);
     memset(&r, 0xEE, sizeof r);
     static Bytes arrayParam, vdParam, spare;
@@ -509,6 +508,39 @@ TEST_F(InquestRaidExportTest, DeviceVersionFallsBackToTheBurningSchemeProbe) {
             EXPECT_EQ(sent[before + 1].command, 0x20C00u);
             EXPECT_TRUE(sent[before + 1].content.empty());
         }
+    }
+}
+
+// A set followed by a get of the same record against the recorder's store
+// gives the record back; the device holds the literal wire record.
+TEST_F(InquestRaidExportTest, SetThenGetAgainstTheRecorderStore) {
+    const LONG u = LoginTo(kNewVersion);
+    ASSERT_GE(u, 0);
+    const std::shared_ptr<devsim::ConfigStore> store = devsim::InstallInquestRecorderRecords(*m_sim);
+    struct RoundTrip {
+        const char *name;
+        std::function<BOOL(LONG, void *)> set;
+        std::function<BOOL(LONG, void *)> get;
+        uint32_t getCommand;
+        Bytes api;
+        Bytes wire;
+    };
+    const RoundTrip cases[] = {
+        {"CD burning scheme", NET_VIG_InquestSetCDRWScheme, NET_VIG_InquestGetCDRWScheme, 0x20C00, SchemeApi(),
+         SchemeWire()},
+        {"picture-in-picture", NET_VIG_InquestSetPIPStatus, NET_VIG_InquestGetPIPStatus, 0x30D0E, PipApi(),
+         Hex("01 02 03 00  05 00 00 00 0010 0020  06 00 00 00 0030 0040  07 00 00 00 0050 0060")},
+        {"system information", NET_VIG_InquestSetSystemInfo, NET_VIG_InquestGetSystemInfo, 0x30D25, InfoApi(),
+         InfoWire(false)},
+    };
+    for (const RoundTrip &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes in = c.api;
+        ASSERT_TRUE(c.set(u, in.data())) << LastError();
+        EXPECT_EQ(store->Stored(c.getCommand, 0), c.wire);
+        Bytes out = Fill(c.api.size());
+        ASSERT_TRUE(c.get(u, out.data())) << LastError();
+        EXPECT_EQ(out, c.api);
     }
 }
 
@@ -658,7 +690,7 @@ bool WaitUntil(const std::function<bool()> &done, uint32_t guardMs = 20000) {
 class RaidSessionTest : public logintest::LoginTest {
 protected:
     LONG StartTaskDevice() {
-        StartDevice(devsim::LoginConfig());
+        StartDevice(devsim::RaidRecorderLogin(kNewVersion));
         devsim::PolledTaskConfig config;
         config.packets = {devsim::PolledStatusPacket(100)};
         m_device = devsim::PolledTaskDevice::Create(config);
