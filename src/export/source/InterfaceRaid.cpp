@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "Brevant.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace cfgcmd;
 
 constexpr SdkErrorCode kErrParameter = NET_VIG_PARAMETER_ERROR;
+constexpr SdkErrorCode kErrAlloc = 41;
 
 // Application record sizes.
 constexpr size_t kPDListSize = 2760;
@@ -110,7 +112,10 @@ BOOL NET_VIG_GetArraySpaceAlloc(LONG lUserID, DWORD dwArrayID, LPVOID lpSpaceAll
     c.wordCount = 1;
     c.target = lpSpaceAlloc;
     c.targetLen = kSpaceAllocSize;
-    return RunExport("NET_VIG_GetArraySpaceAlloc", c);
+    const BOOL done = RunExport("NET_VIG_GetArraySpaceAlloc", c);
+    // The interpreter reports a reply buffer it could not allocate as error 41.
+    if (!done && LastError() == kErrAlloc) SDK_ERROR("NET_VIG_GetArraySpaceAlloc alloc memory failed!");
+    return done;
 }
 
 BOOL NET_VIG_DelArray(LONG lUserID, DWORD dwArrayID) { return OneWord("NET_VIG_DelArray", lUserID, dwArrayID); }
