@@ -2384,6 +2384,64 @@ NET_VIG_API BOOL NET_VIG_GetSearchFaceDBProgress(LONG lHandle, DWORD *pProgress)
 NET_VIG_API BOOL NET_VIG_GetInquireSnapDBProgress(LONG lHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_GetSearchSnapDBProgress(LONG lHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_StopSearchDB(LONG lHandle);
+/* Interrogation-room recorder. Records (bytes): CD burning scheme 368, file
+ * list 812 (its first word is the count, at least 1), burning state 124,
+ * picture-in-picture layout 28, system information 320, stream key block 80
+ * (the 16-byte key first), room message 44, version 64 (its first four bytes
+ * are set). The _V30 forms address the caller's room on devices from
+ * version 3.0, build 2008-02-28 on, and take the older form before. */
+NET_VIG_API BOOL NET_VIG_InquestGetCDRWScheme(LONG lUserID, LPVOID lpScheme);
+NET_VIG_API BOOL NET_VIG_InquestSetCDRWScheme(LONG lUserID, LPVOID lpScheme);
+NET_VIG_API BOOL NET_VIG_InquestDeleteFile(LONG lUserID, LPVOID lpFileList);
+NET_VIG_API BOOL NET_VIG_InquestCDWByFile(LONG lUserID, LPVOID lpFileList);
+NET_VIG_API BOOL NET_VIG_InquestDeleteFile_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, LPVOID lpFileList);
+NET_VIG_API BOOL NET_VIG_InquestStartCDW(LONG lUserID, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_InquestStopCDW(LONG lUserID, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_InquestStartCDW_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_InquestStopCDW_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_InquestGetCDWState(LONG lUserID, LPVOID lpState);
+NET_VIG_API BOOL NET_VIG_InquestGetCDWState_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, LPVOID lpState);
+NET_VIG_API BOOL NET_VIG_InquestGetPIPStatus(LONG lUserID, LPVOID lpStatus);
+NET_VIG_API BOOL NET_VIG_InquestSetPIPStatus(LONG lUserID, LPVOID lpStatus);
+NET_VIG_API BOOL NET_VIG_InquestGetPIPStatus_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, LPVOID lpStatus);
+NET_VIG_API BOOL NET_VIG_InquestSetPIPStatus_V30(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, LPVOID lpStatus);
+NET_VIG_API BOOL NET_VIG_InquestGetSystemInfo(LONG lUserID, LPVOID lpSystemInfo);
+NET_VIG_API BOOL NET_VIG_InquestSetSystemInfo(LONG lUserID, LPVOID lpSystemInfo);
+NET_VIG_API BOOL NET_VIG_InquestSendMessage(LONG lUserID, NET_VIG_INQUEST_ROOM *pInquestRoom, char *pMessage);
+NET_VIG_API BOOL NET_VIG_InquestCheckSecretKey(LONG lUserID, DWORD *pSecretKeyState);
+NET_VIG_API BOOL NET_VIG_InquestSetSecretKey(LONG lUserID, LPVOID lpSecretKey);
+NET_VIG_API BOOL NET_VIG_InquestStreamEncrypt(LONG lUserID, LONG lChannel, DWORD dwEncrypt);
+NET_VIG_API BOOL NET_VIG_InquestGetEncryptState(LONG lUserID, LONG lChannel, DWORD *pEncryptState);
+NET_VIG_API BOOL NET_VIG_InquestGetDeviceVersion(LONG lUserID, BYTE *pVersion);
+/* The login's 16-byte stream key, kept for the players that decrypt its streams. */
+NET_VIG_API BOOL NET_VIG_SetSDKSecretKey(LONG lUserID, const BYTE *pSecretKey);
+
+/* Storage arrays. Records (bytes): physical-disk list 2760 (size word, count,
+ * 16 entries of 172), array list 1544 (8 entries of 192), virtual-disk list
+ * 18440 (128 entries of 144), space allocation 2052 (count byte, entries of 16
+ * from byte 4), array operation 72, virtual-disk operation 44, spare disk 12.
+ * Disk expansion and one-step configuration run on the device; their handles
+ * are polled for the device's status until they are closed. */
+NET_VIG_API BOOL NET_VIG_GetArraySpaceAlloc(LONG lUserID, DWORD dwArrayID, LPVOID lpSpaceAlloc);
+NET_VIG_API BOOL NET_VIG_DelArray(LONG lUserID, DWORD dwArrayID);
+NET_VIG_API BOOL NET_VIG_CreateArray(LONG lUserID, LPVOID lpArrayParam);
+NET_VIG_API BOOL NET_VIG_MigrateArray(LONG lUserID, LPVOID lpArrayParam);
+NET_VIG_API BOOL NET_VIG_RebuildArray(LONG lUserID, LPVOID lpArrayParam);
+NET_VIG_API BOOL NET_VIG_CalcArraySize(LONG lUserID, LPVOID lpArrayParam, UINT64 *lpArraySize);
+NET_VIG_API BOOL NET_VIG_CreateVD(LONG lUserID, LPVOID lpVDParam);
+NET_VIG_API BOOL NET_VIG_DelVD(LONG lUserID, DWORD dwVDID);
+NET_VIG_API BOOL NET_VIG_RepairVD(LONG lUserID, DWORD dwVDID);
+NET_VIG_API BOOL NET_VIG_SetSpareDisk(LONG lUserID, LPVOID lpSpareDisk);
+NET_VIG_API BOOL NET_VIG_GetPDList(LONG lUserID, LPVOID lpPDList);
+NET_VIG_API BOOL NET_VIG_GetArrayList(LONG lUserID, LPVOID lpArrayList);
+NET_VIG_API BOOL NET_VIG_GetVDList(LONG lUserID, LPVOID lpVDList);
+NET_VIG_API LONG NET_VIG_ExpandDisk(LONG lUserID, DWORD dwVDNo);
+NET_VIG_API BOOL NET_VIG_GetExpandProgress(LONG lExpandHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_CloseExpandHandle(LONG lExpandHandle);
+NET_VIG_API LONG NET_VIG_RaidFastConfig(LONG lUserID, const char *sName);
+NET_VIG_API BOOL NET_VIG_FastConfigProcess(LONG lHandle, DWORD *pProgress);
+NET_VIG_API BOOL NET_VIG_CloseFastConfig(LONG lHandle);
+
 /* File uploads: to an interrogation-room recorder (room 1, or the caller's
  * room), and a file of an upload type with its 44-byte parameter record.
  * The state polls return the upload state (-1 not started, 1 finished,

@@ -1,6 +1,7 @@
 #include "export/source/ConfigCommandRun.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <new>
 #include <vector>
@@ -21,6 +22,16 @@ constexpr SdkErrorCode kErrUnsupported = 23;
 
 // Devices from version 3.0, build 2008-02-28 on take the newer commands.
 constexpr uint32_t kNewCommandVersion = 0x0300209C;
+// The header that addresses one interrogation room.
+constexpr size_t kRoomHeaderBytes = 24;
+
+// A request may carry a key: its bytes are wiped before the buffer is freed.
+struct WipedBytes {
+    std::vector<uint8_t> bytes;
+    ~WipedBytes() {
+        if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+    }
+};
 
 void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
@@ -54,6 +65,11 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             if (c.callerLen) out->insert(out->end(), bytes, bytes + c.callerLen);
             break;
         }
+        case Request::Room:
+            out->push_back((uint8_t)c.index);
+            out->insert(out->end(), kRoomHeaderBytes - 1, 0);
+            for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
+            break;
     }
     if (row.requestKind) {
         auto failed = [&](int32_t r) {
@@ -101,6 +117,11 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
             const uint64_t count = CfgLoadBE32(reply.data());
             return 4 + count * row.entrySize <= returned;
         }
+        case Reply::CountedByte: {
+            if (returned < 4) return false;
+            const uint64_t count = reply[0];
+            return 4 + count * row.entrySize == returned;
+        }
     }
     return false;
 }
@@ -141,7 +162,8 @@ Outcome Run(const Row &row, Call &c) {
     if (row.replyKind && (!c.target || (!row.compat && c.targetLen < row.replyKind->appSize)))
         return Fail(kErrParameter);
     try {
-        std::vector<uint8_t> request;
+        WipedBytes wiped;
+        std::vector<uint8_t> &request = wiped.bytes;
         if (!BuildRequest(row, c, &request)) return Outcome::Failed;
         if (row.reply == cfgcmd::Reply::Whole) {
             // The command layer allocates the reply buffer (bounded by its limit) and hands it over.

@@ -244,6 +244,8 @@ constexpr RowTable kTables[] = {
     ConfigRows,
     AlarmHostRows,
     ToolsRows,
+    InquestDvrRows,
+    RaidRows,
 };
 
 }  // namespace
@@ -289,7 +291,8 @@ bool ValidateRows(std::string *why) {
             if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");
             if (!reads && row.replyLen != 0) return fail(name + ": a reply length without a reply");
             if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
-            const bool counted = row.reply == Reply::Counted || row.reply == Reply::CountedPrefix;
+            const bool counted =
+                row.reply == Reply::Counted || row.reply == Reply::CountedPrefix || row.reply == Reply::CountedByte;
             if (counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
                 return fail(name + ": counted reply without whole entries");
             if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");

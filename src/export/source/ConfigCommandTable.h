@@ -25,6 +25,7 @@ enum class Request : uint8_t {
     ChannelIndexByte,  // the channel, the index as one byte, three zero bytes
     ChannelIndexWord,  // the channel, the index as a big-endian word
     Caller,            // the caller's bytes unchanged (they may be empty)
+    Room,              // a 24-byte room header (the index as byte 0, 23 zero bytes), then the export's words
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -40,6 +41,7 @@ enum class Reply : uint8_t {
                     // entries may follow)
     Whole,         // the whole reply, whatever its length, received into a buffer of the command layer and
                    // handed over in Call::reply (files and pictures the export stores itself)
+    CountedByte,   // the count in the first byte, entries from byte 4: exactly 4 + count x entry bytes
 };
 
 // Converts an older application record (the row's record) to the newer one
@@ -101,6 +103,8 @@ typedef const Row *(*RowTable)(size_t *count);
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
 const Row *AlarmHostRows(size_t *count);  // alarm-host exports (AlarmHostCommandRows.cpp)
 const Row *ToolsRows(size_t *count);   // device control exports (ToolsCommandRows.cpp)
+const Row *InquestDvrRows(size_t *count);  // interrogation-room recorder exports
+const Row *RaidRows(size_t *count);        // storage-array exports
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
