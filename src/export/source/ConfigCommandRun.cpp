@@ -16,6 +16,8 @@ constexpr SdkErrorCode kErrParameter = NET_VIG_PARAMETER_ERROR;
 constexpr SdkErrorCode kErrReply = NET_VIG_VERSIONNOMATCH;
 constexpr SdkErrorCode kErrAlloc = 41;
 constexpr SdkErrorCode kErrUnsupported = 23;
+// A list's entries do not fit the caller's buffer or the reply buffer.
+constexpr SdkErrorCode kErrListRoom = 43;
 
 // Devices from version 3.0, build 2008-02-28 on take the newer commands.
 constexpr uint32_t kNewCommandVersion = 0x0300209C;
@@ -84,7 +86,8 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
     switch (row.reply) {
         case Reply::None:
         case Reply::Unchecked:
-        case Reply::Raw: return true;
+        case Reply::Raw:
+        case Reply::List: return true;
         case Reply::Exact: return returned == row.replyLen;
         case Reply::Leading: return CfgLoadBE32(reply.data()) == row.replyLen;
         case Reply::ExactLeading: return returned == row.replyLen && CfgLoadBE32(reply.data()) == row.replyLen;
@@ -95,6 +98,31 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
         }
     }
     return false;
+}
+
+// A List reply: the count behind the head, then that many device records,
+// each converted into the next record of the caller's buffer (c.target,
+// c.targetLen bytes). The count is kept in the call even when the entries do
+// not fit; entries converted before a failing one stay in the caller's buffer.
+Outcome ConvertList(const Row &row, Call &c) {
+    const cfg::RecordKind &kind = *row.replyKind;
+    const uint32_t head = row.entrySize;
+    if (c.returned < head) return Fail(kErrReply);
+    const uint32_t count = CfgLoadBE32(c.reply.data() + head - 4);
+    c.listCounted = true;
+    c.listCount = count;
+    const uint64_t appBytes = (uint64_t)count * kind.appSize;
+    const uint64_t devBytes = (uint64_t)count * kind.devSize;
+    if (appBytes > c.targetLen || devBytes > row.replyLen - head) return Fail(kErrListRoom);
+    // Entries the device announced but did not send are a short reply.
+    if (head + devBytes > c.returned) return Fail(kErrReply);
+    uint8_t *to = static_cast<uint8_t *>(c.target);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t r = cfg::ConvertRecord(kind, c.reply.data() + head + (size_t)i * kind.devSize, kind.devSize,
+                                             to + (size_t)i * kind.appSize, kind.appSize, cfg::kDirGet);
+        if (r != 0) return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
+    }
+    return Outcome::Done;
 }
 
 // One record (`size` bytes) with the channel and optional index: the record
@@ -130,7 +158,8 @@ Outcome Run(const Row &row, Call &c) {
     if (cfgcmd::ConverterMissing(row)) return Fail(kErrParameter);
     if (row.indexMax >= 0 && (c.index < 0 || c.index > row.indexMax)) return Fail(kErrParameter);
     // A row with a compat step converts into the caller's newer record, whose size that step checks.
-    if (row.replyKind && (!c.target || (!row.compat && c.targetLen < row.replyKind->appSize)))
+    const bool list = row.reply == cfgcmd::Reply::List;
+    if (row.replyKind && (!c.target || (!list && !row.compat && c.targetLen < row.replyKind->appSize)))
         return Fail(kErrParameter);
     try {
         std::vector<uint8_t> request;
@@ -142,12 +171,13 @@ Outcome Run(const Row &row, Call &c) {
         c.returned = 0;
         const int32_t sent = SimpleCommandToDvr(c.user, row.command, request.empty() ? nullptr : request.data(),
                                                 (uint32_t)request.size(), row.timeOutMs, replyBuf, replyLen,
-                                                replyLen ? &c.returned : nullptr);
+                                                (replyLen || raw) ? &c.returned : nullptr);
         if (sent != 0) {
             if (row.unsupportedFallback && LastError() == kErrUnsupported) return Outcome::Unsupported;
             return Outcome::Failed;
         }
         if (!ReplyHolds(row, c.reply, c.returned)) return Fail(kErrReply);
+        if (list) return ConvertList(row, c);
         if (row.replyKind) {
             auto failed = [&](int32_t r) {
                 return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));

@@ -242,6 +242,7 @@ namespace {
 // Every family's rows; a name is looked up in this order.
 constexpr RowTable kTables[] = {
     ConfigRows,
+    MatrixTableRows,
 };
 
 }  // namespace
@@ -289,6 +290,9 @@ bool ValidateRows(std::string *why) {
             if (row.replyKind && row.replyKind->devSize > row.replyLen) return fail(name + ": reply record too long");
             if (row.reply == Reply::Counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
                 return fail(name + ": counted reply without whole entries");
+            if (row.reply == Reply::List &&
+                (!row.replyKind || row.entrySize < 4 || row.entrySize > row.replyLen || row.compat))
+                return fail(name + ": list without an entry record or a head holding its count");
             if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
             if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");
         }

@@ -36,6 +36,8 @@ enum class Reply : uint8_t {
     ExactLeading,  // both
     Counted,       // a big-endian count, then that many entries: exactly 4 + count x entry bytes
     Raw,           // the returned bytes go to the caller unchanged
+    List,          // a head of `entrySize` bytes whose last word is a big-endian count, then that many device
+                   // records of the reply kind, each converted into the next record of the caller's buffer
 };
 
 // Converts an older application record (the row's record) to the newer one
@@ -95,6 +97,7 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *MatrixTableRows(size_t *count);  // matrix tables, lists, united matrices and scenes
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
