@@ -58,7 +58,13 @@ constexpr Field kMonitorEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 32), PairRev(4
                                          Copy(66, 186, 58)};
 constexpr RecordKind kMonitorEntry = KindE("monitor list entry", 124, 244, SizeWord::None, SizeWord::None,
                                            kErrDeviceSize, kErrParameter, true, TO_APP, kMonitorEntryFields);
-constexpr Field kCameraEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 32), Sub(kCameraListInfoKind, 40, 40)};
+// The camera's source record is converted whole, its size word checked (a wrong one fails the entry).
+int32_t CameraListSource(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
+    return ConvertRecord(kCameraListInfoKind, dev, kCameraListInfoKind.devSize, app, kCameraListInfoKind.appSize,
+                         direction, context);
+}
+constexpr HookDesc kCameraListSource = {"camera list source", 252, 492, &CameraListSource};
+constexpr Field kCameraEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 32), HookOf(kCameraListSource, 40, 40)};
 constexpr RecordKind kCameraEntry = KindE("camera list entry with ids", 292, 532, SizeWord::None, SizeWord::None,
                                           kErrDeviceSize, kErrParameter, true, TO_APP, kCameraEntryFields);
 constexpr Field kTrunkEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 292)};
