@@ -6,6 +6,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
+#include "export/source/ListReply.h"
 #include "module/config/ConfigBaseFun.h"
 
 namespace cfgcmd {
@@ -100,29 +101,20 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
     return false;
 }
 
-// A List reply: the count behind the head, then that many device records,
-// each converted into the next record of the caller's buffer (c.target,
-// c.targetLen bytes). The count is kept in the call even when the entries do
-// not fit; entries converted before a failing one stay in the caller's buffer.
+// A List reply into the caller's buffer (c.target, c.targetLen bytes); the
+// count is kept in the call even when the entries are refused.
 Outcome ConvertList(const Row &row, Call &c) {
-    const cfg::RecordKind &kind = *row.replyKind;
-    const uint32_t head = row.entrySize;
-    if (c.returned < head) return Fail(kErrReply);
-    const uint32_t count = CfgLoadBE32(c.reply.data() + head - 4);
-    c.listCounted = true;
-    c.listCount = count;
-    const uint64_t appBytes = (uint64_t)count * kind.appSize;
-    const uint64_t devBytes = (uint64_t)count * kind.devSize;
-    if (appBytes > c.targetLen || devBytes > row.replyLen - head) return Fail(kErrListRoom);
-    // Entries the device announced but did not send are a short reply.
-    if (head + devBytes > c.returned) return Fail(kErrReply);
-    uint8_t *to = static_cast<uint8_t *>(c.target);
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t r = cfg::ConvertRecord(kind, c.reply.data() + head + (size_t)i * kind.devSize, kind.devSize,
-                                             to + (size_t)i * kind.appSize, kind.appSize, cfg::kDirGet);
-        if (r != 0) return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
+    int32_t r = 0;
+    const ListWalk walk = ConvertListReply(*row.replyKind, row.entrySize, c.reply.data(), c.returned, row.replyLen,
+                                           static_cast<uint8_t *>(c.target), c.targetLen, &c.listCounted,
+                                           &c.listCount, &r);
+    switch (walk) {
+        case ListWalk::Done: return Outcome::Done;
+        case ListWalk::Short: return Fail(kErrReply);
+        case ListWalk::NoRoom: return Fail(kErrListRoom);
+        case ListWalk::Converter: break;
     }
-    return Outcome::Done;
+    return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
 }
 
 // One record (`size` bytes) with the channel and optional index: the record

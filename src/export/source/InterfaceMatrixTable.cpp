@@ -16,6 +16,7 @@
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
 #include "export/source/ConfigCommandTable.h"
+#include "export/source/MatrixSceneReply.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertMatrix.h"
 #include "module/config/ConvertMatrixScene.h"
@@ -35,7 +36,8 @@ constexpr uint32_t kEmptyFileAnswer = 16;
 
 // The scene record's pieces: the device head and the application head the converter takes.
 constexpr size_t kSceneDevHead = 56;
-constexpr size_t kSceneAppHead = 68;
+constexpr size_t kSceneAppHead = kSceneAppHeadBytes;
+constexpr uint32_t kSceneAppHeadSize = kSceneAppHeadBytes;
 
 void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
@@ -261,36 +263,27 @@ BOOL NET_VIG_MatrixGetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE
     c.wordCount = 1;
     if (Run(*row, c) != Outcome::Done) return FALSE;
     // The device's counts must lie inside what it sent, and the caller must have arrays for them.
-    if (c.returned < kSceneDevHead) return ExportFailure(kErrReply);
-    const cfg::SceneCounts counts = cfg::SceneCountsOfDevice(c.reply.data());
-    if (cfg::SceneWireBytes(counts) > c.returned) return ExportFailure(kErrReply);
+    cfg::SceneCounts counts{};
+    if (!SceneReplyCounts(c.reply.data(), c.returned, &counts)) return ExportFailure(kErrReply);
     SceneArray arrays[3];
     if (!SceneArrays(lpScene, counts, arrays)) return ExportFailure(kErrParameter);
-
-    int32_t error = 0;
-    uint8_t head[kSceneAppHead] = {};
-    int32_t r = cfg::ConvertRecord(cfg::kMatrixSceneCfgHeadKind, c.reply.data(), kSceneDevHead, head, sizeof(head),
-                                   cfg::kDirGet);
-    if (r != 0) {
-        error = r;
-    } else {
-        // The head's bytes behind the size word; the caller's size word and array pointers stay.
+    // The caller's arrays hold the counts' records; the head goes through a scratch copy that keeps
+    // the caller's size word and array pointers out of the conversion.
+    uint8_t head[kSceneAppHeadBytes] = {};
+    SceneTargets to = {head, nullptr, 0, nullptr, 0, nullptr, 0};
+    to.entries = arrays[0].app;
+    to.entriesLen = (size_t)arrays[0].count * arrays[0].kind->appSize;
+    to.channels = arrays[1].app;
+    to.channelsLen = (size_t)arrays[1].count * arrays[1].kind->appSize;
+    to.items = arrays[2].app;
+    to.itemsLen = (size_t)arrays[2].count * arrays[2].kind->appSize;
+    const bool oldDevice = GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion;
+    const int32_t error = ConvertSceneReply(c.reply.data(), c.returned, to, oldDevice);
+    // The head's bytes behind the size word, when its conversion went through.
+    if (memcmp(head, &kSceneAppHeadSize, 4) == 0) {
         memcpy(reinterpret_cast<uint8_t *>(lpScene) + 4, head + 4, kSceneDevHead - 4);
         lpScene->dwSize = sizeof(NET_VIG_MATRIX_SCENE_CFG);
     }
-    size_t at = kSceneDevHead;
-    for (const SceneArray &a : arrays) {
-        if (error) break;
-        // A failing record marks the call failed; the rest of its array is still converted.
-        for (uint32_t i = 0; i < a.count; ++i) {
-            r = cfg::ConvertRecord(*a.kind, c.reply.data() + at, a.kind->devSize, a.app + (size_t)i * a.kind->appSize,
-                                   a.kind->appSize, cfg::kDirGet);
-            if (r != 0 && !error) error = r;
-            at += a.kind->devSize;
-        }
-    }
-    if (!error && GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion)
-        cfg::TranslateSceneItemResolutions(arrays[2].app, arrays[2].count, cfg::kDirGet);
     if (error) return ExportFailure(error > 0 ? error : kErrParameter);
     return TRUE;
 }
