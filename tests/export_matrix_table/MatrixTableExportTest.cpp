@@ -881,6 +881,40 @@ TEST_F(MatrixTableExportTest, RepliesAndArgumentsTheExportsRefuse) {
     EXPECT_EQ(LastError(), 17u);
 }
 
+// A device below version 4.1 build 0x2E05 keeps resolution codes in the scene items: a read turns them into
+// resolution words (code 5: 1280 x 1024 at 60 Hz, 0x0502003C; code 3: 1024 x 768 at 60 Hz, 0x0401803C), a write
+// turns the words back into codes by the table type of the item's byte 4 (type 1 for 1-8, type 2 for 25-28).
+TEST_F(MatrixTableExportTest, OlderDevicesKeepResolutionCodesInTheSceneItems) {
+    const LONG u = LoginTo(0x04012E04);
+    ASSERT_GE(u, 0);
+    Bytes head = Zeros(56);
+    Put(head, 0, "00000038");
+    Put(head, 40, "0000 0002");
+    Bytes item0 = Zeros(140), item1 = Zeros(140);
+    Put(item0, 4, "04");
+    Put(item0, 12, "00000005");
+    Put(item1, 12, "00000003");  // byte 4 of 0: the previous item's type
+    Script(0x111908, Cat({head, item0, item1}));
+    static BYTE items[2][140];
+    memset(items, 0xEE, sizeof items);
+    NET_VIG_MATRIX_SCENE_CFG scene = {};
+    scene.pItems = items;
+    ASSERT_TRUE(NET_VIG_MatrixGetSceneCfg(u, 2, &scene)) << LastError();
+    EXPECT_EQ(Le32(items[0], 12), 0x0502003Cu);
+    EXPECT_EQ(Le32(items[1], 12), 0x0401803Cu);
+
+    // Written back with the second item of type 2: 1024 x 768 at 60 Hz is code 10 there.
+    items[1][4] = 26;
+    const Bytes callerItems = At(items, 0, sizeof items);
+    ASSERT_TRUE(NET_VIG_MatrixSetSceneCfg(u, 2, &scene)) << LastError();
+    const std::vector<Request> sent = Sent(0x111907);
+    ASSERT_EQ(sent.size(), 1u);
+    Put(item1, 4, "1A");
+    Put(item1, 12, "0000000A");
+    EXPECT_EQ(sent[0].content, Cat({Hex("00000002"), head, item0, item1}));
+    EXPECT_EQ(At(items, 0, sizeof items), callerItems) << "the caller's items keep their words";
+}
+
 // The configuration file goes out as a 16-byte head in the command, then the data on the same connection.
 TEST_F(MatrixTableExportTest, ConfigurationFileWriteSendsItsHeadThenTheData) {
     const LONG u = LoginTo(kDeviceVersion);

@@ -37,7 +37,6 @@ constexpr uint32_t kEmptyFileAnswer = 16;
 // The scene record's pieces: the device head and the application head the converter takes.
 constexpr size_t kSceneDevHead = 56;
 constexpr size_t kSceneAppHead = kSceneAppHeadBytes;
-constexpr uint32_t kSceneAppHeadSize = kSceneAppHeadBytes;
 
 void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
@@ -278,9 +277,10 @@ BOOL NET_VIG_MatrixGetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE
     to.items = arrays[2].app;
     to.itemsLen = (size_t)arrays[2].count * arrays[2].kind->appSize;
     const bool oldDevice = GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion;
-    const int32_t error = ConvertSceneReply(c.reply.data(), c.returned, to, oldDevice);
+    bool headDone = false;
+    const int32_t error = ConvertSceneReply(c.reply.data(), c.returned, to, oldDevice, &headDone);
     // The head's bytes behind the size word, when its conversion went through.
-    if (memcmp(head, &kSceneAppHeadSize, 4) == 0) {
+    if (headDone) {
         memcpy(reinterpret_cast<uint8_t *>(lpScene) + 4, head + 4, kSceneDevHead - 4);
         lpScene->dwSize = sizeof(NET_VIG_MATRIX_SCENE_CFG);
     }
@@ -309,6 +309,17 @@ BOOL NET_VIG_MatrixSetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE
     memcpy(head, &headSize, 4);
     int32_t r = cfg::ConvertRecord(cfg::kMatrixSceneCfgHeadKind, request.data() + 4, kSceneDevHead, head,
                                    sizeof(head), cfg::kDirSet);
+    // Older devices keep resolution codes in the items: a scratch copy of the caller's items carries them.
+    std::vector<uint8_t> oldItems;
+    if (arrays[2].count && GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion) {
+        try {
+            oldItems.assign(arrays[2].app, arrays[2].app + (size_t)arrays[2].count * arrays[2].kind->appSize);
+        } catch (const std::bad_alloc &) {
+            return ExportFailure(kErrAlloc);
+        }
+        cfg::TranslateSceneItemResolutions(oldItems.data(), arrays[2].count, cfg::kDirSet);
+        arrays[2].app = oldItems.data();
+    }
     size_t at = 4 + kSceneDevHead;
     for (const SceneArray &a : arrays) {
         for (uint32_t i = 0; r == 0 && i < a.count; ++i) {

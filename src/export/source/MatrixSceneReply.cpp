@@ -16,7 +16,9 @@ bool SceneReplyCounts(const uint8_t *reply, size_t returned, cfg::SceneCounts *c
     return cfg::SceneWireBytes(*counts) <= returned;
 }
 
-int32_t ConvertSceneReply(const uint8_t *reply, size_t returned, const SceneTargets &to, bool oldDevice) {
+int32_t ConvertSceneReply(const uint8_t *reply, size_t returned, const SceneTargets &to, bool oldDevice,
+                          bool *headDone) {
+    if (headDone) *headDone = false;
     cfg::SceneCounts counts{};
     if (!SceneReplyCounts(reply, returned, &counts)) return cfg::kErrDeviceSize;
     struct Piece {
@@ -34,6 +36,7 @@ int32_t ConvertSceneReply(const uint8_t *reply, size_t returned, const SceneTarg
     uint8_t *dev = const_cast<uint8_t *>(reply);
     int32_t error = cfg::ConvertRecord(cfg::kMatrixSceneCfgHeadKind, dev, kSceneDevHead, to.head,
                                        kSceneAppHeadBytes, cfg::kDirGet);
+    if (headDone) *headDone = error == 0;
     size_t at = kSceneDevHead;
     for (const Piece &p : pieces) {
         if (error) break;

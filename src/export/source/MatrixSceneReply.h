@@ -33,8 +33,10 @@ bool SceneReplyCounts(const uint8_t *reply, size_t returned, cfg::SceneCounts *c
 // `to`, whose arrays must hold the counts' records (else 17, nothing
 // written). A failing record fails the call; the rest of its array is still
 // converted, the later arrays are not. `oldDevice`: the items' resolution
-// codes become resolution words. 0 or the first error.
-int32_t ConvertSceneReply(const uint8_t *reply, size_t returned, const SceneTargets &to, bool oldDevice);
+// codes become resolution words. 0 or the first error; `*headDone` tells
+// whether the head was converted (when given).
+int32_t ConvertSceneReply(const uint8_t *reply, size_t returned, const SceneTargets &to, bool oldDevice,
+                          bool *headDone = nullptr);
 
 }  // namespace cfgcmd
 
