@@ -4,6 +4,7 @@
 // (MatrixTableCommandRows.cpp); the functions check their arguments, build
 // the requests rows cannot say (several records, the file header, the scene
 // arrays) and hand the rest to the table's interpreter.
+#include <errno.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -12,6 +13,7 @@
 
 #include "Brevant.h"
 #include "base/usercontrol/CommandWithUser.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
@@ -37,6 +39,12 @@ constexpr uint32_t kEmptyFileAnswer = 16;
 // The scene record's pieces: the device head and the application head the converter takes.
 constexpr size_t kSceneDevHead = 56;
 constexpr size_t kSceneAppHead = kSceneAppHeadBytes;
+
+// A per-call buffer that could not be allocated (error 41) is logged with the system error.
+BOOL LoggedAlloc(BOOL result, const char *what) {
+    if (!result && LastError() == kErrAlloc) SDK_ERROR("%s alloc memory failed[syserr: %d]", what, errno);
+    return result;
+}
 
 void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     const uint8_t b[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
@@ -124,6 +132,88 @@ bool SceneArrays(const NET_VIG_MATRIX_SCENE_CFG *scene, const cfg::SceneCounts &
     for (const SceneArray &a : arrays)
         if (a.count && !a.app) return false;
     return true;
+}
+
+// ---- video-wall scenes ----------------------------------------------------------------------------------------
+
+BOOL GetScene(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene) {
+    if (!Enter(lUserID)) return FALSE;
+    if (!lpScene) return ExportFailure(kErrParameter);
+    const Row *row = FindRow("NET_VIG_MatrixGetSceneCfg");
+    if (!row) return ExportFailure(kErrParameter);
+    Call c = For(lUserID);
+    c.words[0] = dwScene;
+    c.wordCount = 1;
+    if (Run(*row, c) != Outcome::Done) return FALSE;
+    // The device's counts must lie inside what it sent, and the caller must have arrays for them.
+    cfg::SceneCounts counts{};
+    if (!SceneReplyCounts(c.reply.data(), c.returned, &counts)) return ExportFailure(kErrReply);
+    SceneArray arrays[3];
+    if (!SceneArrays(lpScene, counts, arrays)) return ExportFailure(kErrParameter);
+    // The caller's arrays hold the counts' records; the head goes through a scratch copy that keeps
+    // the caller's size word and array pointers out of the conversion.
+    uint8_t head[kSceneAppHeadBytes] = {};
+    SceneTargets to = {head, nullptr, 0, nullptr, 0, nullptr, 0};
+    to.entries = arrays[0].app;
+    to.entriesLen = (size_t)arrays[0].count * arrays[0].kind->appSize;
+    to.channels = arrays[1].app;
+    to.channelsLen = (size_t)arrays[1].count * arrays[1].kind->appSize;
+    to.items = arrays[2].app;
+    to.itemsLen = (size_t)arrays[2].count * arrays[2].kind->appSize;
+    const bool oldDevice = GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion;
+    bool headDone = false;
+    const int32_t error = ConvertSceneReply(c.reply.data(), c.returned, to, oldDevice, &headDone);
+    // The head's bytes behind the size word, when its conversion went through.
+    if (headDone) {
+        memcpy(reinterpret_cast<uint8_t *>(lpScene) + 4, head + 4, kSceneDevHead - 4);
+        lpScene->dwSize = sizeof(NET_VIG_MATRIX_SCENE_CFG);
+    }
+    if (error) return ExportFailure(error > 0 ? error : kErrParameter);
+    return TRUE;
+}
+
+BOOL SetScene(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene) {
+    if (!Enter(lUserID)) return FALSE;
+    if (!lpScene) return FALSE;
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(lpScene);
+    const cfg::SceneCounts counts = cfg::SceneCountsOfApp(bytes);
+    SceneArray arrays[3];
+    if (!SceneArrays(lpScene, counts, arrays)) return ExportFailure(kErrParameter);
+    std::vector<uint8_t> request;
+    try {
+        request.assign(4 + (size_t)cfg::SceneWireBytes(counts), 0);
+    } catch (const std::bad_alloc &) {
+        return ExportFailure(kErrAlloc);
+    }
+    CfgStoreBE32(request.data(), dwScene);
+    // The head as the converter takes it: the caller's bytes in front of the array pointers.
+    uint8_t head[kSceneAppHead] = {};
+    memcpy(head, bytes, kSceneDevHead);
+    const uint32_t headSize = kSceneAppHead;
+    memcpy(head, &headSize, 4);
+    int32_t r = cfg::ConvertRecord(cfg::kMatrixSceneCfgHeadKind, request.data() + 4, kSceneDevHead, head,
+                                   sizeof(head), cfg::kDirSet);
+    // Older devices keep resolution codes in the items: a scratch copy of the caller's items carries them.
+    std::vector<uint8_t> oldItems;
+    if (arrays[2].count && GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion) {
+        try {
+            oldItems.assign(arrays[2].app, arrays[2].app + (size_t)arrays[2].count * arrays[2].kind->appSize);
+        } catch (const std::bad_alloc &) {
+            return ExportFailure(kErrAlloc);
+        }
+        cfg::TranslateSceneItemResolutions(oldItems.data(), arrays[2].count, cfg::kDirSet);
+        arrays[2].app = oldItems.data();
+    }
+    size_t at = 4 + kSceneDevHead;
+    for (const SceneArray &a : arrays) {
+        for (uint32_t i = 0; r == 0 && i < a.count; ++i) {
+            r = cfg::ConvertRecord(*a.kind, request.data() + at, a.kind->devSize, a.app + (size_t)i * a.kind->appSize,
+                                   a.kind->appSize, cfg::kDirSet);
+            at += a.kind->devSize;
+        }
+    }
+    if (r != 0) return ExportFailure(r > 0 ? r : kErrParameter);
+    return CallerBytes("NET_VIG_MatrixSetSceneCfg", lUserID, request);
 }
 
 }  // namespace
@@ -250,86 +340,16 @@ BOOL NET_VIG_ScreenZoomIn(LONG lUserID, NET_VIG_SCREEN_ZOOM *lpZoom) {
     return SetRecord("NET_VIG_ScreenZoomIn", lUserID, 0, 0, lpZoom, sizeof(NET_VIG_SCREEN_ZOOM));
 }
 
-// ---- video-wall scenes --------------------------------------------------------------------------------------------
+// ---- video-wall scenes (the write logs under the read's name) -------------------------------------------------------
 
 BOOL NET_VIG_MatrixGetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene) {
-    if (!Enter(lUserID)) return FALSE;
-    if (!lpScene) return ExportFailure(kErrParameter);
-    const Row *row = FindRow("NET_VIG_MatrixGetSceneCfg");
-    if (!row) return ExportFailure(kErrParameter);
-    Call c = For(lUserID);
-    c.words[0] = dwScene;
-    c.wordCount = 1;
-    if (Run(*row, c) != Outcome::Done) return FALSE;
-    // The device's counts must lie inside what it sent, and the caller must have arrays for them.
-    cfg::SceneCounts counts{};
-    if (!SceneReplyCounts(c.reply.data(), c.returned, &counts)) return ExportFailure(kErrReply);
-    SceneArray arrays[3];
-    if (!SceneArrays(lpScene, counts, arrays)) return ExportFailure(kErrParameter);
-    // The caller's arrays hold the counts' records; the head goes through a scratch copy that keeps
-    // the caller's size word and array pointers out of the conversion.
-    uint8_t head[kSceneAppHeadBytes] = {};
-    SceneTargets to = {head, nullptr, 0, nullptr, 0, nullptr, 0};
-    to.entries = arrays[0].app;
-    to.entriesLen = (size_t)arrays[0].count * arrays[0].kind->appSize;
-    to.channels = arrays[1].app;
-    to.channelsLen = (size_t)arrays[1].count * arrays[1].kind->appSize;
-    to.items = arrays[2].app;
-    to.itemsLen = (size_t)arrays[2].count * arrays[2].kind->appSize;
-    const bool oldDevice = GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion;
-    bool headDone = false;
-    const int32_t error = ConvertSceneReply(c.reply.data(), c.returned, to, oldDevice, &headDone);
-    // The head's bytes behind the size word, when its conversion went through.
-    if (headDone) {
-        memcpy(reinterpret_cast<uint8_t *>(lpScene) + 4, head + 4, kSceneDevHead - 4);
-        lpScene->dwSize = sizeof(NET_VIG_MATRIX_SCENE_CFG);
-    }
-    if (error) return ExportFailure(error > 0 ? error : kErrParameter);
-    return TRUE;
+    return LoggedAlloc(GetScene(lUserID, dwScene, lpScene), "NET_VIG_MatrixGetSceneCfg");
 }
 
 BOOL NET_VIG_MatrixSetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene) {
-    if (!Enter(lUserID)) return FALSE;
-    if (!lpScene) return FALSE;
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(lpScene);
-    const cfg::SceneCounts counts = cfg::SceneCountsOfApp(bytes);
-    SceneArray arrays[3];
-    if (!SceneArrays(lpScene, counts, arrays)) return ExportFailure(kErrParameter);
-    std::vector<uint8_t> request;
-    try {
-        request.assign(4 + (size_t)cfg::SceneWireBytes(counts), 0);
-    } catch (const std::bad_alloc &) {
-        return ExportFailure(kErrAlloc);
-    }
-    CfgStoreBE32(request.data(), dwScene);
-    // The head as the converter takes it: the caller's bytes in front of the array pointers.
-    uint8_t head[kSceneAppHead] = {};
-    memcpy(head, bytes, kSceneDevHead);
-    const uint32_t headSize = kSceneAppHead;
-    memcpy(head, &headSize, 4);
-    int32_t r = cfg::ConvertRecord(cfg::kMatrixSceneCfgHeadKind, request.data() + 4, kSceneDevHead, head,
-                                   sizeof(head), cfg::kDirSet);
-    // Older devices keep resolution codes in the items: a scratch copy of the caller's items carries them.
-    std::vector<uint8_t> oldItems;
-    if (arrays[2].count && GetUserCtrl()->GetDevVersion(lUserID) < cfg::kSceneResolutionWordVersion) {
-        try {
-            oldItems.assign(arrays[2].app, arrays[2].app + (size_t)arrays[2].count * arrays[2].kind->appSize);
-        } catch (const std::bad_alloc &) {
-            return ExportFailure(kErrAlloc);
-        }
-        cfg::TranslateSceneItemResolutions(oldItems.data(), arrays[2].count, cfg::kDirSet);
-        arrays[2].app = oldItems.data();
-    }
-    size_t at = 4 + kSceneDevHead;
-    for (const SceneArray &a : arrays) {
-        for (uint32_t i = 0; r == 0 && i < a.count; ++i) {
-            r = cfg::ConvertRecord(*a.kind, request.data() + at, a.kind->devSize, a.app + (size_t)i * a.kind->appSize,
-                                   a.kind->appSize, cfg::kDirSet);
-            at += a.kind->devSize;
-        }
-    }
-    if (r != 0) return ExportFailure(r > 0 ? r : kErrParameter);
-    return CallerBytes("NET_VIG_MatrixSetSceneCfg", lUserID, request);
+    // A null scene fails without an error of its own: there is nothing to log.
+    const BOOL result = SetScene(lUserID, dwScene, lpScene);
+    return lpScene ? LoggedAlloc(result, "NET_VIG_MatrixGetSceneCfg") : result;
 }
 
 BOOL NET_VIG_MatrixSceneControl(LONG lUserID, DWORD dwValue1, DWORD dwValue2, DWORD dwValue3) {
@@ -346,7 +366,7 @@ BOOL NET_VIG_MatrixGetCurrentSceneMode(LONG lUserID, DWORD *lpMode) {
 
 BOOL NET_VIG_MatrixGetAllCameraInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_MatrixGetAllCameraInfo", lUserID, lpList, {});
+    return LoggedAlloc(ListInto("NET_VIG_MatrixGetAllCameraInfo", lUserID, lpList, {}), "GetCameraListInfo");
 }
 BOOL NET_VIG_MatrixGetSingleCameraInfo(LONG lUserID, DWORD dwId, void *lpCamera) {
     if (!Enter(lUserID)) return FALSE;
@@ -355,7 +375,9 @@ BOOL NET_VIG_MatrixGetSingleCameraInfo(LONG lUserID, DWORD dwId, void *lpCamera)
 }
 BOOL NET_VIG_MatrixAddCamera(LONG lUserID, DWORD dwCount, void *lpCameras, DWORD dwFlag) {
     if (!Enter(lUserID)) return FALSE;
-    return AddRecords("NET_VIG_MatrixAddCamera", cfg::kMatrixCameraInfoKind, lUserID, dwCount, lpCameras, dwFlag);
+    return LoggedAlloc(AddRecords("NET_VIG_MatrixAddCamera", cfg::kMatrixCameraInfoKind, lUserID, dwCount, lpCameras,
+                                  dwFlag),
+                       "MatrixAddCamera");
 }
 BOOL NET_VIG_MatrixModCameraInfo(LONG lUserID, void *lpCamera) {
     if (!Enter(lUserID)) return FALSE;
@@ -368,7 +390,7 @@ BOOL NET_VIG_MatrixDelCamera(LONG lUserID, DWORD dwId) {
 
 BOOL NET_VIG_MatrixGetAllMonitorInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_MatrixGetAllMonitorInfo", lUserID, lpList, {});
+    return LoggedAlloc(ListInto("NET_VIG_MatrixGetAllMonitorInfo", lUserID, lpList, {}), "GetMonitorListInfo");
 }
 BOOL NET_VIG_MatrixGetSingleMonitorInfo(LONG lUserID, DWORD dwId, void *lpMonitor) {
     if (!Enter(lUserID)) return FALSE;
@@ -377,7 +399,9 @@ BOOL NET_VIG_MatrixGetSingleMonitorInfo(LONG lUserID, DWORD dwId, void *lpMonito
 }
 BOOL NET_VIG_MatrixAddMonitor(LONG lUserID, DWORD dwCount, void *lpMonitors, DWORD dwFlag) {
     if (!Enter(lUserID)) return FALSE;
-    return AddRecords("NET_VIG_MatrixAddMonitor", cfg::kMatrixMonitorInfoKind, lUserID, dwCount, lpMonitors, dwFlag);
+    return LoggedAlloc(AddRecords("NET_VIG_MatrixAddMonitor", cfg::kMatrixMonitorInfoKind, lUserID, dwCount, lpMonitors,
+                                  dwFlag),
+                       "MatrixAddMonitor");
 }
 BOOL NET_VIG_MatrixModMonitorInfo(LONG lUserID, void *lpMonitor) {
     if (!Enter(lUserID)) return FALSE;
@@ -390,7 +414,7 @@ BOOL NET_VIG_MatrixDelMonitor(LONG lUserID, DWORD dwId) {
 
 BOOL NET_VIG_MatrixGetAllMatrixInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_MatrixGetAllMatrixInfo", lUserID, lpList, {});
+    return LoggedAlloc(ListInto("NET_VIG_MatrixGetAllMatrixInfo", lUserID, lpList, {}), "GetMatrixListInfo");
 }
 BOOL NET_VIG_GetSingleMatrixInfo(LONG lUserID, DWORD dwId, void *lpMatrix) {
     if (!Enter(lUserID)) return FALSE;
@@ -411,7 +435,7 @@ BOOL NET_VIG_DelMatrix(LONG lUserID, DWORD dwId) {
 
 BOOL NET_VIG_MatrixGetAllTrunkInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_MatrixGetAllTrunkInfo", lUserID, lpList, {});
+    return LoggedAlloc(ListInto("NET_VIG_MatrixGetAllTrunkInfo", lUserID, lpList, {}), "GetTrunkListInfo");
 }
 BOOL NET_VIG_MatrixGetTrunkInfo(LONG lUserID, DWORD dwId, void *lpTrunk) {
     if (!Enter(lUserID)) return FALSE;
@@ -496,12 +520,12 @@ BOOL NET_VIG_MatrixSetUartParam(LONG lUserID, DWORD dwPort, void *lpParam) {
 
 BOOL NET_VIG_GetMonitorListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_GetMonitorListInfo", lUserID, lpList, {dwValue1, dwValue2});
+    return LoggedAlloc(ListInto("NET_VIG_GetMonitorListInfo", lUserID, lpList, {dwValue1, dwValue2}), "GetCamListInfo");
 }
 
 BOOL NET_VIG_GetCameraListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_VIG_MATRIX_LIST *lpList) {
     if (!Enter(lUserID)) return FALSE;
-    return ListInto("NET_VIG_GetCameraListInfo", lUserID, lpList, {dwValue1, dwValue2});
+    return LoggedAlloc(ListInto("NET_VIG_GetCameraListInfo", lUserID, lpList, {dwValue1, dwValue2}), "GetCamListInfo");
 }
 
 // The command path checks the user. A list record without buffer and size asks for the list's length only.
@@ -521,7 +545,7 @@ BOOL NET_VIG_GetTrunkListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_
         return TRUE;
     }
     if (!lpList->pBuffer || lpList->dwBufferSize == 0) return ExportFailure(kErrParameter);
-    return ListInto("NET_VIG_GetTrunkListInfo", lUserID, lpList, {dwValue1, dwValue2});
+    return LoggedAlloc(ListInto("NET_VIG_GetTrunkListInfo", lUserID, lpList, {dwValue1, dwValue2}), "GetTrunkListInfo");
 }
 
 BOOL NET_VIG_MatrixTrunkCtrl(LONG lUserID, DWORD dwTrunkId, DWORD dwType) {
