@@ -51,7 +51,7 @@ struct Row {
     const cfg::RecordKind *requestKind;  // the caller's record converted into the request (a set)
     uint32_t replyLen;          // reply buffer bytes
     Reply reply;
-    uint32_t entrySize;         // Counted: bytes per entry
+    uint32_t entrySize;         // Counted: bytes per entry; List: bytes of the head in front of the entries
     const cfg::RecordKind *replyKind;    // the record the reply converts into (a get)
     const char *converter;      // a record converter the row needs that is not built yet; null: none
     uint32_t timeOutMs;         // 0: the command's default
