@@ -425,6 +425,30 @@ void HostFuzzOne(const uint8_t *data, size_t size) {
     }
 }
 
+// Converts the bytes behind the first one as target `t`.
+void ConvertTarget(const Target &t, const uint8_t *data, size_t size) {
+    if (t.wall) {
+        ConvertWall(*t.wall, data + 1, size - 1);
+    } else if (t.cond) {
+        ConvertConditions(*t.cond, data + 1, size - 1);
+    } else if (t.kind) {
+        ConvertOne(*t.kind, data + 1, size - 1);
+        // The field helpers on the bytes as they are, whatever the kind.
+        if (size >= 21) {
+            char pair[144];
+            uint8_t copy[20];
+            memcpy(copy, data + 1, 20);
+            ConvertIpAddress(copy, pair, 1, data[0] & 1);
+            FUZZ_CHECK(memchr(pair, 0, 16) != nullptr);
+            FUZZ_CHECK(memchr(pair + 16, 0, 128) != nullptr);
+        }
+    } else {
+        // The count: the second byte (0..255), or 0xFFFFFFFF-style counts from the device word.
+        const uint32_t count = size >= 2 ? data[1] : 0;
+        ConvertList(*t.batch, count, data + 2 > data + size ? data + size : data + 2, size >= 2 ? size - 2 : 0);
+    }
+}
+
 }  // namespace
 
 int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
@@ -463,26 +487,8 @@ int ConfigConvertFuzzOne(const uint8_t *data, size_t size) {
         ConvertVcaIds(data[1], data + 2, size - 2);
         return 0;
     }
-    const Target &t = targets[data[0] % targets.size()];
-    if (t.wall) {
-        ConvertWall(*t.wall, data + 1, size - 1);
-    } else if (t.cond) {
-        ConvertConditions(*t.cond, data + 1, size - 1);
-    } else if (t.kind) {
-        ConvertOne(*t.kind, data + 1, size - 1);
-        // The field helpers on the bytes as they are, whatever the kind.
-        if (size >= 21) {
-            char pair[144];
-            uint8_t copy[20];
-            memcpy(copy, data + 1, 20);
-            ConvertIpAddress(copy, pair, 1, data[0] & 1);
-            FUZZ_CHECK(memchr(pair, 0, 16) != nullptr);
-            FUZZ_CHECK(memchr(pair + 16, 0, 128) != nullptr);
-        }
-    } else {
-        // The count: the second byte (0..255), or 0xFFFFFFFF-style counts from the device word.
-        const uint32_t count = size >= 2 ? data[1] : 0;
-        ConvertList(*t.batch, count, data + 2 > data + size ? data + size : data + 2, size >= 2 ? size - 2 : 0);
-    }
+    // A first byte below 0xA0 picks target data[0] and every 0xA0-th one
+    // after it, so that the whole list is reached with one byte.
+    for (size_t at = data[0] % targets.size(); at < targets.size(); at += 0xA0) ConvertTarget(targets[at], data, size);
     return 0;
 }

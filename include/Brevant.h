@@ -2499,6 +2499,163 @@ NET_VIG_API LONG NET_VIG_GetDownloadFileProgress(LONG lHandle);
 NET_VIG_API LONG NET_VIG_GetDownloadFileState(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_StopDownloadFile(LONG lHandle);
 
+/* ---- Matrix tables, lists, united matrices and scenes ---- */
+/* Records converted by the matrix converters are passed as untyped pointers of their documented sizes:
+   camera 128, monitor 124, matrix 396, user 72, resource 2108, user group 1108, trunk 72, serial port 68,
+   united matrix blocks 2168, encode joint 176, scene entry 2516, scene channel block 5840, scene item 140. */
+/* List request: filled by the list exports (size and count) with entries in the caller's buffer. */
+typedef struct {
+    DWORD dwSize;        /* written: the size of this record */
+    DWORD dwValue1;      /* not used by these exports */
+    DWORD dwValue2;
+    DWORD dwValue3;
+    DWORD dwCount;       /* written: the number of entries returned */
+    void *pBuffer;       /* the caller's entry buffer */
+    DWORD dwBufferSize;  /* its size in bytes */
+} NET_VIG_MATRIX_LIST;
+/* Configuration file header. */
+typedef struct {
+    DWORD dwValue1;
+    DWORD dwValue2;
+    BYTE byValue;
+    BYTE byRes[3];
+} NET_VIG_MATRIX_FILE_HEAD;
+/* Switch record (36 bytes). */
+typedef struct {
+    DWORD dwValue1;
+    DWORD dwValue2;
+    BYTE byValue[2];
+    WORD wValue;
+    DWORD dwValue3;
+    BYTE byRes[20];
+} NET_VIG_MATRIX_SWITCH;
+/* Span-switch record (64 bytes, carried unchanged; byte 32 is replaced by the channel). */
+typedef struct {
+    BYTE byRes1[32];
+    BYTE byChannel;
+    BYTE byRes2[31];
+} NET_VIG_MATRIX_SPAN_SWITCH;
+/* Screen zoom record (40 bytes). */
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[6];
+    BYTE byValue;
+    BYTE byRes[11];
+} NET_VIG_SCREEN_ZOOM;
+/* United matrix entry (692 bytes) and table (5572 bytes). */
+typedef struct {
+    BYTE byRes1[12];
+    NET_VIG_IPADDR_PAIR struAddress1;  /* +12 */
+    WORD wPort;                        /* +156 */
+    BYTE byRes2[6];                    /* +158 */
+    NET_VIG_IPADDR_PAIR struAddress2;  /* +164 */
+    NET_VIG_IPADDR_PAIR struAddress3;  /* +308 */
+    BYTE byRes3[240];                  /* +452; only bytes 452-627 are sent by a set */
+} NET_VIG_UNITED_MATRIX_ENTRY;
+typedef struct {
+    DWORD dwSize;                                /* 5572 */
+    NET_VIG_UNITED_MATRIX_ENTRY struEntry[8];
+    BYTE byRes[32];                              /* read, not sent */
+} NET_VIG_UNITED_MATRIX_INFO;
+/* Matrix gateway table (40996 bytes). */
+typedef struct {
+    WORD wValue1;
+    WORD wValue2;
+    BYTE byRes[36];
+} NET_VIG_MATRIX_GATEWAY_ENTRY;
+typedef struct {
+    DWORD dwSize;                                /* 40996 */
+    NET_VIG_MATRIX_GATEWAY_ENTRY struEntry[1024];
+    BYTE byRes[32];
+} NET_VIG_MATRIX_GATEWAY_INFO;
+/* Monitor list entry (244 bytes) and trunk list entry (300 bytes). */
+typedef struct {
+    DWORD dwValue1;
+    DWORD dwValue2;
+    BYTE byRes1[32];
+    NET_VIG_IPADDR_PAIR struAddress;   /* +40 */
+    WORD wValue;                       /* +184 */
+    BYTE byRes2[58];
+} NET_VIG_MONITOR_LIST_ENTRY;
+typedef struct {
+    DWORD dwValue1;
+    DWORD dwValue2;
+    BYTE byRes[292];
+} NET_VIG_TRUNK_LIST_ENTRY;
+/* Video-wall scene: the head and the caller's arrays of scene entries, channel blocks and items. */
+typedef struct {
+    DWORD dwSize;
+    BYTE byRes1[32];
+    BYTE byEntryCount;   /* +36 */
+    BYTE byRes2[3];
+    WORD wChannelCount;  /* +40 */
+    WORD wItemCount;     /* +42 */
+    BYTE byRes3[12];
+    void *pEntries;      /* byEntryCount entries of 2516 bytes */
+    void *pChannels;     /* wChannelCount blocks of 5840 bytes */
+    void *pItems;        /* wItemCount items of 140 bytes */
+} NET_VIG_MATRIX_SCENE_CFG;
+NET_VIG_API BOOL NET_VIG_MatrixSetConfigFile(LONG lUserID, NET_VIG_MATRIX_FILE_HEAD *lpHead, const char *pData,
+                                             DWORD dwLength);
+NET_VIG_API BOOL NET_VIG_MatrixGetConfigFile(LONG lUserID, NET_VIG_MATRIX_FILE_HEAD *lpHead, char *pBuffer,
+                                             DWORD dwBufferSize, DWORD *lpReturned);
+NET_VIG_API BOOL NET_VIG_MatrixPicAdjust(LONG lUserID, LONG lChannel, DWORD dwValue1, DWORD dwValue2);
+NET_VIG_API BOOL NET_VIG_AlarmJoinedRecord(LONG lUserID, DWORD dwValue1, DWORD dwValue2, DWORD dwValue3,
+                                           DWORD dwValue4);
+NET_VIG_API BOOL NET_VIG_MatrixStartSwitch(LONG lUserID, NET_VIG_MATRIX_SWITCH *lpSwitch);
+NET_VIG_API BOOL NET_VIG_MatrixSpanSwitch(LONG lUserID, LONG lChannel, NET_VIG_MATRIX_SPAN_SWITCH *lpSwitch);
+NET_VIG_API BOOL NET_VIG_GetUnitedMatrixInfo(LONG lUserID, void *lpInfo);
+NET_VIG_API BOOL NET_VIG_GetGlobalNum(LONG lUserID, DWORD *lpValue1, DWORD *lpValue2);
+NET_VIG_API BOOL NET_VIG_MatrixGetUnitedMatrixInfo(LONG lUserID, NET_VIG_UNITED_MATRIX_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetUnitedMatrixInfo(LONG lUserID, NET_VIG_UNITED_MATRIX_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixGetGatewayInfo(LONG lUserID, NET_VIG_MATRIX_GATEWAY_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetGatewayInfo(LONG lUserID, NET_VIG_MATRIX_GATEWAY_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixGetEncodeJoint(LONG lUserID, LONG lChannel, void *lpJoint);
+NET_VIG_API BOOL NET_VIG_ScreenZoomIn(LONG lUserID, NET_VIG_SCREEN_ZOOM *lpZoom);
+NET_VIG_API BOOL NET_VIG_MatrixGetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene);
+NET_VIG_API BOOL NET_VIG_MatrixSetSceneCfg(LONG lUserID, DWORD dwScene, NET_VIG_MATRIX_SCENE_CFG *lpScene);
+NET_VIG_API BOOL NET_VIG_MatrixSceneControl(LONG lUserID, DWORD dwValue1, DWORD dwValue2, DWORD dwValue3);
+NET_VIG_API BOOL NET_VIG_MatrixGetCurrentSceneMode(LONG lUserID, DWORD *lpMode);
+NET_VIG_API BOOL NET_VIG_MatrixGetAllCameraInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_MatrixGetSingleCameraInfo(LONG lUserID, DWORD dwId, void *lpCamera);
+NET_VIG_API BOOL NET_VIG_MatrixAddCamera(LONG lUserID, DWORD dwCount, void *lpCameras, DWORD dwFlag);
+NET_VIG_API BOOL NET_VIG_MatrixModCameraInfo(LONG lUserID, void *lpCamera);
+NET_VIG_API BOOL NET_VIG_MatrixDelCamera(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetAllMonitorInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_MatrixGetSingleMonitorInfo(LONG lUserID, DWORD dwId, void *lpMonitor);
+NET_VIG_API BOOL NET_VIG_MatrixAddMonitor(LONG lUserID, DWORD dwCount, void *lpMonitors, DWORD dwFlag);
+NET_VIG_API BOOL NET_VIG_MatrixModMonitorInfo(LONG lUserID, void *lpMonitor);
+NET_VIG_API BOOL NET_VIG_MatrixDelMonitor(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetAllMatrixInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_GetSingleMatrixInfo(LONG lUserID, DWORD dwId, void *lpMatrix);
+NET_VIG_API BOOL NET_VIG_AddMatrix(LONG lUserID, void *lpMatrix);
+NET_VIG_API BOOL NET_VIG_ModMatrixInfo(LONG lUserID, void *lpMatrix);
+NET_VIG_API BOOL NET_VIG_DelMatrix(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetAllTrunkInfo(LONG lUserID, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_MatrixGetTrunkInfo(LONG lUserID, DWORD dwId, void *lpTrunk);
+NET_VIG_API BOOL NET_VIG_MatrixAddTrunk(LONG lUserID, void *lpTrunk);
+NET_VIG_API BOOL NET_VIG_MatrixModTrunkInfo(LONG lUserID, void *lpTrunk);
+NET_VIG_API BOOL NET_VIG_MatrixGetUserInfo(LONG lUserID, DWORD dwId, void *lpUser);
+NET_VIG_API BOOL NET_VIG_MatrixAddUser(LONG lUserID, DWORD dwId, void *lpUser);
+NET_VIG_API BOOL NET_VIG_MatrixModUserInfo(LONG lUserID, DWORD dwId, void *lpUser);
+NET_VIG_API BOOL NET_VIG_MatrixDelUser(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetResourceInfo(LONG lUserID, DWORD dwId, void *lpResource);
+NET_VIG_API BOOL NET_VIG_MatrixAddResourceInfo(LONG lUserID, DWORD dwId, void *lpResource);
+NET_VIG_API BOOL NET_VIG_MatrixModResourceInfo(LONG lUserID, DWORD dwId, void *lpResource);
+NET_VIG_API BOOL NET_VIG_MatrixDelResourceInfo(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetUserGroupInfo(LONG lUserID, DWORD dwId, void *lpGroup);
+NET_VIG_API BOOL NET_VIG_MatrixAddUserGroupInfo(LONG lUserID, DWORD dwId, void *lpGroup);
+NET_VIG_API BOOL NET_VIG_MatrixModUserGroupInfo(LONG lUserID, DWORD dwId, void *lpGroup);
+NET_VIG_API BOOL NET_VIG_MatrixDelUserGroup(LONG lUserID, DWORD dwId);
+NET_VIG_API BOOL NET_VIG_MatrixGetUartParam(LONG lUserID, DWORD dwPort, void *lpParam);
+NET_VIG_API BOOL NET_VIG_MatrixSetUartParam(LONG lUserID, DWORD dwPort, void *lpParam);
+NET_VIG_API BOOL NET_VIG_GetMonitorListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_GetCameraListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_VIG_MATRIX_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_GetTrunkListInfo(LONG lUserID, DWORD dwValue1, DWORD dwValue2, NET_VIG_MATRIX_LIST *lpList,
+                                          DWORD *lpReturned);
+NET_VIG_API BOOL NET_VIG_MatrixTrunkCtrl(LONG lUserID, DWORD dwTrunkId, DWORD dwType);
+NET_VIG_API BOOL NET_VIG_MatrixTrunkStatusQuery(LONG lUserID, DWORD dwTrunkId, BYTE *lpStatus);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,7 +3,11 @@
 // every export that checks initialisation fails with error 3 before Init.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -58,6 +62,37 @@ TEST(ExportList, SharedLibraryExportsExactlyTheList) {
     ASSERT_FALSE(exported.empty()) << "nm found no symbols in " << BREVANT_LIBRARY_PATH;
     for (const std::string &name : listed) EXPECT_TRUE(exported.count(name)) << "not exported: " << name;
     for (const std::string &name : exported) EXPECT_TRUE(listed.count(name)) << "exported but not listed: " << name;
+}
+
+// The functions the public header declares: every name behind NET_VIG_API.
+std::set<std::string> DeclaredFunctions() {
+    std::ifstream in(BREVANT_HEADER_PATH);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string header = text.str();
+    std::set<std::string> names;
+    const std::string marker = "NET_VIG_API";
+    for (size_t at = header.find(marker); at != std::string::npos; at = header.find(marker, at + 1)) {
+        // The marker's own definition declares nothing.
+        if (at >= 8 && header.compare(at - 8, 8, "#define ") == 0) continue;
+        // The function name is the word in front of the first parenthesis behind the marker.
+        size_t end = header.find('(', at);
+        if (end == std::string::npos) break;
+        while (end > at && isspace((unsigned char)header[end - 1])) --end;
+        size_t begin = end;
+        while (begin > at && (isalnum((unsigned char)header[begin - 1]) || header[begin - 1] == '_')) --begin;
+        if (begin < end && begin > at + marker.size()) names.insert(header.substr(begin, end - begin));
+    }
+    return names;
+}
+
+TEST(ExportList, HeaderDeclaresExactlyTheList) {
+    std::set<std::string> listed;
+    for (const ExportRow &row : kExports) listed.insert(row.name);
+    const std::set<std::string> declared = DeclaredFunctions();
+    ASSERT_FALSE(declared.empty()) << "no declaration found in " << BREVANT_HEADER_PATH;
+    for (const std::string &name : listed) EXPECT_TRUE(declared.count(name)) << "listed, not declared: " << name;
+    for (const std::string &name : declared) EXPECT_TRUE(listed.count(name)) << "declared, not listed: " << name;
 }
 
 // Sets a last error other than 3 before NET_VIG_Init: the video-effect query

@@ -9,6 +9,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
+#include "export/source/ListReply.h"
 #include "module/config/ConfigBaseFun.h"
 
 namespace cfgcmd {
@@ -19,6 +20,8 @@ constexpr SdkErrorCode kErrParameter = NET_VIG_PARAMETER_ERROR;
 constexpr SdkErrorCode kErrReply = NET_VIG_VERSIONNOMATCH;
 constexpr SdkErrorCode kErrAlloc = 41;
 constexpr SdkErrorCode kErrUnsupported = 23;
+// A list's entries do not fit the caller's buffer or the reply buffer.
+constexpr SdkErrorCode kErrListRoom = 43;
 
 // Devices from version 3.0, build 2008-02-28 on take the newer commands.
 constexpr uint32_t kNewCommandVersion = 0x0300209C;
@@ -104,6 +107,7 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
         case Reply::Unchecked:
         case Reply::Raw:
         case Reply::Whole: return true;
+        case Reply::List: return true;
         case Reply::Exact: return returned == row.replyLen;
         case Reply::Leading: return CfgLoadBE32(reply.data()) == row.replyLen;
         case Reply::ExactLeading: return returned == row.replyLen && CfgLoadBE32(reply.data()) == row.replyLen;
@@ -124,6 +128,22 @@ bool ReplyHolds(const Row &row, const std::vector<uint8_t> &reply, uint32_t retu
         }
     }
     return false;
+}
+
+// A List reply into the caller's buffer (c.target, c.targetLen bytes); the
+// count is kept in the call even when the entries are refused.
+Outcome ConvertList(const Row &row, Call &c) {
+    int32_t r = 0;
+    const ListWalk walk = ConvertListReply(*row.replyKind, row.entrySize, c.reply.data(), c.returned, row.replyLen,
+                                           static_cast<uint8_t *>(c.target), c.targetLen, &c.listCounted,
+                                           &c.listCount, &r);
+    switch (walk) {
+        case ListWalk::Done: return Outcome::Done;
+        case ListWalk::Short: return Fail(kErrReply);
+        case ListWalk::NoRoom: return Fail(kErrListRoom);
+        case ListWalk::Converter: break;
+    }
+    return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));
 }
 
 // One record (`size` bytes) with the channel and optional index: the record
@@ -159,7 +179,8 @@ Outcome Run(const Row &row, Call &c) {
     if (cfgcmd::ConverterMissing(row)) return Fail(kErrParameter);
     if (row.indexMax >= 0 && (c.index < 0 || c.index > row.indexMax)) return Fail(kErrParameter);
     // A row with a compat step converts into the caller's newer record, whose size that step checks.
-    if (row.replyKind && (!c.target || (!row.compat && c.targetLen < row.replyKind->appSize)))
+    const bool list = row.reply == cfgcmd::Reply::List;
+    if (row.replyKind && (!c.target || (!list && !row.compat && c.targetLen < row.replyKind->appSize)))
         return Fail(kErrParameter);
     try {
         WipedBytes wiped;
@@ -189,12 +210,13 @@ Outcome Run(const Row &row, Call &c) {
         c.returned = 0;
         const int32_t sent = SimpleCommandToDvr(c.user, row.command, request.empty() ? nullptr : request.data(),
                                                 (uint32_t)request.size(), row.timeOutMs, replyBuf, replyLen,
-                                                replyLen ? &c.returned : nullptr);
+                                                (replyLen || raw) ? &c.returned : nullptr);
         if (sent != 0) {
             if (row.unsupportedFallback && LastError() == kErrUnsupported) return Outcome::Unsupported;
             return Outcome::Failed;
         }
         if (!ReplyHolds(row, c.reply, c.returned)) return Fail(kErrReply);
+        if (list) return ConvertList(row, c);
         if (row.replyKind) {
             auto failed = [&](int32_t r) {
                 return Fail(row.convertError ? row.convertError : (r > 0 ? r : kErrParameter));

@@ -21,7 +21,7 @@ struct Call {
     LONG user = -1;
     LONG channel = 0;
     int32_t index = 0;
-    uint32_t words[2] = {0, 0};
+    uint32_t words[4] = {0, 0, 0, 0};
     uint32_t wordCount = 0;
     void *source = nullptr;    // the caller's record the request is converted from
     size_t sourceLen = 0;
@@ -31,6 +31,8 @@ struct Call {
     uint32_t callerLen = 0;
     std::vector<uint8_t> reply;    // rows without reply record: the checked reply
     uint32_t returned = 0;
+    bool listCounted = false;      // List replies: the reply's count was read
+    uint32_t listCount = 0;        // List replies: the reply's count
 };
 
 enum class Outcome { Done, Failed, Unsupported };

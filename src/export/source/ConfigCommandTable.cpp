@@ -246,6 +246,7 @@ constexpr RowTable kTables[] = {
     ToolsRows,
     InquestDvrRows,
     RaidRows,
+    MatrixTableRows,
 };
 
 }  // namespace
@@ -295,6 +296,9 @@ bool ValidateRows(std::string *why) {
                 row.reply == Reply::Counted || row.reply == Reply::CountedPrefix || row.reply == Reply::CountedByte;
             if (counted && (row.entrySize == 0 || (row.replyLen - 4) % row.entrySize != 0))
                 return fail(name + ": counted reply without whole entries");
+            if (row.reply == Reply::List &&
+                (!row.replyKind || row.entrySize < 4 || row.entrySize > row.replyLen || row.compat))
+                return fail(name + ": list without an entry record or a head holding its count");
             if (row.request == Request::Caller && row.requestKind) return fail(name + ": caller bytes and a record");
             if (row.reply == Reply::Whole && row.replyKind) return fail(name + ": a whole reply and a record");
             if (row.compat && !row.requestKind == !row.replyKind) return fail(name + ": compat without one record");

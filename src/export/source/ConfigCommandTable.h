@@ -42,6 +42,8 @@ enum class Reply : uint8_t {
     Whole,         // the whole reply, whatever its length, received into a buffer of the command layer and
                    // handed over in Call::reply (files and pictures the export stores itself)
     CountedByte,   // the count in the first byte, entries from byte 4: exactly 4 + count x entry bytes
+    List,          // a head of `entrySize` bytes whose last word is a big-endian count, then that many device
+                   // records of the reply kind, each converted into the next record of the caller's buffer
 };
 
 // Converts an older application record (the row's record) to the newer one
@@ -55,7 +57,7 @@ struct Row {
     const cfg::RecordKind *requestKind;  // the caller's record converted into the request (a set)
     uint32_t replyLen;          // reply buffer bytes
     Reply reply;
-    uint32_t entrySize;         // Counted: bytes per entry
+    uint32_t entrySize;         // Counted: bytes per entry; List: bytes of the head in front of the entries
     const cfg::RecordKind *replyKind;    // the record the reply converts into (a get)
     const char *converter;      // a record converter the row needs that is not built yet; null: none
     uint32_t timeOutMs;         // 0: the command's default
@@ -105,6 +107,7 @@ const Row *AlarmHostRows(size_t *count);  // alarm-host exports (AlarmHostComman
 const Row *ToolsRows(size_t *count);   // device control exports (ToolsCommandRows.cpp)
 const Row *InquestDvrRows(size_t *count);  // interrogation-room recorder exports
 const Row *RaidRows(size_t *count);        // storage-array exports
+const Row *MatrixTableRows(size_t *count);  // matrix tables, lists, united matrices and scenes
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
