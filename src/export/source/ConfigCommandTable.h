@@ -25,6 +25,8 @@ enum class Request : uint8_t {
     ChannelIndexByte,  // the channel, the index as one byte, three zero bytes
     ChannelIndexWord,  // the channel, the index as a big-endian word
     Caller,            // the caller's bytes unchanged (they may be empty)
+    CallerRecord,      // the caller's bytes unchanged, then the record
+    WordsRecordCaller, // the export's words, the record, then the caller's bytes (pictures behind their record)
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -95,6 +97,8 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *FaceRows(size_t *count);  // face black lists, face and snapshot databases (FaceCommandRows.cpp)
+const Row *WallRows(size_t *count);  // video-wall controllers (WallCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
