@@ -2,6 +2,7 @@
 // behind them) to the device, replies whose pictures are copied into the
 // buffers the caller's record points at, and the database listing through
 // the search engine. Each single exchange is one row of FaceCommandRows.cpp.
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Brevant.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
@@ -44,6 +46,29 @@ constexpr SdkErrorCode kErrBufferSmall = 43;
 constexpr size_t kFastAddBlackListRequest = 312;
 constexpr size_t kFastAddFaceRecordRequest = 296;
 constexpr size_t kDetectImageRequest = 204;
+
+// The log line of an export whose request or reply buffer could not be allocated.
+struct AllocMessage {
+    const char *name;
+    const char *message;
+};
+constexpr AllocMessage kAllocMessages[] = {
+    {"NET_VIG_FindBackgroundPic", "FindBackgroundPic alloc memory failed[syserr: %d]"},
+    {"NET_VIG_DetectImage", "RecvFDImage alloc memory failed[syserr: %d]"},
+    {"NET_VIG_GetPictureModel", "Recv picture model alloc memory failed[syserr: %d]"},
+    {"NET_VIG_AddBlackList", "NET_VIG_AddBlackList alloc memory failed[syserr: %d]"},
+    {"NET_VIG_FastAddBlackList", "NET_VIG_FastAddBlackList alloc memory failed[syserr: %d]"},
+    {"NET_VIG_GetBlackListPicture", "NET_VIG_GetBlackListPicture alloc memory failed[syserr: %d]"},
+    {"NET_VIG_GetFaceMatchPic", "NET_VIG_GetFaceMatchPic alloc memory failed[syserr: %d]"},
+    {"NET_VIG_FastAddFaceDBRecord", "NET_VIG_FastAddFaceDBRecord alloc memory failed[syserr: %d]"},
+};
+
+// After a failed call: an allocation failure (41) is logged with the export's message, where it has one.
+void LogAllocFailure(const char *name) {
+    if (cfgcmd::LastError() != kErrAlloc) return;
+    for (const AllocMessage &m : kAllocMessages)
+        if (strcmp(m.name, name) == 0) SDK_LOG(SDK_LOG_ERROR, m.message, errno);
+}
 
 // The pictures sent behind a record, in order; false (17) for a length
 // without data or more bytes than one request can carry.
@@ -86,10 +111,12 @@ BOOL SendWithPictures(const char *name, LONG u, const DWORD *words, uint32_t wor
         c.sourceLen = size;
         c.caller = pictures.empty() ? nullptr : pictures.data();
         c.callerLen = (uint32_t)pictures.size();
-        return cfgcmd::RunExport(name, c);
+        if (cfgcmd::RunExport(name, c)) return TRUE;
     } catch (const std::bad_alloc &) {
-        return ExportFailure(kErrAlloc);
+        SetSdkLastError(kErrAlloc);
     }
+    LogAllocFailure(name);
+    return FALSE;
 }
 
 // A record that ends in a picture pointer: its leading bytes in the request
@@ -115,7 +142,9 @@ const cfgcmd::Call *PictureReply(const char *name, cfgcmd::Call &c) {
         SetSdkLastError(kErrParameter);
         return nullptr;
     }
-    return cfgcmd::Run(*row, c) == cfgcmd::Outcome::Done ? &c : nullptr;
+    if (cfgcmd::Run(*row, c) == cfgcmd::Outcome::Done) return &c;
+    LogAllocFailure(name);
+    return nullptr;
 }
 
 // A picture into the caller's buffer, when both the buffer and the length are there.

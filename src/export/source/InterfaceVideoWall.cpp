@@ -2,6 +2,7 @@
 // signals, overlays, plans and devices. Each is one row of
 // WallCommandRows.cpp; the list exports convert the reply's entries into the
 // caller's buffer once they are known to fit it.
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "Brevant.h"
+#include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
+#include "export/source/WallListReply.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertVideoWall.h"
 
@@ -34,53 +37,21 @@ constexpr SdkErrorCode kErrBufferSmall = 43;
 constexpr uint32_t kCountedSignalVersion = 0x040028C1;
 constexpr uint32_t kOldSignalCount = 224;
 
-// One list: its entries' kind (null: copied with their first word set to the
-// entry size), sizes and the most entries the reply may carry.
-struct ListForm {
-    const cfg::RecordKind *kind;
-    uint32_t devEntry;
-    uint32_t appEntry;
-    uint32_t most;
-};
+using wall::ListForm;
 
-// The device's entry count for `c`'s reply, bounded by `form.most` and by the entries the bytes received hold.
+// The device's entry count for `c`'s reply.
 uint32_t CountedEntries(const cfgcmd::Call &c, const ListForm &form) {
-    if (c.returned < 4) return 0;
-    uint64_t count = CfgLoadBE32(c.reply.data());
-    const uint64_t inside = (c.returned - 4) / form.devEntry;
-    if (count > inside) count = inside;
-    if (count > form.most) count = form.most;
-    return (uint32_t)count;
+    return wall::CountedEntries(c.reply.data(), c.returned, form);
 }
 
 // Converts `count` entries from `at` in the reply into the caller's buffer
-// (which holds them): into a scratch copy first, so a refused entry leaves
-// the buffer as it was. False with the last error set.
+// (which holds them); a refused entry leaves the buffer as it was. False
+// with the last error set.
 bool ConvertEntries(const cfgcmd::Call &c, size_t at, uint32_t count, const ListForm &form, BYTE *buffer) {
-    try {
-        std::vector<uint8_t> dev(c.reply.begin(), c.reply.end());
-        std::vector<uint8_t> app((size_t)count * form.appEntry, 0);
-        for (uint32_t i = 0; i < count; ++i) {
-            uint8_t *from = dev.data() + at + (size_t)i * form.devEntry;
-            uint8_t *to = app.data() + (size_t)i * form.appEntry;
-            if (!form.kind) {
-                memcpy(to, from, form.appEntry);
-                const uint32_t size = form.appEntry;
-                memcpy(to, &size, 4);
-                continue;
-            }
-            const int32_t r = cfg::ConvertRecord(*form.kind, from, form.devEntry, to, form.appEntry, cfg::kDirGet);
-            if (r != 0) {
-                if (r > 0) SetSdkLastError(r);
-                return false;
-            }
-        }
-        if (count) memcpy(buffer, app.data(), app.size());
-        return true;
-    } catch (const std::bad_alloc &) {
-        SetSdkLastError(kErrAlloc);
-        return false;
-    }
+    const int32_t r = wall::ConvertEntries(form, c.reply.data(), c.reply.size(), at, count, buffer,
+                                           (size_t)count * form.appEntry);
+    if (r > 0) SetSdkLastError(r);
+    return r == 0;
 }
 
 // Runs the named row for `c`: false with the last error set.
@@ -97,12 +68,16 @@ BOOL Finish(const char *name) { return cfgcmd::Finish(*cfgcmd::FindRow(name)); }
 
 // The window list and the input status: a 4-byte request, a counted reply
 // whose entries must fit the caller's buffer and the reply's own bound.
+// A reply buffer that cannot be allocated is logged with `allocMessage`.
 BOOL ScreenList(const char *name, LONG u, NET_VIG_WALL_LIST_COND *list, const uint8_t request[4], const ListForm &form,
-                uint32_t replyBound) {
+                uint32_t replyBound, const char *allocMessage) {
     cfgcmd::Call c = cfgcmd::For(u);
     c.caller = request;
     c.callerLen = 4;
-    if (!Send(name, c)) return FALSE;
+    if (!Send(name, c)) {
+        if (cfgcmd::LastError() == kErrAlloc) SDK_LOG(SDK_LOG_ERROR, allocMessage, errno);
+        return FALSE;
+    }
     if (c.returned < 4) return ExportFailure(kErrReply);
     const uint32_t count = CfgLoadBE32(c.reply.data());
     list->dwSize = sizeof(NET_VIG_WALL_LIST_COND);
@@ -141,7 +116,7 @@ BOOL NET_VIG_GetAllValidWinInfo(LONG lUserID, NET_VIG_WALL_LIST_COND *pList) {
     const uint16_t screen = (uint16_t)pList->dwValue[0];
     const uint8_t request[4] = {(uint8_t)(screen >> 8), (uint8_t)screen, 0, 0};
     return ScreenList("NET_VIG_GetAllValidWinInfo", lUserID, pList, request, {&cfg::kScreenWinInfoKind, 44, 44, 0},
-                      20480);
+                      20480, "GetWinListInfo alloc memory failed[syserr: %d]");
 }
 
 BOOL NET_VIG_GetScreenInputStatus(LONG lUserID, NET_VIG_WALL_LIST_COND *pList) {
@@ -149,7 +124,8 @@ BOOL NET_VIG_GetScreenInputStatus(LONG lUserID, NET_VIG_WALL_LIST_COND *pList) {
     if (!pList || !pList->pBuffer) return FALSE;
     const uint8_t request[4] = {0, 0, 0, 0};
     return ScreenList("NET_VIG_GetScreenInputStatus", lUserID, pList, request,
-                      {&cfg::kScreenInputStatusKind, 80, 80, 0}, 17935);
+                      {&cfg::kScreenInputStatusKind, 80, 80, 0}, 17935,
+                      "GetInputStatus alloc memory failed[syserr: %d]");
 }
 
 BOOL NET_VIG_ScreenWinCtrl(LONG lUserID, DWORD dwValue1, DWORD dwValue2, void *pWinInfo) {
