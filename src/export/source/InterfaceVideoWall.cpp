@@ -94,12 +94,14 @@ bool BufferRule(const BYTE *buffer, DWORD size) { return (buffer == nullptr) == 
 
 // The common steps of the video-wall lists after the reply: the count into
 // the record, then the entries when a buffer was given.
+// `sizeField` (when given) receives `sizeValue` with the count.
 BOOL WallList(const char *name, cfgcmd::Call &c, const ListForm &form, bool counted, DWORD *countField,
-              BYTE *buffer, DWORD bufferSize) {
+              BYTE *buffer, DWORD bufferSize, DWORD *sizeField = nullptr, DWORD sizeValue = 0) {
     if (!Send(name, c)) return FALSE;
     const uint32_t count = counted ? CountedEntries(c, form) : form.most;
     const size_t at = counted ? 4 : 0;
     *countField = count;
+    if (sizeField) *sizeField = sizeValue;
     if (!buffer) return Finish(name);
     if ((uint64_t)count * form.appEntry > bufferSize) return ExportFailure(kErrBufferSmall);
     if (!ConvertEntries(c, at, count, form, buffer)) return FALSE;
@@ -195,8 +197,8 @@ BOOL NET_VIG_GetDevList(LONG lUserID, NET_VIG_VIDEOWALL_LIST *pList) {
     cfgcmd::Call c = cfgcmd::For(lUserID);
     const ListForm form = {&cfg::kDevListKind, 1748, 2468, 1024};
     // The size field carries the size of one device entry.
-    pList->dwSize = form.appEntry;
-    return WallList("NET_VIG_GetDevList", c, form, true, &pList->dwCount, pList->pBuffer, pList->dwBufSize);
+    return WallList("NET_VIG_GetDevList", c, form, true, &pList->dwCount, pList->pBuffer, pList->dwBufSize,
+                    &pList->dwSize, form.appEntry);
 }
 
 BOOL NET_VIG_GetScreenList(LONG lUserID, NET_VIG_WALL_LIST_COND *pList) {
