@@ -7,9 +7,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <new>
-#include <vector>
-
 #include "Brevant.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
