@@ -2442,6 +2442,155 @@ NET_VIG_API LONG NET_VIG_RaidFastConfig(LONG lUserID, const char *sName);
 NET_VIG_API BOOL NET_VIG_FastConfigProcess(LONG lHandle, DWORD *pProgress);
 NET_VIG_API BOOL NET_VIG_CloseFastConfig(LONG lHandle);
 
+/* Face black lists, face and snapshot databases. Records that carry pictures
+ * hold a length and a pointer per picture (natural layout: the pointers are
+ * pointer-sized); a request sends the pictures behind its record, a reply's
+ * pictures are copied into the buffers the record points at (each buffer must
+ * hold its picture). Records without pointers are passed as bytes in their
+ * documented layouts. */
+typedef struct {
+    DWORD dwLength1;
+    DWORD dwLength2;
+    BYTE byRes[20];
+    BYTE *pPicture1;
+    BYTE *pPicture2;
+} NET_VIG_PICTURE_ITEM;
+typedef struct {
+    DWORD dwSize;      /* sizeof(NET_VIG_BLACKLIST) */
+    BYTE byInfo[176];  /* the black-list information block */
+    DWORD dwValue;
+    NET_VIG_PICTURE_ITEM struPicture[10];
+} NET_VIG_BLACKLIST;
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue;
+    BYTE byRes[20];
+    NET_VIG_PICTURE_ITEM struPicture[10];
+} NET_VIG_BLACKLIST_PICTURE;
+typedef struct {
+    DWORD dwSize;       /* sizeof(NET_VIG_FAST_ADD_BLACKLIST) */
+    BYTE byInfo[176];   /* the black-list information block */
+    DWORD dwPicLen;
+    BYTE byRes[124];
+    BYTE *pPicture;
+} NET_VIG_FAST_ADD_BLACKLIST;
+typedef struct {
+    DWORD dwSize;       /* sizeof(NET_VIG_FAST_ADD_FACEDB_RECORD) */
+    BYTE byInfo[204];   /* person, two texts */
+    DWORD dwPicLen;
+    BYTE byRes[80];
+    BYTE *pPicture;
+} NET_VIG_FAST_ADD_FACEDB_RECORD;
+typedef struct {
+    DWORD dwSize;       /* sizeof(NET_VIG_DETECT_IMAGE) */
+    BYTE byInfo[144];   /* type bytes, filter and polygon */
+    DWORD dwValue[2];
+    DWORD dwPicLen;
+    BYTE byRes1[20];
+    BYTE *pPicture;
+    BYTE byRes2[20];
+} NET_VIG_DETECT_IMAGE;
+typedef struct {
+    DWORD dwLength;
+    DWORD dwValue;
+    float fRect[4];
+    BYTE byRes[20];
+    BYTE *pPicture;
+} NET_VIG_DETECT_RESULT_ITEM;
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue1;
+    BYTE byRes[20];
+    DWORD dwValue2;
+    NET_VIG_DETECT_RESULT_ITEM struItem[30];
+} NET_VIG_DETECT_IMAGE_RESULT;
+typedef struct {
+    DWORD dwSize;
+    DWORD dwLength1;
+    DWORD dwLength2;
+    BYTE byRes[20];
+    BYTE *pPicture1;
+    BYTE *pPicture2;
+} NET_VIG_FACE_MATCH_PIC_RESULT;
+typedef struct {
+    DWORD dwLength1;
+    DWORD dwLength2;
+    BYTE byRes[20];
+    BYTE *pPicture1;
+    BYTE *pPicture2;
+} NET_VIG_PICTURE_MODEL_RESULT;
+typedef struct {
+    DWORD dwSize;
+    DWORD dwValue[3];
+    DWORD dwLength;
+    BYTE byRes[64];
+    BYTE *pPicture;
+} NET_VIG_FIND_MATCH_PICTURE_RESULT;
+/* Background picture: *pLength non-zero on entry is the buffer's size (a longer
+ * picture fails with 43 and leaves the buffer as it was); 0 leaves the buffer
+ * unchecked. The picture's length is written back. */
+NET_VIG_API BOOL NET_VIG_FindBackgroundPic(LONG lUserID, LONG lChannel, BYTE *pOutBuffer, DWORD *pLength);
+NET_VIG_API BOOL NET_VIG_DetectImage(LONG lUserID, NET_VIG_DETECT_IMAGE *pDetect,
+                                     NET_VIG_DETECT_IMAGE_RESULT *pResult);
+NET_VIG_API BOOL NET_VIG_GetPictureModel(LONG lUserID, void *pModelCond, NET_VIG_PICTURE_MODEL_RESULT *pResult);
+NET_VIG_API BOOL NET_VIG_AddBlackList(LONG lUserID, DWORD dwValue, NET_VIG_BLACKLIST *pBlackList);
+NET_VIG_API BOOL NET_VIG_UpdateBlackList(LONG lUserID, DWORD dwValue, NET_VIG_BLACKLIST *pBlackList);
+NET_VIG_API BOOL NET_VIG_FastAddBlackList(LONG lUserID, DWORD dwValue, NET_VIG_FAST_ADD_BLACKLIST *pRecord);
+NET_VIG_API BOOL NET_VIG_GetBlackListPicture(LONG lUserID, DWORD dwRecordID, NET_VIG_BLACKLIST_PICTURE *pPicture);
+NET_VIG_API BOOL NET_VIG_DelBlackList(LONG lUserID, DWORD dwValue1, DWORD dwValue2);
+NET_VIG_API BOOL NET_VIG_GetFaceMatchPic(LONG lUserID, void *pMatchCond, NET_VIG_FACE_MATCH_PIC_RESULT *pResult);
+NET_VIG_API BOOL NET_VIG_AddFaceDBRecord(LONG lUserID, DWORD dwDataBaseID, void *pRecord);
+NET_VIG_API BOOL NET_VIG_UpdateFaceDBRecord(LONG lUserID, DWORD dwDataBaseID, void *pRecord);
+NET_VIG_API BOOL NET_VIG_FastAddFaceDBRecord(LONG lUserID, DWORD dwDataBaseID, NET_VIG_FAST_ADD_FACEDB_RECORD *pRecord);
+NET_VIG_API BOOL NET_VIG_DeleteFaceDBRecord(LONG lUserID, DWORD dwDataBaseID, void *pDeleteCond);
+NET_VIG_API BOOL NET_VIG_AddDataBase(LONG lUserID, void *pDataBase);
+NET_VIG_API BOOL NET_VIG_UpdateDataBase(LONG lUserID, void *pDataBase);
+NET_VIG_API BOOL NET_VIG_DeleteDataBase(LONG lUserID, void *pDeleteDataBase);
+NET_VIG_API BOOL NET_VIG_DeleteSnapDBRecord(LONG lUserID, DWORD dwValue, void *pDeleteCond);
+NET_VIG_API BOOL NET_VIG_FindMatchPicture(LONG lUserID, void *pFindCond, NET_VIG_FIND_MATCH_PICTURE_RESULT *pResult);
+NET_VIG_API LONG NET_VIG_FindDataBase(LONG lUserID, void *pFindCond);
+NET_VIG_API LONG NET_VIG_FindNextDataBase(LONG lFindHandle, void *pDataBase);
+NET_VIG_API BOOL NET_VIG_FindDataBaseClose(LONG lFindHandle);
+/* Video-wall controllers. The list records hand over the caller's entry
+ * buffer: a call with a null buffer and a size of 0 asks for the count only. */
+typedef struct {
+    DWORD dwSize;       /* written: sizeof(NET_VIG_WALL_LIST_COND) */
+    DWORD dwValue[3];   /* window list: the screen number in the low 16 bits of the first */
+    DWORD dwCount;      /* written */
+    BYTE *pBuffer;
+    DWORD dwBufSize;    /* screen list: the size needed is written back */
+} NET_VIG_WALL_LIST_COND;
+typedef struct {
+    DWORD dwSize;       /* sizeof(NET_VIG_VIDEOWALL_LIST); the device list writes 2468 */
+    DWORD dwCount;      /* written */
+    BYTE *pBuffer;
+    DWORD dwValue;
+    DWORD dwBufSize;
+    BYTE byRes[64];
+} NET_VIG_VIDEOWALL_LIST;
+typedef struct {
+    DWORD dwSize;       /* 28 */
+    WORD wValue;
+    BYTE byRes1[2];
+    DWORD dwValue[4];   /* sent as they stand */
+    BYTE byRes2[4];
+} NET_VIG_SCREEN_RELATION;
+typedef struct {
+    DWORD dwSize;       /* 40 */
+    BYTE byData[36];
+} NET_VIG_TEXT_SHOW;
+NET_VIG_API BOOL NET_VIG_GetAllValidWinInfo(LONG lUserID, NET_VIG_WALL_LIST_COND *pList);
+NET_VIG_API BOOL NET_VIG_ScreenWinCtrl(LONG lUserID, DWORD dwValue1, DWORD dwValue2, void *pWinInfo);
+NET_VIG_API BOOL NET_VIG_GetScreenInputStatus(LONG lUserID, NET_VIG_WALL_LIST_COND *pList);
+NET_VIG_API BOOL NET_VIG_PicControl(LONG lUserID, BYTE byValue1, BYTE byValue2, BYTE byValue3);
+NET_VIG_API BOOL NET_VIG_ScreenCtrl(LONG lUserID, DWORD dwValue, void *pScreenCtrl);
+NET_VIG_API BOOL NET_VIG_GetInputSignalList(LONG lUserID, DWORD dwValue, NET_VIG_VIDEOWALL_LIST *pList);
+NET_VIG_API BOOL NET_VIG_GetPlanList(LONG lUserID, DWORD dwValue, NET_VIG_VIDEOWALL_LIST *pList);
+NET_VIG_API BOOL NET_VIG_GetDevList(LONG lUserID, NET_VIG_VIDEOWALL_LIST *pList);
+NET_VIG_API BOOL NET_VIG_GetScreenList(LONG lUserID, NET_VIG_WALL_LIST_COND *pList);
+NET_VIG_API BOOL NET_VIG_SetScreenRelation(LONG lUserID, NET_VIG_SCREEN_RELATION *pRelation);
+NET_VIG_API BOOL NET_VIG_TextShowCtrl(LONG lUserID, void *pBlock, NET_VIG_TEXT_SHOW *pText);
+NET_VIG_API BOOL NET_VIG_AddNetSignal(LONG lUserID, void *pNetSignal, void *pResult, DWORD dwResultSize);
 /* File uploads: to an interrogation-room recorder (room 1, or the caller's
  * room), and a file of an upload type with its 44-byte parameter record.
  * The state polls return the upload state (-1 not started, 1 finished,

@@ -52,6 +52,7 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
             break;
         case Request::Words:
+        case Request::WordsRecordCaller:
             for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
             break;
         case Request::ChannelIndexByte:
@@ -63,7 +64,8 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             AppendBE32(*out, (uint32_t)c.channel);
             AppendBE32(*out, (uint32_t)c.index);
             break;
-        case Request::Caller: {
+        case Request::Caller:
+        case Request::CallerRecord: {
             const uint8_t *bytes = static_cast<const uint8_t *>(c.caller);
             if (c.callerLen) out->insert(out->end(), bytes, bytes + c.callerLen);
             break;
@@ -95,6 +97,10 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
         const int32_t r = cfg::ConvertRecord(*row.requestKind, out->data() + at, row.requestKind->devSize, source,
                                              sourceLen, cfg::kDirSet);
         if (r != 0) return failed(r);
+    }
+    if (row.request == Request::WordsRecordCaller && c.callerLen) {
+        const uint8_t *bytes = static_cast<const uint8_t *>(c.caller);
+        out->insert(out->end(), bytes, bytes + c.callerLen);
     }
     return true;
 }

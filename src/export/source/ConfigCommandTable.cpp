@@ -247,6 +247,8 @@ constexpr RowTable kTables[] = {
     InquestDvrRows,
     RaidRows,
     MatrixTableRows,
+    FaceRows,
+    WallRows,
 };
 
 }  // namespace

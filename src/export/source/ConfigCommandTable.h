@@ -26,6 +26,8 @@ enum class Request : uint8_t {
     ChannelIndexWord,  // the channel, the index as a big-endian word
     Caller,            // the caller's bytes unchanged (they may be empty)
     Room,              // a 24-byte room header (the index as byte 0, 23 zero bytes), then the export's words
+    CallerRecord,      // the caller's bytes unchanged, then the record
+    WordsRecordCaller, // the export's words, the record, then the caller's bytes (pictures behind their record)
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -108,6 +110,8 @@ const Row *ToolsRows(size_t *count);   // device control exports (ToolsCommandRo
 const Row *InquestDvrRows(size_t *count);  // interrogation-room recorder exports
 const Row *RaidRows(size_t *count);        // storage-array exports
 const Row *MatrixTableRows(size_t *count);  // matrix tables, lists, united matrices and scenes
+const Row *FaceRows(size_t *count);  // face black lists, face and snapshot databases (FaceCommandRows.cpp)
+const Row *WallRows(size_t *count);  // video-wall controllers (WallCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);

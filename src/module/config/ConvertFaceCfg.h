@@ -3,7 +3,7 @@
 // conditions and the replies that carry pictures behind their device record.
 //
 // Application records that hold picture pointers keep their field order with
-// natural 64-bit layout (the structs below); a reply's pictures stay in the
+// natural 64-bit layout (the public structs of Brevant.h); a reply's pictures stay in the
 // reply buffer and the pointers point into it, bounded by the bytes received.
 #ifndef CONVERT_FACE_CFG_H
 #define CONVERT_FACE_CFG_H
@@ -11,72 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "PlatformTypes.h"
+#include "Brevant.h"
 #include "module/config/RecordEngine.h"
-
-// Two picture lengths and, after a reply is converted, where the pictures lie.
-struct NET_VIG_PICTURE_ITEM {
-    DWORD dwLength1;
-    DWORD dwLength2;
-    BYTE byRes[20];
-    BYTE *pPicture1;
-    BYTE *pPicture2;
-};
-
-struct NET_VIG_BLACKLIST {
-    DWORD dwSize;
-    BYTE byInfo[176];  // the black-list information block
-    DWORD dwValue;
-    NET_VIG_PICTURE_ITEM struPicture[10];  // lengths only
-};
-
-struct NET_VIG_BLACKLIST_PICTURE {
-    DWORD dwSize;
-    DWORD dwValue;
-    BYTE byRes[20];
-    NET_VIG_PICTURE_ITEM struPicture[10];
-};
-
-struct NET_VIG_DETECT_RESULT_ITEM {
-    DWORD dwLength;
-    DWORD dwValue;
-    float fRect[4];
-    BYTE byRes[20];
-    BYTE *pPicture;
-};
-
-struct NET_VIG_DETECT_IMAGE_RESULT {
-    DWORD dwSize;
-    DWORD dwValue1;
-    BYTE byRes[20];
-    DWORD dwValue2;
-    NET_VIG_DETECT_RESULT_ITEM struItem[30];
-};
-
-struct NET_VIG_FACE_MATCH_PIC_RESULT {
-    DWORD dwSize;
-    DWORD dwLength1;
-    DWORD dwLength2;
-    BYTE byRes[20];
-    BYTE *pPicture1;
-    BYTE *pPicture2;
-};
-
-struct NET_VIG_PICTURE_MODEL_RESULT {
-    DWORD dwLength1;
-    DWORD dwLength2;
-    BYTE byRes[20];
-    BYTE *pPicture1;
-    BYTE *pPicture2;
-};
-
-struct NET_VIG_FIND_MATCH_PICTURE_RESULT {
-    DWORD dwSize;
-    DWORD dwValue[3];
-    DWORD dwLength;
-    BYTE byRes[64];
-    BYTE *pPicture;
-};
 
 namespace cfg {
 
