@@ -95,6 +95,8 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *MobileRows(size_t *count);  // mobile-device dial parameters, SMS, pushed pictures
+const Row *TransferRows(size_t *count);  // transfer exports of one command
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
