@@ -280,7 +280,7 @@ TEST_F(MobileExportTest, RepliesAndArgumentsTheExportsRefuse) {
     Put(countHuge, 4, "FFFFFFFF");
     auto untouchedDial = [] { EXPECT_TRUE(Untouched(r.dial)); };
     auto untouchedList = [] {
-        EXPECT_TRUE(Untouched(r.list.byRes)) ;
+        EXPECT_TRUE(Untouched(r.list.byRes));
         EXPECT_EQ(r.list.dwSize, 0xEEEEEEEEu);
         EXPECT_EQ(r.list.dwCount, 0xEEEEEEEEu);
         EXPECT_TRUE(Untouched(r.entries));

@@ -332,5 +332,19 @@ TEST_F(ListenDatagramTest, DatagramOnlyRecordsAreConvertedAndDelivered) {
     EXPECT_TRUE(m_recorder.Items().empty());
 }
 
+TEST_F(ListenDatagramTest, MobileV30DatagramArrivesOverTheListenServer) {
+    devsim::PushDevice *device = nullptr;
+    ASSERT_GE(StartWithCallback(&device), 0) << LastError();
+    const alarmfix::RecordFixture &f = alarmfix::DatagramRecordFixtures()[2];
+    ASSERT_EQ(f.datagramType, 143);
+    ASSERT_TRUE(device->SendDatagram(
+        EncodeAlarmDatagram(143, EncodeShortSenderPrefix(10, 0, 0, 7), alarmfix::Build(f.wireSize, f.wire))));
+    const std::vector<Delivery> got = m_recorder.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, 0x1201);
+    EXPECT_EQ(got[0].record, alarmfix::Build(f.apiSize, f.api));
+    EXPECT_STREQ(got[0].alarmer.sDeviceAddr, "10.0.0.7");
+}
+
 }  // namespace
 }  // namespace listentest

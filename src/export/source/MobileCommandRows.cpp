@@ -26,10 +26,11 @@ namespace {
 // get, 532 required by a set, else 17). Two addresses as text pairs against
 // the device's network-order address pairs.
 constexpr Field kDialFields[] = {
-    Copy(4, 4, 14),           U16(18, 18),    Copy(20, 20, 128), PairNet(148, 148), PairNet(172, 292),
-    U16(196, 436),            Copy(198, 438, 26), U16(224, 464, 2),  Copy(228, 468, 64),
+    Copy(4, 4, 14),  U16(18, 18),        Copy(20, 20, 128), PairNet(148, 148), PairNet(172, 292),
+    U16(196, 436),   Copy(198, 438, 26), U16(224, 464, 2),  Copy(228, 468, 64),
 };
-constexpr RecordKind kDial = Kind("mobile dial parameters", 292, 532, SizeWord::U16Flag, SizeWord::U32Host, kDialFields);
+constexpr RecordKind kDial =
+    Kind("mobile dial parameters", 292, 532, SizeWord::U16Flag, SizeWord::U32Host, kDialFields);
 
 // The two times of the SMS list query, each with its year big-endian.
 constexpr Field kSmsTimesFields[] = {U16(0, 0), Copy(2, 2, 6), U16(8, 8), Copy(10, 10, 6)};
