@@ -12,6 +12,7 @@
 #include "FuzzCheck.h"
 #include "module/alarm/AlarmMessage.h"
 #include "module/alarm/AlarmRecords.h"
+#include "module/alarm/AlarmRecordsDatagram.h"
 
 namespace {
 
@@ -84,16 +85,54 @@ public:
     }
 };
 
+// The records that only arrive in datagrams: one delivery of the row's size,
+// or the data record whose pointer names its block inside the device bytes.
+class DatagramRecordSink : public AlarmSink {
+public:
+    explicit DatagramRecordSink(const AlarmTypeRow &row) : m_row(row) {}
+    void Deliver(uint32_t command, uint8_t *record, uint32_t length) override {
+        FUZZ_CHECK(command == m_row.command && length == m_row.apiSize && ++m_count == 1);
+        volatile uint8_t sum = 0;
+        for (uint32_t i = 0; i < length; ++i) sum = (uint8_t)(sum + record[i]);
+    }
+
+private:
+    const AlarmTypeRow &m_row;
+    int m_count = 0;
+};
+
+void DatagramRecords(const uint8_t *payload, size_t n) {
+    size_t count = 0;
+    const AlarmTypeRow *rows = DatagramRecordRows(&count);
+    for (size_t i = 0; i < count; ++i) {
+        CAlarmMessageParser parser(0);
+        DatagramRecordSink sink(rows[i]);
+        parser.ProcessRecord(rows[i], payload, n, sink);
+    }
+    ApiMobileDataRecord r;
+    if (ConvertMobileDataRecord(payload, n, &r) != 0) return;
+    FUZZ_CHECK(n >= kMobileDataHead + payload[kMobileDataHead - 1]);
+    const size_t dataAt = kMobileDataHead + payload[kMobileDataHead - 1];
+    FUZZ_CHECK(r.dataLength <= n - dataAt);
+    FUZZ_CHECK(r.dataLength == 0 ? r.data == nullptr : r.data == payload + dataAt);
+    FUZZ_CHECK(r.size == sizeof(r) && strnlen(r.device, sizeof(r.device)) <= payload[kMobileDataHead - 1]);
+    volatile uint8_t sum = 0;
+    for (uint32_t i = 0; i < r.dataLength; ++i) sum = (uint8_t)(sum + r.data[i]);
+}
+
 }  // namespace
 
 // Input: messages of [type index, length flag, u16 BE payload length, payload];
 // a set length flag takes the next 4 bytes as the message's own length word.
+// A type index of 0xF0 and above also converts the payload as each record that
+// only arrives in datagrams.
 int AlarmRecordsFuzzOne(const uint8_t *data, size_t size) {
     CAlarmMessageParser parser(0);
     CheckingSink sink;
     size_t at = 0;
     while (at + 4 <= size) {
-        const uint32_t type = kTypes[data[at] % kTypeCount];
+        const uint8_t pick = data[at];
+        const uint32_t type = kTypes[pick % kTypeCount];
         const bool ownLength = data[at + 1] & 1;
         size_t n = (size_t)data[at + 2] << 8 | data[at + 3];
         at += 4;
@@ -114,6 +153,8 @@ int AlarmRecordsFuzzOne(const uint8_t *data, size_t size) {
         if (n) memcpy(message.get() + 8, data + at, n);
         at += n;
         parser.Process(message.get(), length, sink);
+        // A pick of 0xF0 and above also runs the payload through the datagram-only records.
+        if (pick >= 0xF0) DatagramRecords(message.get() + 8, n);
         FUZZ_CHECK(parser.NextChunk() == 0 || parser.Collecting());
     }
     return 0;

@@ -2194,6 +2194,90 @@ NET_VIG_API BOOL NET_VIG_PlaybackRequest(LONG lUserID, NET_VIG_PLAYBACK_REQUEST 
 NET_VIG_API BOOL NET_VIG_VoiceRequest(LONG lUserID, NET_VIG_VOICE_REQUEST *pRequest);
 NET_VIG_API BOOL NET_VIG_AlarmSetupRequest(LONG lUserID, NET_VIG_ALARMSETUP_REQUEST *pRequest);
 
+/* ---- Mobile devices: dial parameters, SMS messages, pushed pictures -------- */
+
+/* Which dial parameters: the reading sends the first byte, the writing the
+ * first two; the device interprets them. */
+typedef struct {
+    BYTE byValue1;
+    BYTE byValue2;
+    BYTE byRes[6];
+} NET_VIG_DIAL_REQUEST;
+/* Mobile-dial parameters (532 bytes); dwSize must be 532 on writing. */
+typedef struct {
+    DWORD dwSize;
+    BYTE byValues1[4];
+    DWORD dwValue1;          /* carried as the bytes stand */
+    DWORD dwValue2;          /* carried as the bytes stand */
+    WORD wValue1;            /* carried as the bytes stand */
+    WORD wValue2;
+    char sText[4][32];
+    char sIpV4First[16];
+    char sIpV6First[128];
+    char sIpV4Second[16];
+    char sIpV6Second[128];
+    WORD wValue3;
+    BYTE byValue1;
+    BYTE byBytes1[24];
+    BYTE byValue2;
+    WORD wValue4;
+    WORD wValue5;
+    BYTE byValue3;
+    BYTE byBytes2[6];
+    BYTE byValue4;
+    DWORD dwWords[8];        /* carried as the bytes stand */
+    BYTE byBytes3[24];
+} NET_VIG_DIAL_PARAM;
+NET_VIG_API BOOL NET_VIG_GetDialParam(LONG lUserID, NET_VIG_DIAL_REQUEST *lpRequest, NET_VIG_DIAL_PARAM *lpParam);
+NET_VIG_API BOOL NET_VIG_SetDialParam(LONG lUserID, NET_VIG_DIAL_REQUEST *lpRequest, NET_VIG_DIAL_PARAM *lpParam);
+
+/* A time of the SMS list query: a year and six bytes. */
+typedef struct {
+    WORD wYear;
+    BYTE byMonth;
+    BYTE byDay;
+    BYTE byHour;
+    BYTE byMinute;
+    BYTE bySecond;
+    BYTE byRes;
+} NET_VIG_SMS_TIME;
+/* One entry of the SMS list (20 bytes). */
+typedef struct {
+    DWORD dwIndex;
+    BYTE byValues[8];
+    WORD wValue;
+    BYTE byRes[6];
+} NET_VIG_SMS_ENTRY;
+/* The SMS list: the caller gives the entry array and its size in bytes; the
+ * export writes dwSize (the struct's size) and the device's count, and copies
+ * the entries when they fit. */
+typedef struct {
+    DWORD dwSize;
+    DWORD dwCount;
+    BYTE byRes[8];
+    NET_VIG_SMS_ENTRY *pEntries;
+    DWORD dwEntriesSize;
+} NET_VIG_SMS_LIST;
+/* One SMS message (172 bytes): a 32-byte number and the 140-byte content. */
+typedef struct {
+    char sNumber[32];
+    char sContent[140];
+} NET_VIG_SMS_CONTENT;
+NET_VIG_API BOOL NET_VIG_GetSmsListInfo(LONG lUserID, NET_VIG_SMS_TIME *lpStartTime, NET_VIG_SMS_TIME *lpStopTime,
+                                        NET_VIG_SMS_LIST *lpList);
+NET_VIG_API BOOL NET_VIG_GetSmsContent(LONG lUserID, DWORD dwIndex, NET_VIG_SMS_CONTENT *lpContent);
+NET_VIG_API BOOL NET_VIG_SendSms(LONG lUserID, NET_VIG_SMS_CONTENT *lpContent);
+
+/* Asks the device to push a JPEG picture of a channel (16 bytes). */
+typedef struct {
+    WORD wValue1;
+    WORD wValue2;
+    BYTE byValue1;
+    BYTE byBytes[10];
+    BYTE byValue2;
+} NET_VIG_SPRING_JPEG_PARAM;
+NET_VIG_API BOOL NET_VIG_SpringJPEGPicture(LONG lUserID, LONG lChannel, NET_VIG_SPRING_JPEG_PARAM *lpParam);
+
 /* ---- Transparent serial channels ------------------------------------------ */
 
 /* A channel to a serial port of the device: lSerialPort is the port type
@@ -2647,6 +2731,8 @@ NET_VIG_API LONG NET_VIG_StartDownloadFile(LONG lUserID, AudioDownloadFileParam 
 NET_VIG_API LONG NET_VIG_GetDownloadFileProgress(LONG lHandle);
 NET_VIG_API LONG NET_VIG_GetDownloadFileState(LONG lHandle);
 NET_VIG_API BOOL NET_VIG_StopDownloadFile(LONG lHandle);
+/* Sends two values to the device's audio control; the device interprets them. */
+NET_VIG_API BOOL NET_VIG_AudioCtrl(LONG lUserID, DWORD dwValue1, DWORD dwValue2);
 
 /* ---- Matrix tables, lists, united matrices and scenes ---- */
 /* Records converted by the matrix converters are passed as untyped pointers of their documented sizes:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ListenTestUtil.h"
+#include "alarm/DatagramRecordFixtures.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/monitor/ListenSession.h"
 
@@ -268,6 +269,81 @@ TEST_F(ListenDatagramTest, ServerWithBigEndianLengthWordsDeliversToo) {
     EXPECT_EQ(got[0].record, trade);
     EXPECT_STREQ(got[0].alarmer.sDeviceAddr, "10.0.0.1");
     NET_VIG_SetDVRMessageCallBack_V30(nullptr, nullptr);
+}
+
+// The records that only arrive in datagrams: each delivered once with its
+// message command, converted as the fixtures say; the data record with its
+// block behind it. A record that does not convert delivers nothing.
+TEST_F(ListenDatagramTest, DatagramOnlyRecordsAreConvertedAndDelivered) {
+    struct Case {
+        const char *what;
+        Bytes datagram;
+        uint32_t command;
+        Bytes api;
+    };
+    std::vector<Case> cases;
+    for (const alarmfix::RecordFixture &f : alarmfix::DatagramRecordFixtures()) {
+        const Bytes wire = alarmfix::Build(f.wireSize, f.wire);
+        const Bytes prefix = f.datagramType == 143 ? EncodeShortSenderPrefix(10, 0, 0, 7)
+                                                   : EncodeLongSenderPrefix(LongSender());
+        cases.push_back({f.name, EncodeAlarmDatagram(f.datagramType, prefix, wire), f.command,
+                         alarmfix::Build(f.apiSize, f.api)});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_recorder.Clear();
+        EXPECT_EQ(Direct(c.datagram), 0);
+        const std::vector<Delivery> got = m_recorder.Items();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].command, (LONG)c.command);
+        EXPECT_EQ(got[0].record, c.api);
+    }
+
+    // The data record: the record, then its 4 data bytes.
+    m_recorder.Clear();
+    const Bytes data = alarmfix::Build(alarmfix::kMobileDataWireSize, alarmfix::MobileDataWire());
+    EXPECT_EQ(Direct(EncodeAlarmDatagram(141, EncodeShortSenderPrefix(10, 0, 0, 8), data)), 0);
+    std::vector<Delivery> got = m_recorder.Items();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, 0x2900);
+    ASSERT_EQ(got[0].record.size(), alarmfix::kMobileDataApiSize + 4);
+    Bytes head(got[0].record.begin(), got[0].record.begin() + alarmfix::kMobileDataApiSize);
+    void *pointer = nullptr;
+    memcpy(&pointer, head.data() + alarmfix::kMobileDataPointerAt, sizeof pointer);
+    EXPECT_NE(pointer, nullptr);
+    memset(head.data() + alarmfix::kMobileDataPointerAt, 0, sizeof pointer);
+    EXPECT_EQ(head, alarmfix::Build(alarmfix::kMobileDataApiSize, alarmfix::MobileDataApi()));
+    EXPECT_EQ(Bytes(got[0].record.end() - 4, got[0].record.end()), (Bytes{0xDE, 0xAD, 0xBE, 0xEF}));
+    EXPECT_STREQ(got[0].alarmer.sDeviceAddr, "10.0.0.8");
+
+    // Refused records: nothing is delivered.
+    Bytes badStat = alarmfix::Build(356, alarmfix::DatagramRecordFixtures()[0].wire);
+    badStat[3] = 0x63;  // size word 355
+    Bytes dataPast = data;
+    dataPast[43] = 5;   // one data byte more than arrived
+    const Bytes bad[] = {
+        EncodeAlarmDatagram(39, EncodeLongSenderPrefix(LongSender()), badStat),
+        EncodeAlarmDatagram(40, EncodeLongSenderPrefix(LongSender()), Bytes(3711, 0)),
+        EncodeAlarmDatagram(141, EncodeShortSenderPrefix(1, 2, 3, 4), dataPast),
+        EncodeAlarmDatagram(143, EncodeShortSenderPrefix(1, 2, 3, 4), Bytes(107, 0)),
+    };
+    m_recorder.Clear();
+    for (const Bytes &datagram : bad) EXPECT_EQ(Direct(datagram), 0);
+    EXPECT_TRUE(m_recorder.Items().empty());
+}
+
+TEST_F(ListenDatagramTest, MobileV30DatagramArrivesOverTheListenServer) {
+    devsim::PushDevice *device = nullptr;
+    ASSERT_GE(StartWithCallback(&device), 0) << LastError();
+    const alarmfix::RecordFixture &f = alarmfix::DatagramRecordFixtures()[2];
+    ASSERT_EQ(f.datagramType, 143);
+    ASSERT_TRUE(device->SendDatagram(
+        EncodeAlarmDatagram(143, EncodeShortSenderPrefix(10, 0, 0, 7), alarmfix::Build(f.wireSize, f.wire))));
+    const std::vector<Delivery> got = m_recorder.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].command, 0x1201);
+    EXPECT_EQ(got[0].record, alarmfix::Build(f.apiSize, f.api));
+    EXPECT_STREQ(got[0].alarmer.sDeviceAddr, "10.0.0.7");
 }
 
 }  // namespace

@@ -249,6 +249,8 @@ constexpr RowTable kTables[] = {
     MatrixTableRows,
     FaceRows,
     WallRows,
+    MobileRows,
+    TransferRows,
 };
 
 }  // namespace

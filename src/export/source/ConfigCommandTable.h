@@ -112,6 +112,8 @@ const Row *RaidRows(size_t *count);        // storage-array exports
 const Row *MatrixTableRows(size_t *count);  // matrix tables, lists, united matrices and scenes
 const Row *FaceRows(size_t *count);  // face black lists, face and snapshot databases (FaceCommandRows.cpp)
 const Row *WallRows(size_t *count);  // video-wall controllers (WallCommandRows.cpp)
+const Row *MobileRows(size_t *count);  // mobile-device dial parameters, SMS, pushed pictures
+const Row *TransferRows(size_t *count);  // transfer exports of one command
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);

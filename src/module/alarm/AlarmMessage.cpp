@@ -91,6 +91,11 @@ void CAlarmMessageParser::ProcessTyped(uint32_t type, const uint8_t *payload, si
     ProcessRow(*row, type, payload, payloadLen, sink);
 }
 
+void CAlarmMessageParser::ProcessRecord(const AlarmTypeRow &row, const uint8_t *payload, size_t length,
+                                        AlarmSink &sink) {
+    ProcessRow(row, row.deviceType, payload, length, sink);
+}
+
 void CAlarmMessageParser::ProcessRow(const AlarmTypeRow &row, uint32_t type, const uint8_t *payload, size_t length,
                                      AlarmSink &sink) {
     if (!row.convert || row.command == 0) return;  // received and logged only

@@ -44,6 +44,9 @@ public:
     // One device record of alarm type `type` without the message head
     // (`length` readable bytes at `payload`).
     void ProcessTyped(uint32_t type, const uint8_t *payload, size_t length, AlarmSink &sink);
+    // One device record converted by `row`, a row of no alarm-channel type
+    // (a record that only arrives in datagrams).
+    void ProcessRecord(const AlarmTypeRow &row, const uint8_t *payload, size_t length, AlarmSink &sink);
 
     // Frees the clip being collected.
     void ResetClip();

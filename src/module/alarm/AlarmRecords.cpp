@@ -4,8 +4,10 @@
 // types.
 #include "module/alarm/AlarmRecords.h"
 
+#include <stddef.h>
 #include <string.h>
 
+#include "module/alarm/AlarmRecordsDatagram.h"
 #include "module/alarm/AlarmRecordsSmart.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseParam.h"
@@ -19,6 +21,8 @@ using namespace cfg;
 using namespace cfg::rows;
 
 namespace {
+
+constexpr int32_t kErrPictureData = 11;
 
 // ---- shared pieces ----------------------------------------------------------------------------------------
 
@@ -170,20 +174,31 @@ constexpr Field kMobileInfoV30Fields[] = {
     BitsLsb(72, 168, 64),  BitsLsb(88, 232, 33),
 };
 constexpr RecordKind kMobileInfoV30 = GetPlain("ConvertMobileAlarmInfoV30", 108, 304, kMobileInfoV30Fields);
+// The datagram form: the whole 268-byte V30 record (with its 3 reserved bytes), then the device text.
+constexpr RecordKind kMobileInfoV30Dg = GetPlain("ConvertMobileAlarmInfoV30Dg", 108, 300, kMobileInfoV30Fields);
+
+// Mobile data record: the head's bytes around the device text and the data length.
+constexpr Field kMobileDataFields[] = {
+    ApiSize<sizeof(ApiMobileDataRecord)>(), Copy(4, 4, 4, TO_APP), Copy(8, 40, 32, TO_APP), U32(40, 72),
+    Copy(44, 76, 31, TO_APP),
+};
+constexpr RecordKind kMobileData =
+    GetPlain("ConvertMobileDataRecord", kMobileDataHead, sizeof(ApiMobileDataRecord), kMobileDataFields);
 
 constexpr uint32_t kMobileTextMax = 32;
 
 // Head test, text and body of a mobile-device record whose fixed head is
 // `kind.devSize` bytes (text length in its last byte, text behind it).
+// The data record makes no length test on its head (`checkLength` false).
 int32_t ConvertMobile(const RecordKind &kind, uint32_t textAt, const uint8_t *payload, size_t payloadLen,
-                      uint8_t *api, size_t apiLen) {
+                      uint8_t *api, size_t apiLen, bool checkLength = true) {
     const uint32_t head = kind.devSize;
     if (payloadLen < head || apiLen < kind.appSize) {
         SetConfigLastError(kErrDeviceSize);
         return -1;
     }
     const uint32_t textLen = payload[head - 1];
-    if (payload[2] == 1 && CfgLoadBE16(payload) != head + textLen) {
+    if (checkLength && payload[2] == 1 && CfgLoadBE16(payload) != head + textLen) {
         SetConfigLastError(kErrDeviceSize);
         return -1;
     }
@@ -267,7 +282,7 @@ const AlarmTypeRow kRows[] = {
 const RecordKind *const kPlainKinds[] = {
     &kAlarmInfo, &kAlarmInfoV30, &kIpAlarmInfo, &kIpAlarmInfoV31, &kVideoPlatform, &kAlarmHost, &kSensor,
     &kSwitch,    &kHostException, &kHostShort,  &kHostNamed,      &kPlain104,      &kStatus28,  &kGps,
-    &kMobileInfo, &kMobileInfoV30, &kDefendDev,
+    &kMobileInfo, &kMobileInfoV30, &kDefendDev, &kMobileInfoV30Dg, &kMobileData,
 };
 
 }  // namespace
@@ -301,6 +316,29 @@ void ConvertDefendDevNumbers(const uint8_t *wire, uint32_t count, uint16_t *numb
     for (uint32_t i = 0; i < count; ++i) numbers[i] = CfgLoadBE16(wire + 32 + 2 * i);
 }
 
+int32_t ConvertMobileAlarmInfoV30Dg(const uint8_t *wire, size_t wireLen, uint8_t *api, size_t apiLen) {
+    return ConvertMobile(kMobileInfoV30Dg, 268, wire, wireLen, api, apiLen);
+}
+
+int32_t ConvertMobileDataRecord(const uint8_t *wire, size_t wireLen, ApiMobileDataRecord *api) {
+    if (!wire || !api) {
+        SetConfigLastError(kErrParameter);
+        return -1;
+    }
+    memset(api, 0, sizeof(*api));
+    uint8_t *out = reinterpret_cast<uint8_t *>(api);
+    if (ConvertMobile(kMobileData, offsetof(ApiMobileDataRecord, device), wire, wireLen, out, sizeof(*api), false) !=
+        0)
+        return -1;
+    const size_t dataAt = kMobileDataHead + wire[kMobileDataHead - 1];
+    if (api->dataLength > wireLen - dataAt) {  // the data block runs past the message
+        SetConfigLastError(kErrPictureData);
+        return -1;
+    }
+    api->data = api->dataLength > 0 ? const_cast<uint8_t *>(wire) + dataAt : nullptr;
+    return 0;
+}
+
 const AlarmTypeRow *AlarmTypeRows(size_t *count) {
     *count = sizeof(kRows) / sizeof(kRows[0]);
     return kRows;
@@ -327,6 +365,9 @@ bool ValidateAlarmRecordTables(std::string *why) {
     for (size_t i = 0; i < n; ++i)
         if (!ValidateRecordKind(*kinds[i], why)) return false;
     kinds = SmartAlarmKinds(&n);
+    for (size_t i = 0; i < n; ++i)
+        if (!ValidateRecordKind(*kinds[i], why)) return false;
+    kinds = DatagramAlarmKinds(&n);
     for (size_t i = 0; i < n; ++i)
         if (!ValidateRecordKind(*kinds[i], why)) return false;
     return true;

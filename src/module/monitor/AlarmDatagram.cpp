@@ -35,6 +35,8 @@ constexpr DatagramRoute kRoutes[] = {
     {36, P::Long, K::Row, 135, 0x1125, 0},
     {37, P::Long, K::Row, 136, 0x1126, 0},
     {38, P::Long, K::Row, 170, 0x3050, 0},
+    {39, P::Long, K::Record, 0, 0x3051, 0},
+    {40, P::Long, K::Record, 0, 0x4500, 0},
     {48, P::Long, K::Row, 124, 0x1107, 0},
     {49, P::Long, K::Row, 123, 0x1106, 0},
     {50, P::Long, K::Row, 120, 0x1110, 0},
@@ -44,7 +46,9 @@ constexpr DatagramRoute kRoutes[] = {
     {128, P::Long, K::Row, 110, 0x1104, 0},
     {129, P::Long, K::Row, 130, 0x1105, 132},
     {140, P::Short, K::Row, 140, 0x1202, 0},
+    {141, P::Short, K::MobileData, 0, 0x2900, 0},
     {142, P::Short, K::HostMobile, 142, 0x1200, 0},
+    {143, P::Short, K::Record, 0, 0x1201, 0},
     {144, P::Long, K::Row, 144, 0x4004, 0},
 };
 

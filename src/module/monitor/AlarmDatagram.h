@@ -29,6 +29,8 @@ enum class DatagramKind : uint8_t {
     HostAlarmInfo, // 24-byte alarm-info records in host order
     HostMobile,    // variable records: 32-byte head in host order, then the device text
     FlagGroup,     // 88-byte flag-group records in host order
+    Record,        // one record of a type that only arrives in datagrams (its own converter row)
+    MobileData,    // one mobile data record: head, device text, data block delivered behind the record
 };
 
 struct DatagramRoute {

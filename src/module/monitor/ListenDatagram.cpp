@@ -2,13 +2,18 @@
 // device record is converted with the alarm channel's converters, and every
 // result goes to the listener's own callback or the library's message
 // callback, synchronously on the listen server's worker.
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <memory>
 
 #include "Brevant.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/alarm/AlarmMessage.h"
+#include "module/alarm/AlarmRecordsDatagram.h"
 #include "module/messcallback/MsgCallBack.h"
 #include "module/monitor/AlarmDatagram.h"
 #include "module/monitor/ListenEngine.h"
@@ -19,6 +24,7 @@ namespace listensvc {
 namespace {
 
 constexpr SdkErrorCode kErrDeviceSize = 6;
+constexpr SdkErrorCode kErrNoMemory = 41;
 constexpr uint32_t kTradeInfoLength = 88;
 
 // Delivers one application record with the datagram's sender.
@@ -124,6 +130,30 @@ void LogRecord(uint8_t type, const char *device, const uint8_t *record, bool hos
     SDK_INFO(text, device, (int32_t)kind, (int32_t)input, input);
 }
 
+struct FreeDeleter {
+    void operator()(uint8_t *p) const { free(p); }
+};
+
+// One mobile data record: the record, then a copy of its data block that the
+// record's pointer names. A record that does not convert is dropped.
+void DeliverMobileData(const uint8_t *p, size_t left, uint32_t command, DatagramSink &sink) {
+    alarmrec::ApiMobileDataRecord record;
+    if (alarmrec::ConvertMobileDataRecord(p, left, &record) != 0) return;
+    const size_t size = sizeof(record) + record.dataLength;  // the length is bounded by the datagram
+    std::unique_ptr<uint8_t, FreeDeleter> out(static_cast<uint8_t *>(calloc(1, size)));
+    if (!out) {
+        SDK_ERROR("Listen mobile data alloc memory failed[syserr: %d]", errno);
+        SetSdkLastError(kErrNoMemory);
+        return;
+    }
+    if (record.dataLength > 0) {
+        memcpy(out.get() + sizeof(record), record.data, record.dataLength);
+        record.data = out.get() + sizeof(record);
+    }
+    memcpy(out.get(), &record, sizeof(record));
+    sink.Deliver(command, out.get(), (uint32_t)size);
+}
+
 void Convert(const DecodedDatagram &d, const ALARMER_V30 &alarmer, DatagramSink &sink) {
     const DatagramRoute &route = *d.route;
     const uint8_t *p = d.payload;
@@ -175,6 +205,11 @@ void Convert(const DecodedDatagram &d, const ALARMER_V30 &alarmer, DatagramSink 
                 left -= n;
             }
             return;
+        case DatagramKind::Record:
+            if (const alarmrec::AlarmTypeRow *row = alarmrec::FindDatagramRecordRow(route.type))
+                parser.ProcessRecord(*row, p, left, sink);
+            return;
+        case DatagramKind::MobileData: DeliverMobileData(p, left, route.command, sink); return;
         case DatagramKind::FlagGroup:
             for (; left >= route.step; p += route.step, left -= route.step) {
                 uint8_t api[88];
