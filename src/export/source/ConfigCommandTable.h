@@ -25,6 +25,8 @@ enum class Request : uint8_t {
     ChannelIndexByte,  // the channel, the index as one byte, three zero bytes
     ChannelIndexWord,  // the channel, the index as a big-endian word
     Caller,            // the caller's bytes unchanged (they may be empty)
+    ChannelSlot,       // the channel's low byte, then three zero bytes
+    ChannelSlotWords,  // the channel slot, then the export's words
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -95,6 +97,7 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *MatrixRows(size_t *count);  // matrix controllers and matrix decoders (MatrixCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
