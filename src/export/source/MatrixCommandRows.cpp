@@ -9,6 +9,7 @@
 // bytes. Addresses are dotted text in the application and a reversed-octet
 // word on the device.
 #include <stddef.h>
+#include <string.h>
 
 #include "Brevant.h"
 #include "export/source/ConfigCommandTable.h"
@@ -168,6 +169,14 @@ int32_t ExToSource(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newer
 int32_t SubSystemToV40(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t direction) {
     return ConvertRecord(kMatrixSubSystemToV40Kind, older, olderLen, newer, newerLen, direction);
 }
+// The subsystem table as it is sent: the two words at its end stay on the application side.
+int32_t SubSystemWithoutTail(uint8_t *sent, size_t sentLen, uint8_t *caller, size_t callerLen, int32_t direction) {
+    constexpr size_t kTailAt = 53764, kTailLen = 8;
+    if (direction != kDirSet || sentLen < kTailAt + kTailLen || callerLen < sentLen) return kErrParameter;
+    memcpy(sent, caller, kTailAt);
+    memset(sent + kTailAt, 0, kTailLen);
+    return 0;
+}
 int32_t DisplayOldToV40(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t direction) {
     return ConvertRecord(kMatrixDisplayOldToV40Kind, older, olderLen, newer, newerLen, direction);
 }
@@ -230,8 +239,9 @@ constexpr Row kRows[] = {
     WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo", 0x40550, Q::None, nullptr, 24972, P::Leading,
                   &kMatrixSubSystemInfoKind),
                 kSubSystemTimeOutMs),
-    WithTimeOut(R("NET_VIG_MatrixSetSubSystemInfo", 0x40551, Q::None, &kMatrixSubSystemInfoKind, 0, P::None,
-                  nullptr),
+    WithTimeOut(WithCompat(R("NET_VIG_MatrixSetSubSystemInfo", 0x40551, Q::None, &kMatrixSubSystemInfoKind, 0,
+                             P::None, nullptr),
+                           SubSystemWithoutTail),
                 kSubSystemTimeOutMs),
     WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo_V40", 0x111320, Q::None, nullptr, 44652, P::Unchecked,
                   &kMatrixSubSystemInfoV40Kind),
