@@ -843,3 +843,172 @@ TEST_F(MatrixExportTest, DisplayV41OnTheVersion40BuildItNamesTakesTheV40Command)
     };
     RunCases(*this, u, cases);
 }
+
+TEST_F(MatrixExportTest, RepliesAndArgumentsTheExportsRefuse) {
+    const LONG u = LoginTo(kNewest);
+    ASSERT_GE(u, 0);
+    static Records r;
+    memset(&r, 0xEE, sizeof r);
+    static Records untouched;
+    memset(&untouched, 0xEE, sizeof untouched);
+    static Bytes statusWire;
+    statusWire = Cat({Hex("00000DA3"), Zeros(3488)});
+    const std::vector<Case> cases = {
+        // Null records and records of the wrong size: nothing is sent.
+        {"StartDynamic null", [](LONG u) { return NET_VIG_MatrixStartDynamic(u, 1, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"StartDynamic_V30 size 491",
+         [](LONG u) {
+             NET_VIG_DECODER_SOURCE_V30 s = SourceV30();
+             s.dwSize = 491;
+             return NET_VIG_MatrixStartDynamic_V30(u, 1, &s);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"StartDynamic_EX size 623",
+         [](LONG u) {
+             NET_VIG_DECODER_SOURCE_EXTENDED s = SourceExtended();
+             s.dwSize = 623;
+             return NET_VIG_MatrixStartDynamic_EX(u, 1, &s);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetLoopDecChanInfo_EX size 0",
+         [](LONG u) {
+             static NET_VIG_DECODER_SOURCE_LIST_EX l;
+             memset(&l, 0, sizeof l);
+             return NET_VIG_MatrixSetLoopDecChanInfo_EX(u, 1, &l);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"GetLoopDecChanInfo_EX null", [](LONG u) { return NET_VIG_MatrixGetLoopDecChanInfo_EX(u, 1, nullptr); }, 0,
+         {}, {}, FALSE, 17, nullptr},
+        {"SetRemotePlay null", [](LONG u) { return NET_VIG_MatrixSetRemotePlay(u, 1, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"SetRemotePlay by time with the end before the start",
+         [](LONG u) {
+             NET_VIG_MATRIX_REMOTE_PLAY p;
+             memset(&p, 0, sizeof p);
+             p.dwSize = sizeof p;
+             p.dwPlayMode = 1;
+             p.struStartTime = {2024, 5, 2, 0, 0, 0};
+             p.struStopTime = {2024, 5, 1, 0, 0, 0};
+             return NET_VIG_MatrixSetRemotePlay(u, 1, &p);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetRemotePlay_V41 by time with an invalid month",
+         [](LONG u) {
+             NET_VIG_MATRIX_REMOTE_PLAY_V41 p;
+             memset(&p, 0, sizeof p);
+             p.dwSize = 252;
+             p.dwPlayMode = 1;
+             p.struStartTime = {2024, 13, 1, 0, 0, 0};
+             p.struStopTime = {2024, 12, 1, 0, 0, 0};
+             return NET_VIG_MatrixSetRemotePlay_V41(u, 1, &p);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetRemotePlay_V41 whose size word is not the older record's",
+         [](LONG u) {
+             NET_VIG_MATRIX_REMOTE_PLAY_V41 p;
+             memset(&p, 0, sizeof p);
+             p.dwSize = sizeof p;
+             return NET_VIG_MatrixSetRemotePlay_V41(u, 1, &p);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetRemotePlayControl type 8", [](LONG u) { return NET_VIG_MatrixSetRemotePlayControl(u, 1, 8, 0, nullptr); },
+         0, {}, {}, FALSE, 17, nullptr},
+        {"SetRemotePlayControl type 11",
+         [](LONG u) { return NET_VIG_MatrixSetRemotePlayControl(u, 1, 11, 0, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetDeviceStatus null", [](LONG u) { return NET_VIG_MatrixGetDeviceStatus(u, nullptr); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetDeviceStatus_V41 null", [](LONG u) { return NET_VIG_MatrixGetDeviceStatus_V41(u, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"SetDecChanCfg null", [](LONG u) { return NET_VIG_MatrixSetDecChanCfg(u, 1, nullptr); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetSubSystemInfo_V40 null", [](LONG u) { return NET_VIG_MatrixGetSubSystemInfo_V40(u, nullptr); }, 0, {},
+         {}, FALSE, 17, nullptr},
+        {"SetLoopPlanArray null", [](LONG u) { return NET_VIG_MatrixSetLoopPlanArray(u, 1, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"GetPlanDecode null", [](LONG u) { return NET_VIG_MatrixGetPlanDecode(u, 1, nullptr); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"SetAlarmShowMode null", [](LONG u) { return NET_VIG_MatrixSetAlarmShowMode(u, nullptr); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"GetCodeSplitterAssociate null",
+         [](LONG u) { return NET_VIG_GetCodeSplitterAssociate(u, 1, 2, nullptr); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"StartDynamicAssociateDecode null",
+         [](LONG u) { return NET_VIG_MatrixStartDynamicAssociateDecode(u, 1, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"GetSubDecSystemJoinInfo_V41 null",
+         [](LONG u) { return NET_VIG_MatrixGetSubDecSystemJoinInfo_V41(u, nullptr); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetPTZProtocol_Ex null", [](LONG u) { return NET_VIG_GetPTZProtocol_Ex(u, 1, nullptr); }, 0, {}, {}, FALSE,
+         17, nullptr},
+        {"SetDisplayCfg_V41 null", [](LONG u) { return NET_VIG_MatrixSetDisplayCfg_V41(u, 1, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"UploadLogo null data",
+         [](LONG u) {
+             NET_VIG_LOGO_HEADER h;
+             memset(&h, 0, sizeof h);
+             return NET_VIG_UploadLogo(u, 1, &h, nullptr);
+         },
+         0, {}, {}, FALSE, 17, nullptr},
+
+        // Replies the exports refuse; the caller's record stays as it was.
+        {"GetRemotePlayStatus with a null output asks the device first",
+         [](LONG u) { return NET_VIG_MatrixGetRemotePlayStatus(u, 3, nullptr); }, 0x40532, Hex("03000000"),
+         Zeros(100), FALSE, 17, nullptr},
+        {"GetDeviceStatus whose size word is 3491 fails with 17",
+         [](LONG u) { return NET_VIG_MatrixGetDeviceStatus(u, &r.status); }, 0x40541, {}, statusWire, FALSE, 17,
+         [] { EXPECT_EQ(BytesOf(r.status), BytesOf(untouched.status)); }},
+        {"GetDecChanCfg whose size word is 71", [](LONG u) { return NET_VIG_MatrixGetDecChanCfg(u, 2, &r.chanCfg); },
+         0x40543, Hex("02000000"), Cat({Hex("00000047"), Zeros(68)}), FALSE, 6,
+         [] { EXPECT_EQ(BytesOf(r.chanCfg), BytesOf(untouched.chanCfg)); }},
+        {"GetLoopPlanArray whose size word is wrong",
+         [](LONG u) { return NET_VIG_MatrixGetLoopPlanArray(u, 1, &r.loopPlan); }, 0x40555, Hex("01000000"),
+         Cat({Hex("00003F17"), Zeros(16148)}), FALSE, 6,
+         [] { EXPECT_EQ(BytesOf(r.loopPlan), BytesOf(untouched.loopPlan)); }},
+        {"GetPlanDecode cut short", [](LONG u) { return NET_VIG_MatrixGetPlanDecode(u, 1, &r.plan); }, 0x4055C,
+         Hex("01000000"), Hex("00001CEC 0102"), FALSE, 6, nullptr},
+        {"GetCodeSplitter whose size word is wrong",
+         [](LONG u) { return NET_VIG_MatrixGetCodeSplitter(u, 1, &r.splitter); }, 0x40557, Hex("01000000"),
+         Cat({Hex("00000063"), Zeros(96)}), FALSE, 6,
+         [] { EXPECT_EQ(BytesOf(r.splitter), BytesOf(untouched.splitter)); }},
+        {"GetSubDecSystemJoinInfo_V41 whose size word is wrong",
+         [](LONG u) { return NET_VIG_MatrixGetSubDecSystemJoinInfo_V41(u, &r.joinV41); }, 0x11190B, {},
+         Cat({Hex("00014DF3"), Zeros(85488)}), FALSE, 6,
+         [] { EXPECT_EQ(BytesOf(r.joinV41), BytesOf(untouched.joinV41)); }},
+        {"GetSubSystemInfo whose size word is wrong",
+         [](LONG u) { return NET_VIG_MatrixGetSubSystemInfo(u, &r.sub); }, 0x40550, {},
+         Cat({Hex("0000618B"), Zeros(24968)}), FALSE, 6, nullptr},
+        {"GetDisplayCfg_V41 whose size word is wrong",
+         [](LONG u) { return NET_VIG_MatrixGetDisplayCfg_V41(u, 1, &r.displayV41); }, 0x111904, Hex("01000000"),
+         Cat({Hex("00000127"), Zeros(292)}), FALSE, 6, nullptr},
+        {"a device refusal keeps its error", [](LONG u) { return NET_VIG_MatrixStopDynamic(u, 1); }, 0x40501,
+         Hex("01000000"), {}, FALSE, 23, nullptr, 0, 13},
+    };
+    RunCases(*this, u, cases);
+}
+
+TEST_F(MatrixExportTest, PtzProtocolsOfADeviceThatCannotListThemComeFromTheBuiltInTable) {
+    const LONG u = LoginTo(kNewest);
+    ASSERT_GE(u, 0);
+    NET_VIG_PTZ_PROTOCOL_LIST list;
+    memset(&list, 0xEE, sizeof list);
+    Script(0x4055D, {}, 89);
+    EXPECT_FALSE(NET_VIG_GetPTZProtocol_Ex(u, 1, &list));
+    EXPECT_EQ(LastError(), 89);
+    EXPECT_EQ(list.dwSize, 4016u);
+    EXPECT_EQ(list.dwCount, 61u);
+    EXPECT_STREQ(list.struEntries[0].sName, "VEYLANTIX");
+    EXPECT_EQ(list.struEntries[0].dwType, 0u);
+    EXPECT_EQ(list.struEntries[14].dwType, 14u);
+    EXPECT_STREQ(list.struEntries[14].sName, "SONY-EVI-D30/31");
+    EXPECT_EQ(list.struEntries[60].dwType, 60u);
+    EXPECT_STREQ(list.struEntries[60].sName, "YAAN-2");
+    EXPECT_EQ(list.struEntries[61].dwType, 0u);
+    EXPECT_EQ(list.struEntries[61].sName[0], 0);
+
+    // Any other failure leaves the record alone.
+    memset(&list, 0xEE, sizeof list);
+    Script(0x4055D, {}, 13);
+    EXPECT_FALSE(NET_VIG_GetPTZProtocol_Ex(u, 1, &list));
+    EXPECT_EQ(LastError(), 23);
+    EXPECT_EQ(list.dwSize, 0xEEEEEEEEu);
+}

@@ -6,7 +6,8 @@
 // record engine does not hold already.
 //
 // A "channel slot" request starts with the channel's low byte and three zero
-// bytes. Addresses are dotted text in the application and a reversed-octet
+// bytes. A reply whose size word is checked must also be whole: a shorter one
+// would leave the record's end as zeros. Addresses are dotted text in the application and a reversed-octet
 // word on the device.
 #include <stddef.h>
 #include <string.h>
@@ -232,11 +233,11 @@ constexpr Row kRows[] = {
     R("NET_VIG_MatrixGetDeviceStatus", 0x40541, Q::None, nullptr, 3492, P::Unchecked, &kStatus),
     R("NET_VIG_MatrixGetDeviceStatus_V41", 0x111906, Q::None, nullptr, 5316, P::Unchecked, nullptr),
     R("NET_VIG_MatrixGetDeviceStatus_V41/old", 0x40541, Q::None, nullptr, 3492, P::Unchecked, nullptr),
-    WithoutReset(R("NET_VIG_MatrixGetDecChanCfg", 0x40543, Q::ChannelSlot, nullptr, 72, P::Leading, &kChanCfgGet)),
+    WithoutReset(R("NET_VIG_MatrixGetDecChanCfg", 0x40543, Q::ChannelSlot, nullptr, 72, P::ExactLeading, &kChanCfgGet)),
     R("NET_VIG_MatrixSetDecChanCfg", 0x40544, Q::ChannelSlot, &kChanCfgSet, 0, P::None, nullptr),
 
     // Subsystems.
-    WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo", 0x40550, Q::None, nullptr, 24972, P::Leading,
+    WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo", 0x40550, Q::None, nullptr, 24972, P::ExactLeading,
                   &kMatrixSubSystemInfoKind),
                 kSubSystemTimeOutMs),
     WithTimeOut(WithCompat(R("NET_VIG_MatrixSetSubSystemInfo", 0x40551, Q::None, &kMatrixSubSystemInfoKind, 0,
@@ -260,9 +261,9 @@ constexpr Row kRows[] = {
 
     // Loop plans, plan decoding and alarm display.
     R("NET_VIG_MatrixSetLoopPlanArray", 0x40554, Q::ChannelSlot, &kLoopPlanSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetLoopPlanArray", 0x40555, Q::ChannelSlot, nullptr, 16152, P::Leading, &kLoopPlanGet),
+    R("NET_VIG_MatrixGetLoopPlanArray", 0x40555, Q::ChannelSlot, nullptr, 16152, P::ExactLeading, &kLoopPlanGet),
     R("NET_VIG_MatrixSetPlanDecode", 0x4055B, Q::ChannelSlot, &kPlanSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetPlanDecode", 0x4055C, Q::ChannelSlot, nullptr, 7404, P::Leading, &kPlanGet),
+    R("NET_VIG_MatrixGetPlanDecode", 0x4055C, Q::ChannelSlot, nullptr, 7404, P::ExactLeading, &kPlanGet),
     R("NET_VIG_MatrixSetAlarmShowMode", 0x40552, Q::None, &kAlarmShowSet, 0, P::None, nullptr),
     R("NET_VIG_MatrixGetAlarmShowMode", 0x40553, Q::None, nullptr, 20, P::Unchecked, &kAlarmShowGet),
     R("NET_VIG_MatrixAlarmShowControl", 0x40559, Q::ChannelSlotWords, nullptr, 0, P::None, nullptr),
@@ -270,16 +271,16 @@ constexpr Row kRows[] = {
 
     // Code splitters and associated decoding.
     R("NET_VIG_MatrixSetCodeSplitter", 0x40556, Q::ChannelSlot, &kSplitterSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetCodeSplitter", 0x40557, Q::ChannelSlot, nullptr, 100, P::Leading, &kSplitterGet),
+    R("NET_VIG_MatrixGetCodeSplitter", 0x40557, Q::ChannelSlot, nullptr, 100, P::ExactLeading, &kSplitterGet),
     R("NET_VIG_SetCodeSplitterAssociate", 0x40560, Q::Words, &kSplitterSet, 0, P::None, nullptr),
-    R("NET_VIG_GetCodeSplitterAssociate", 0x40561, Q::Words, nullptr, 100, P::Leading, &kSplitterAssocGet),
+    R("NET_VIG_GetCodeSplitterAssociate", 0x40561, Q::Words, nullptr, 100, P::ExactLeading, &kSplitterAssocGet),
     R("NET_VIG_MatrixStartDynamicAssociateDecode", 0x40558, Q::ChannelSlot, &kAssociateSet, 0, P::None, nullptr),
 
     // Sub-decoding joins.
-    R("NET_VIG_MatrixGetSubDecSystemJoinInfo", 0x4055E, Q::None, nullptr, 3532, P::Leading, &kJoin),
-    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40", 0x111323, Q::None, nullptr, 12532, P::Leading, &kJoinV40),
-    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40/old", 0x4055E, Q::None, nullptr, 3532, P::Leading, nullptr),
-    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V41", 0x11190B, Q::None, nullptr, 85492, P::Leading, &kJoinV41),
+    R("NET_VIG_MatrixGetSubDecSystemJoinInfo", 0x4055E, Q::None, nullptr, 3532, P::ExactLeading, &kJoin),
+    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40", 0x111323, Q::None, nullptr, 12532, P::ExactLeading, &kJoinV40),
+    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40/old", 0x4055E, Q::None, nullptr, 3532, P::ExactLeading, nullptr),
+    R("NET_VIG_MatrixGetSubDecSystemJoinInfo_V41", 0x11190B, Q::None, nullptr, 85492, P::ExactLeading, &kJoinV41),
 
     // PTZ protocols of a decode channel.
     WithoutReset(R("NET_VIG_GetPTZProtocol_Ex", 0x4055D, Q::Channel, nullptr, 4008, P::Unchecked, &kPtz)),
@@ -302,7 +303,7 @@ constexpr Row kRows[] = {
     R("NET_VIG_MatrixSetLoopDecChanInfo_EX", 0x219052, Q::ChannelSlot, &kListExSet, 0, P::None, nullptr),
     R("NET_VIG_MatrixSetLoopDecChanInfo_EX/old", 0x40521, Q::ChannelSlot, &kListExOldSet, 0, P::None, nullptr),
     R("NET_VIG_MatrixGetLoopDecChanInfo_EX", 0x219053, Q::ChannelSlot, nullptr, 24600, P::Unchecked, &kListExGet),
-    R("NET_VIG_MatrixGetLoopDecChanInfo_EX/old", 0x40520, Q::ChannelSlot, nullptr, 1048, P::Leading,
+    R("NET_VIG_MatrixGetLoopDecChanInfo_EX/old", 0x40520, Q::ChannelSlot, nullptr, 1048, P::ExactLeading,
       &kListExOldGet),
     R("NET_VIG_MatrixStartDynamic_EX", 0x219051, Q::ChannelSlot, &kDynamicDecodeExKind, 0, P::None, nullptr),
     WithCompat(R("NET_VIG_MatrixStartDynamic_EX/old", 0x40500, Q::ChannelSlot, &kDynamicDecodeKind, 0, P::None,
