@@ -1012,3 +1012,180 @@ TEST_F(MatrixExportTest, PtzProtocolsOfADeviceThatCannotListThemComeFromTheBuilt
     EXPECT_EQ(LastError(), 23);
     EXPECT_EQ(list.dwSize, 0xEEEEEEEEu);
 }
+
+// The 5316-byte status of a newest device: channel entry 0 with carried and
+// uncarried bytes, every output entry's byte 0 its index and byte 1 seven,
+// its bytes 77-107 not carried, the 192 tail bytes.
+Bytes StatusV41Wire(const std::string &sizeHex) {
+    Bytes w = Zeros(5316);
+    Put(w, 0, sizeHex);
+    for (int i = 4; i < 56; ++i) w[i] = 0x99;
+    for (int i = 4; i < 12; ++i) w[i] = 0x11;
+    Put(w, 16, "00000001 00000002 0003 0004 55");
+    for (int i = 0; i < 32; ++i) {
+        uint8_t *e = w.data() + 1668 + 108 * i;
+        memset(e, 0x20, 77);
+        memset(e + 77, 0x99, 31);
+        e[0] = (uint8_t)i;
+        e[1] = 7;
+    }
+    for (int i = 5124; i < 5316; ++i) w[i] = 0x44;
+    return w;
+}
+
+TEST_F(MatrixExportTest, DeviceStatusV41MarksTheOutputsBeyondTheAbilityCounts) {
+    const LONG u = LoginTo(kNewest);
+    ASSERT_GE(u, 0);
+    Bytes ability = Zeros(1184);
+    Put(ability, 0, "000004A0");
+    ability[12] = ability[144] = ability[276] = ability[408] = 4;
+    Script(0x11000, ability);
+    Script(0x111906, StatusV41Wire("000014C4"));
+    NET_VIG_MATRIX_DEVICE_STATUS_V41 s;
+    memset(&s, 0xEE, sizeof s);
+    ASSERT_TRUE(NET_VIG_MatrixGetDeviceStatus_V41(u, &s)) << LastError();
+    EXPECT_EQ(LastError(), 0);
+    const std::vector<Request> sent = Requests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2].command, 0x11000u);
+    EXPECT_EQ(sent[sent.size() - 2].content, Hex("00000260"));
+    EXPECT_EQ(sent.back().command, 0x111906u);
+    EXPECT_TRUE(sent.back().content.empty());
+
+    EXPECT_EQ(s.dwSize, 5316u);
+    EXPECT_EQ(Head(s.struChan[0].byRes1, 12), Cat({Bytes(8, 0x11), Zeros(4)}));
+    EXPECT_EQ(s.struChan[0].dwValue1, 1u);
+    EXPECT_EQ(s.struChan[0].dwValue2, 2u);
+    EXPECT_EQ(s.struChan[0].wValue3, 3);
+    EXPECT_EQ(s.struChan[0].wValue4, 4);
+    EXPECT_EQ(Head(s.struChan[0].byData, 28), Cat({Hex("55"), Zeros(27)}));
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.byOutput[i][0], i);
+        EXPECT_EQ(s.byOutput[i][1], i < 16 ? 7 : 255) << "16 outputs counted by the ability";
+        EXPECT_EQ(At(s.byOutput[i], 77, 31), Zeros(31));
+    }
+    EXPECT_EQ(Head(s.byRes, 192), Bytes(192, 0x44));
+
+    // A status of the wrong size: 17, the record as it was.
+    Script(0x111906, StatusV41Wire("000014C3"));
+    NET_VIG_MATRIX_DEVICE_STATUS_V41 before = s;
+    EXPECT_FALSE(NET_VIG_MatrixGetDeviceStatus_V41(u, &s));
+    EXPECT_EQ(LastError(), 17);
+    EXPECT_EQ(BytesOf(s), BytesOf(before));
+    // An ability the device refuses: its error, no status command.
+    Script(0x11000, {}, 13);
+    const size_t count = Requests().size();
+    EXPECT_FALSE(NET_VIG_MatrixGetDeviceStatus_V41(u, &s));
+    EXPECT_EQ(LastError(), 23);
+    EXPECT_EQ(Requests().size(), count + 1);
+}
+
+TEST_F(MatrixExportTest, DeviceStatusV41OfAnOlderDeviceMovesItsLaterOutputs) {
+    const LONG u = LoginTo(kOld, 27);
+    ASSERT_GE(u, 0);
+    // The older ability: two outputs in the first group (byte 6), three in the second (byte 7), one in each of
+    // the other two (bytes 109 and 110).
+    Bytes ability = Zeros(196);
+    ability[6] = 2, ability[7] = 3, ability[109] = 1, ability[110] = 1;
+    Script(0x11000, ability);
+    Bytes status = Zeros(3492);
+    Put(status, 0, "00000DA4");
+    for (int i = 0; i < 24; ++i) {
+        status[1668 + 68 * i] = (uint8_t)(0x40 + i);
+        status[1668 + 68 * i + 1] = (uint8_t)(0x10 + i);
+    }
+    Script(0x40541, status);
+    NET_VIG_MATRIX_DEVICE_STATUS_V41 s;
+    ASSERT_TRUE(NET_VIG_MatrixGetDeviceStatus_V41(u, &s)) << LastError();
+    EXPECT_EQ(Requests().back().command, 0x40541u);
+    EXPECT_EQ(Requests()[Requests().size() - 2].content, Hex("00000200"));
+    EXPECT_EQ(s.dwSize, 5316u);
+    // Outputs 8-10 of the reply stand at 2-4; the other entries keep their place.
+    const uint8_t want0[] = {0x40, 0x41, 0x48, 0x49, 0x4A, 0x45, 0x46, 0x47, 0x48};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(s.byOutput[i][0], want0[i]) << i;
+    EXPECT_EQ(s.byOutput[6][1], 0x16);
+    for (int i = 7; i < 32; ++i) EXPECT_EQ(s.byOutput[i][1], 255) << i;
+    EXPECT_EQ(s.byOutput[24][0], 0);
+}
+
+TEST_F(MatrixExportTest, DeviceStatusV41OfAnotherDeviceTypeKeepsItsOutputs) {
+    const LONG u = LoginTo(kOld, 30);
+    ASSERT_GE(u, 0);
+    Bytes ability = Zeros(196);
+    ability[6] = 2, ability[7] = 3;
+    Script(0x11000, ability);
+    Bytes status = Zeros(3492);
+    Put(status, 0, "00000DA4");
+    for (int i = 0; i < 24; ++i) status[1668 + 68 * i] = (uint8_t)(0x40 + i);
+    Script(0x40541, status);
+    NET_VIG_MATRIX_DEVICE_STATUS_V41 s;
+    ASSERT_TRUE(NET_VIG_MatrixGetDeviceStatus_V41(u, &s)) << LastError();
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(s.byOutput[i][0], 0x40 + i) << i;
+    EXPECT_EQ(s.byOutput[4][1], 0);
+    EXPECT_EQ(s.byOutput[5][1], 255);
+}
+
+// ---- logo upload ----------------------------------------------------------------------------------------------
+
+class MatrixLogoTest : public MatrixExportTest {
+protected:
+    std::shared_ptr<devsim::LogoDevice> Logo(const devsim::LogoConfig &config) {
+        auto logo = devsim::LogoDevice::Create(config);
+        logo->Install(Sim());
+        return logo;
+    }
+    static NET_VIG_LOGO_HEADER Header(DWORD length) {
+        NET_VIG_LOGO_HEADER h;
+        memset(&h, 0x77, sizeof h);
+        h.dwWord1 = 0x01020304;
+        h.dwWord2 = 0x05060708;
+        h.wValue1 = 0x090A;
+        h.wValue2 = 0x0B0C;
+        h.byByte1 = 0x0D;
+        h.byByte2 = 0x0E;
+        h.dwLogoLength = length;
+        return h;
+    }
+};
+
+TEST_F(MatrixLogoTest, TheHeaderAndTheDataArriveIntact) {
+    const LONG u = LoginTo(kNewest);
+    ASSERT_GE(u, 0);
+    auto logo = Logo({});
+    Bytes data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = (uint8_t)(i * 7 + 3);
+    NET_VIG_LOGO_HEADER h = Header((DWORD)data.size());
+    ASSERT_TRUE(NET_VIG_UploadLogo(u, 1, &h, reinterpret_cast<char *>(data.data()))) << LastError();
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(logo->Head(), Hex("01000000 01020304 05060708 090A 0B0C 00000000 0D0E 000000000000 00001388"));
+    EXPECT_EQ(logo->Data(), data);
+}
+
+TEST_F(MatrixLogoTest, RefusalsAndBadAnswersFail) {
+    struct LogoCase {
+        const char *name;
+        devsim::LogoConfig config;
+        int error;
+        bool dataSent;
+    };
+    const LogoCase cases[] = {
+        {"the header refused", {23, 1, false}, 49, false},
+        {"the login unknown to the device: renewed, still a failure", {30, 1, false}, 47, false},
+        {"the data refused", {1, 3, false}, 1, true},
+        {"an answer without its status word", {1, 1, true}, 6, true},
+    };
+    for (const LogoCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LONG u = LoginTo(kNewest);
+        ASSERT_GE(u, 0);
+        auto logo = Logo(c.config);
+        Bytes data(300, 0x5C);
+        NET_VIG_LOGO_HEADER h = Header((DWORD)data.size());
+        EXPECT_FALSE(NET_VIG_UploadLogo(u, 2, &h, reinterpret_cast<char *>(data.data())));
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(logo->Uploads(), 1u);
+        EXPECT_EQ(logo->Data(), c.dataSent ? data : Bytes());
+        NET_VIG_Logout_V30(u);
+    }
+}
