@@ -1189,3 +1189,33 @@ TEST_F(MatrixLogoTest, RefusalsAndBadAnswersFail) {
         NET_VIG_Logout_V30(u);
     }
 }
+
+// Older display paths: the resolution code (byte 6 of the older record)
+// becomes the V41 resolution word; devices of type 201 carry byte 6 itself too.
+TEST_F(MatrixExportTest, DisplayV41OfAType201DeviceCarriesByte6) {
+    // 1024 x 768 at 60 Hz: (1024 << 16) + (768 << 7) + 60.
+    constexpr DWORD kWord1024x768 = 0x0401803C;
+    for (uint16_t type : {201, 30}) {
+        SCOPED_TRACE(type);
+        const LONG u = LoginTo(kV40Later, type);
+        ASSERT_GE(u, 0);
+        Script(0x4053B, Cat({Hex("00000030 01 02 03 04"), Zeros(40)}));
+        NET_VIG_MATRIX_DISPLAY_CFG_V41 d;
+        ASSERT_TRUE(NET_VIG_MatrixGetDisplayCfg_V41(u, 1, &d)) << LastError();
+        EXPECT_EQ(d.dwSize, 296u);
+        EXPECT_EQ(Head(d.byData, 4), type == 201 ? Hex("01 02 03 04") : Hex("01 02 00 04"));
+        DWORD word;
+        memcpy(&word, d.byData + 4, 4);
+        EXPECT_EQ(word, kWord1024x768);
+
+        if (type == 201) {
+            d.byData[2] = 0x21;
+            ASSERT_TRUE(NET_VIG_MatrixSetDisplayCfg_V41(u, 1, &d)) << LastError();
+            const Request sent = Requests().back();
+            EXPECT_EQ(sent.command, 0x4053Cu);
+            ASSERT_EQ(sent.content.size(), 52u);
+            EXPECT_EQ(Bytes(sent.content.begin(), sent.content.begin() + 12), Hex("01000000 00000030 01 02 21 04"));
+        }
+        NET_VIG_Logout_V30(u);
+    }
+}
