@@ -20,7 +20,7 @@
 #include "export/ExportFrame.h"
 #include "export/source/ConfigCommandRun.h"
 #include "export/source/ConfigCommandTable.h"
-#include "export/source/MatrixCommandRows.h"
+#include "export/source/MatrixLifts.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertDecoder.h"
 #include "module/config/ConvertMatrix.h"
@@ -117,9 +117,7 @@ uint32_t RemotePlayControlCode(DWORD type) {
 // ---- device status V41 ------------------------------------------------------------------------------------------
 
 constexpr uint32_t kAbility0260Size = 1184;
-constexpr uint32_t kStatusSize = 3492, kStatusV41Size = 5316;
-constexpr uint32_t kOutputAt = 1668, kOutputSize = 68, kOutputV41Size = 108, kOutputsV41 = 32;
-constexpr uint32_t kMovedOutputAt = 2212;  // output entry 8 of the older reply
+constexpr uint32_t kStatusV41Size = 5316;
 
 BOOL DeviceStatusV41(LONG u, NET_VIG_MATRIX_DEVICE_STATUS_V41 *out) {
     uint8_t ability[kAbility0260Size];
@@ -139,24 +137,14 @@ BOOL DeviceStatusV41(LONG u, NET_VIG_MATRIX_DEVICE_STATUS_V41 *out) {
     } else {
         if (!RawReply("NET_VIG_MatrixGetDeviceStatus_V41/old", c)) return FALSE;
         const uint16_t type = DeviceTypeOf(u);
-        if (type == 27 || type == 102) {
-            // These devices report their later outputs from entry 8 on: move them to the entry after the
-            // first group, inside the reply's output entries.
-            const uint32_t to = kOutputAt + kOutputSize * ability[12];
-            uint64_t n = (uint64_t)ability[144] * kOutputSize;
-            if (to < kStatusSize) {
-                const uint32_t room = kStatusSize - (to > kMovedOutputAt ? to : kMovedOutputAt);
-                if (n > room) n = room;
-                memmove(c.reply.data() + to, c.reply.data() + kMovedOutputAt, (size_t)n);
-            }
-        }
+        if (type == 27 || type == 102) matrixlift::MoveOlderOutputs(c.reply.data(), c.reply.size(), ability[12],
+                                                                     ability[144]);
         const int32_t r = cfg::ConvertRecord(cfg::kMatrixDeviceStatusV41Kind, c.reply.data(), c.reply.size(),
                                              status.data(), status.size(), cfg::kDirGet);
         if (r != 0) return Refuse(r > 0 ? r : kErrParameter);
     }
-    const uint32_t used = (uint32_t)ability[12] + ability[144] + ability[276] + ability[408];
-    for (uint32_t i = used; i < kOutputsV41; ++i) status[kOutputAt + kOutputV41Size * i + 1] = 255;
-    const int32_t r = cfg::ConvertRecord(MatrixStatusV41Kind(), status.data(), status.size(),
+    matrixlift::MarkUncountedOutputs(status.data(), status.size(), ability, sizeof(ability));
+    const int32_t r = cfg::ConvertRecord(matrixlift::StatusV41Kind(), status.data(), status.size(),
                                          reinterpret_cast<uint8_t *>(out), sizeof(*out), cfg::kDirGet);
     if (r != 0) return Refuse(r > 0 ? r : kErrParameter);
     return ExportSuccess();
@@ -164,37 +152,15 @@ BOOL DeviceStatusV41(LONG u, NET_VIG_MATRIX_DEVICE_STATUS_V41 *out) {
 
 // ---- sub-decoding joins of older devices --------------------------------------------------------------------------
 
-constexpr uint32_t kJoinEntries = 80, kJoinEntry = 44;
-constexpr uint32_t kJoinV40Entries = 120, kJoinV40Entry = 104, kJoinV41Entry = 712;
-
 BOOL JoinInfoV40(LONG u, NET_VIG_SUBDEC_JOIN_INFO_V40 *out) {
     if (VersionOf(u) >= kVersionV40)
         return GetRecord("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40", u, 0, 0, out, sizeof(*out));
     Call c = For(u);
     if (!RawReply("NET_VIG_MatrixGetSubDecSystemJoinInfo_V40/old", c)) return FALSE;
-    memset(out, 0, sizeof(*out));
-    uint8_t *v40 = reinterpret_cast<uint8_t *>(out);
-    for (uint32_t i = 0; i < kJoinEntries; ++i) {
-        uint8_t *entry = v40 + 4 + kJoinV40Entry * i;
-        memcpy(entry, c.reply.data() + 4 + kJoinEntry * i, kJoinEntry);
-        entry[41] = entry[0] ? (uint8_t)i : 255;
-    }
-    out->dwSize = sizeof(*out);
+    if (!matrixlift::JoinV40FromOlder(c.reply.data(), c.reply.size(), reinterpret_cast<uint8_t *>(out),
+                                      sizeof(*out)))
+        return Refuse(kErrParameter);
     return ExportSuccess();
-}
-
-void JoinV40ToV41(const uint8_t *v40, uint8_t *v41) {
-    for (uint32_t i = 0; i < kJoinV40Entries; ++i) {
-        const uint8_t *from = v40 + 4 + kJoinV40Entry * i;
-        uint8_t *to = v41 + 4 + kJoinV41Entry * i;
-        memcpy(to, from, 4);
-        for (uint32_t k = 0; k < 4; ++k) {
-            memcpy(to + 4 + 20 * k, from + 4 + 8 * k, 4);
-            to[4 + 20 * k + 4] = from[38];
-        }
-        memcpy(to + 644, from + 36, 2);
-        memcpy(to + 646, from + 39, 65);
-    }
 }
 
 // ---- PTZ protocols ----------------------------------------------------------------------------------------------
@@ -519,11 +485,9 @@ BOOL NET_VIG_MatrixGetSubDecSystemJoinInfo_V41(LONG lUserID, NET_VIG_SUBDEC_JOIN
     NET_VIG_SUBDEC_JOIN_INFO_V40 *v40 = new (std::nothrow) NET_VIG_SUBDEC_JOIN_INFO_V40;
     if (!v40) return Refuse(kErrAlloc);
     const BOOL ok = JoinInfoV40(lUserID, v40);
-    if (ok) {
-        // The size word is not written on this path.
-        memset(lpInter, 0, sizeof(*lpInter));
-        JoinV40ToV41(reinterpret_cast<const uint8_t *>(v40), reinterpret_cast<uint8_t *>(lpInter));
-    }
+    // The size word is not written on this path.
+    if (ok) matrixlift::JoinV41FromV40(reinterpret_cast<const uint8_t *>(v40), sizeof(*v40),
+                                       reinterpret_cast<uint8_t *>(lpInter), sizeof(*lpInter));
     delete v40;
     return ok;
 }

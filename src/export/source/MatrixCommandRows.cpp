@@ -14,7 +14,6 @@
 
 #include "Brevant.h"
 #include "export/source/ConfigCommandTable.h"
-#include "export/source/MatrixCommandRows.h"
 #include "module/config/ConvertDecoder.h"
 #include "module/config/ConvertMatrix.h"
 #include "module/config/RecordRows.h"
@@ -54,15 +53,6 @@ constexpr Field kStatusFields[] = {Sub(kChanStatus, 4, 4, 32), Sub(kOutputStatus
                                    Copy(3300, 3300, 192)};
 constexpr RecordKind kStatus = K("matrix device status", 3492, 3492, BE, Host, TO_APP, true, kErrParameter,
                                  kStatusFields);
-
-constexpr Field kChanStatusV41Fields[] = {Copy(0, 0, 8), U32(12, 12, 2), U16(20, 20, 2), Copy(24, 24, 1)};
-constexpr RecordKind kChanStatusV41 = Plain("matrix channel status V41", 52, 52, kChanStatusV41Fields);
-constexpr Field kOutputStatusV41Fields[] = {Copy(0, 0, 77)};
-constexpr RecordKind kOutputStatusV41 = Plain("matrix output status V41", 108, 108, kOutputStatusV41Fields);
-constexpr Field kStatusV41Fields[] = {Sub(kChanStatusV41, 4, 4, 32), Sub(kOutputStatusV41, 1668, 1668, 32),
-                                      Copy(5124, 5124, 192)};
-constexpr RecordKind kStatusV41 = K("matrix device status V41", 5316, 5316, BE, Host, TO_APP, true, kErrParameter,
-                                    kStatusV41Fields);
 
 // ---- the extended source: the V30 source and 8 further bytes; the loop plan's items lack those 8 ----
 constexpr Field kSourceEx492Fields[] = {U32(0, 0),          Copy(4, 4, 4),      Ip4Rev(8, 8),    U16(32, 152),
@@ -312,8 +302,6 @@ constexpr Row kRows[] = {
 };
 
 }  // namespace
-
-const cfg::RecordKind &MatrixStatusV41Kind() { return kStatusV41; }
 
 const Row *MatrixRows(size_t *count) {
     *count = sizeof(kRows) / sizeof(kRows[0]);
