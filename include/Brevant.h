@@ -2891,6 +2891,305 @@ NET_VIG_API BOOL NET_VIG_GetTrunkListInfo(LONG lUserID, DWORD dwValue1, DWORD dw
 NET_VIG_API BOOL NET_VIG_MatrixTrunkCtrl(LONG lUserID, DWORD dwTrunkId, DWORD dwType);
 NET_VIG_API BOOL NET_VIG_MatrixTrunkStatusQuery(LONG lUserID, DWORD dwTrunkId, BYTE *lpStatus);
 
+/* ---- Matrix controllers and matrix decoders: logo, status, channels, subsystems, plans, splitters,
+ * joins, display outputs, remote playback and dynamic decoding ---- */
+
+/* One source device a decoder channel decodes from (76 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 76 */
+    char sAddress[16];     /* +4 dotted IPv4 text */
+    WORD wPort;            /* +20 */
+    BYTE bySource[3];      /* +22 */
+    BYTE byRes[3];         /* +25 */
+    char sUserName[32];    /* +28 */
+    char sPassword[16];    /* +60 */
+} NET_VIG_DECODER_SOURCE;
+
+/* A source with two address groups; B is the device decoded from (492 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 492 (a list item: its first word) */
+    BYTE byFlagA;          /* +4 */
+    BYTE byRes1[3];
+    char sAddressA[16];    /* +8 */
+    BYTE byRes2[128];
+    WORD wPortA;           /* +152 */
+    BYTE byByteA;          /* +154 */
+    BYTE byRes3[69];
+    char sAddressB[16];    /* +224 */
+    BYTE byRes4[128];
+    WORD wPortB;           /* +368 */
+    BYTE bySource[4];      /* +370 */
+    BYTE byRes5[3];
+    BYTE byByteB5;         /* +377 */
+    WORD wWordB6;          /* +378 */
+    BYTE byRes6[64];
+    char sUserName[32];    /* +444 */
+    char sPassword[16];    /* +476 */
+} NET_VIG_DECODER_SOURCE_V30;
+
+/* The V30 source followed by 8 further bytes (500 bytes). */
+typedef struct {
+    NET_VIG_DECODER_SOURCE_V30 struSource;
+    BYTE byFurther[8];     /* +492 */
+} NET_VIG_DECODER_SOURCE_EX;
+
+/* Remote playback on a decoder channel (252 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 252 */
+    char sAddress[16];     /* +4 */
+    WORD wPort;            /* +20 */
+    BYTE byRes1[2];
+    char sUserName[32];    /* +24 */
+    char sPassword[16];    /* +56 */
+    DWORD dwPlayMode;      /* +72 1: by time */
+    NET_VIG_TIME struStartTime;  /* +76 */
+    NET_VIG_TIME struStopTime;   /* +100 */
+    BYTE byFile[128];      /* +124 */
+} NET_VIG_MATRIX_REMOTE_PLAY;
+
+/* Remote playback, newest form (444 bytes; its size word holds 252). */
+typedef struct {
+    DWORD dwSize;          /* +0 252 */
+    char sAddress[16];     /* +4 */
+    char sAddressV6[128];  /* +20 */
+    WORD wPort;            /* +148 */
+    BYTE byRes1[2];
+    char sUserName[32];    /* +152 */
+    char sPassword[16];    /* +184 */
+    DWORD dwPlayMode;      /* +200 1: by time */
+    NET_VIG_TIME struStartTime;  /* +204 */
+    NET_VIG_TIME struStopTime;   /* +228 */
+    BYTE byFile[128];      /* +252 */
+    BYTE byRes2[64];       /* +380 */
+} NET_VIG_MATRIX_REMOTE_PLAY_V41;
+
+/* Remote playback state (100 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 100 */
+    DWORD dwValue[6];      /* +4 */
+    BYTE byData[72];       /* +28 */
+} NET_VIG_MATRIX_REMOTE_PLAY_STATUS;
+
+/* Header of a logo upload (28 bytes). */
+typedef struct {
+    DWORD dwWord1;
+    DWORD dwWord2;
+    WORD wValue1;
+    WORD wValue2;
+    BYTE byRes1[4];
+    BYTE byByte1;
+    BYTE byByte2;
+    BYTE byRes2[6];
+    DWORD dwLogoLength;    /* bytes of logo data */
+} NET_VIG_LOGO_HEADER;
+
+/* Decoder channel configuration (72 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 72 */
+    BYTE byData[68];
+} NET_VIG_DECODER_CHAN_CFG;
+
+/* A channel entry of the matrix device status (52 bytes). */
+typedef struct {
+    BYTE byRes1[12];
+    DWORD dwValue1;        /* +12 */
+    DWORD dwValue2;        /* +16 */
+    WORD wValue3;          /* +20 */
+    WORD wValue4;          /* +22 */
+    BYTE byData[28];       /* +24 */
+} NET_VIG_MATRIX_CHAN_STATUS;
+
+/* Matrix device status (3492 bytes). */
+typedef struct {
+    DWORD dwSize;                            /* +0 3492 */
+    NET_VIG_MATRIX_CHAN_STATUS struChan[32]; /* +4 */
+    BYTE byOutput[24][68];                   /* +1668 */
+    BYTE byRes[192];                         /* +3300 */
+} NET_VIG_MATRIX_DEVICE_STATUS;
+
+/* Matrix device status, newest form (5316 bytes). */
+typedef struct {
+    DWORD dwSize;                            /* +0 5316 */
+    NET_VIG_MATRIX_CHAN_STATUS struChan[32]; /* +4 */
+    BYTE byOutput[32][108];                  /* +1668 */
+    BYTE byRes[192];                         /* +5124 */
+} NET_VIG_MATRIX_DEVICE_STATUS_V41;
+
+/* Matrix subsystem table (53772 bytes) and its V40 form (87852 bytes). */
+typedef struct {
+    DWORD dwSize;
+    BYTE byEntry[80][672];
+    DWORD dwValue[2];
+} NET_VIG_MATRIX_SUBSYSTEM_INFO;
+typedef struct {
+    DWORD dwSize;
+    BYTE byEntry[120][732];
+    DWORD dwValue[2];
+} NET_VIG_MATRIX_SUBSYSTEM_INFO_V40;
+
+/* Loop plan of a decode channel (31512 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 31512 */
+    DWORD dwListWord;      /* +4 */
+    NET_VIG_DECODER_SOURCE_V30 struItem[64];  /* +8 */
+    BYTE byRes[16];
+} NET_VIG_MATRIX_LOOP_PLAN_ARRAY;
+
+/* Plan decoding of a channel (14124 bytes): 4 groups of 7 items. */
+typedef struct {
+    DWORD dwValue;
+    NET_VIG_DECODER_SOURCE_EX struSource;
+} NET_VIG_MATRIX_PLAN_ITEM;
+typedef struct {
+    DWORD dwSize;          /* +0 14124 */
+    BYTE byData[8];        /* +4 */
+    NET_VIG_MATRIX_PLAN_ITEM struItem[28];  /* +12 */
+} NET_VIG_MATRIX_PLAN_DECODE;
+
+/* Alarm show mode (20 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 20 */
+    BYTE byMode;           /* +4 */
+    BYTE byRes1;
+    WORD wValue;           /* +6 */
+    BYTE byData[9];        /* +8 */
+    BYTE byRes2[3];
+} NET_VIG_ALARM_SHOW_MODE;
+
+/* Code splitter (220 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 220 */
+    char sAddress[16];     /* +4 */
+    BYTE byRes[128];
+    WORD wPort;            /* +148 */
+    BYTE byData[70];       /* +150 */
+} NET_VIG_CODE_SPLITTER_CFG;
+
+/* Associated decoding (520 bytes). */
+typedef struct {
+    DWORD dwSize;
+    BYTE byValue;          /* +4 */
+    BYTE byRes1;
+    WORD wValue;           /* +6 */
+    BYTE byData[9];        /* +8 */
+    BYTE byRes2[3];
+    NET_VIG_DECODER_SOURCE_EX struSource;  /* +20 */
+} NET_VIG_ASSOCIATE_DECODE;
+
+/* Sub-decoding system joins: 3532 bytes, V40 12532, V41 85492. */
+typedef struct {
+    DWORD dwSize;
+    BYTE byEntry[80][44];
+    BYTE byRes[8];
+} NET_VIG_SUBDEC_JOIN_INFO;
+typedef struct {
+    DWORD dwSize;
+    BYTE byEntry[120][104];
+    BYTE byRes[48];
+} NET_VIG_SUBDEC_JOIN_INFO_V40;
+typedef struct {
+    DWORD dwSize;
+    BYTE byEntry[120][712];
+    BYTE byRes[48];
+} NET_VIG_SUBDEC_JOIN_INFO_V41;
+
+/* Display output configuration, V40 (312 bytes) and V41 (296 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 312 */
+    BYTE byData[308];
+} NET_VIG_MATRIX_DISPLAY_CFG_V40;
+typedef struct {
+    DWORD dwSize;          /* +0 296 */
+    BYTE byData[292];
+} NET_VIG_MATRIX_DISPLAY_CFG_V41;
+
+/* Extended source (624 bytes) and the list of 64 of them (39960 bytes). */
+typedef struct {
+    DWORD dwSize;          /* +0 624 (a list item: its first word) */
+    BYTE byValue1;         /* +4 */
+    BYTE byRes1[3];
+    BYTE byValue2;         /* +8 */
+    BYTE byRes2[3];
+    char sAddressA[16];    /* +12 */
+    BYTE byRes3[128];
+    WORD wPortA;           /* +156 */
+    BYTE byByteA;          /* +158 */
+    BYTE byRes4[69];
+    char sAddressB[16];    /* +228 */
+    BYTE byRes5[128];
+    WORD wPortB;           /* +372 */
+    BYTE bySource[4];      /* +374 */
+    BYTE byRes6[4];
+    BYTE byValue3[2];      /* +382 */
+    BYTE byRes7[64];
+    char sUserName[32];    /* +448 */
+    char sPassword[16];    /* +480 */
+    BYTE byData[128];      /* +496 */
+} NET_VIG_DECODER_SOURCE_EXTENDED;
+typedef struct {
+    DWORD dwSize;          /* +0 39960 */
+    DWORD dwListWord;      /* +4 */
+    NET_VIG_DECODER_SOURCE_EXTENDED struItem[64];
+    BYTE byRes[16];
+} NET_VIG_DECODER_SOURCE_LIST_EX;
+
+NET_VIG_API BOOL NET_VIG_MatrixStartDynamic(LONG lUserID, DWORD dwDecChanNum, NET_VIG_DECODER_SOURCE *lpDynamicInfo);
+NET_VIG_API BOOL NET_VIG_MatrixStartDynamic_V30(LONG lUserID, DWORD dwDecChanNum,
+                                                NET_VIG_DECODER_SOURCE_V30 *lpDynamicInfo);
+NET_VIG_API BOOL NET_VIG_MatrixStopDynamic(LONG lUserID, DWORD dwDecChanNum);
+NET_VIG_API BOOL NET_VIG_MatrixSetRemotePlay(LONG lUserID, DWORD dwDecChanNum, NET_VIG_MATRIX_REMOTE_PLAY *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetRemotePlayControl(LONG lUserID, DWORD dwDecChanNum, DWORD dwControlCode,
+                                                    DWORD dwInValue, DWORD *lpOutValue);
+NET_VIG_API BOOL NET_VIG_MatrixGetRemotePlayStatus(LONG lUserID, DWORD dwDecChanNum,
+                                                   NET_VIG_MATRIX_REMOTE_PLAY_STATUS *lpOuter);
+NET_VIG_API BOOL NET_VIG_UploadLogo(LONG lUserID, DWORD dwDispChanNum, NET_VIG_LOGO_HEADER *lpDispLogoCfg,
+                                    char *sLogoBuffer);
+NET_VIG_API BOOL NET_VIG_LogoSwitch(LONG lUserID, DWORD dwDecChan, DWORD dwLogoSwitch);
+NET_VIG_API BOOL NET_VIG_MatrixGetDeviceStatus(LONG lUserID, NET_VIG_MATRIX_DEVICE_STATUS *lpDecoderCfg);
+NET_VIG_API BOOL NET_VIG_MatrixGetDeviceStatus_V41(LONG lUserID, NET_VIG_MATRIX_DEVICE_STATUS_V41 *lpDecoderCfg);
+NET_VIG_API BOOL NET_VIG_MatrixGetDecChanCfg(LONG lUserID, DWORD dwDecChan, NET_VIG_DECODER_CHAN_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetDecChanCfg(LONG lUserID, DWORD dwDecChan, NET_VIG_DECODER_CHAN_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetSubSystemInfo(LONG lUserID, NET_VIG_MATRIX_SUBSYSTEM_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetSubSystemInfo(LONG lUserID, NET_VIG_MATRIX_SUBSYSTEM_INFO *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixGetSubSystemInfo_V40(LONG lUserID, NET_VIG_MATRIX_SUBSYSTEM_INFO_V40 *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetSubSystemInfo_V40(LONG lUserID, NET_VIG_MATRIX_SUBSYSTEM_INFO_V40 *lpInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetLoopPlanArray(LONG lUserID, DWORD dwDecChan, NET_VIG_MATRIX_LOOP_PLAN_ARRAY *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopPlanArray(LONG lUserID, DWORD dwDecChan, NET_VIG_MATRIX_LOOP_PLAN_ARRAY *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetPlanDecode(LONG lUserID, DWORD dwDecChan, NET_VIG_MATRIX_PLAN_DECODE *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetPlanDecode(LONG lUserID, DWORD dwDecChan, NET_VIG_MATRIX_PLAN_DECODE *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetAlarmShowMode(LONG lUserID, NET_VIG_ALARM_SHOW_MODE *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetAlarmShowMode(LONG lUserID, NET_VIG_ALARM_SHOW_MODE *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixAlarmShowControl(LONG lUserID, DWORD dwDecChan, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_MatrixAlarmTurn(LONG lUserID, DWORD dwDecChan, DWORD dwValue);
+NET_VIG_API BOOL NET_VIG_MatrixSetCodeSplitter(LONG lUserID, DWORD dwDecChan, NET_VIG_CODE_SPLITTER_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetCodeSplitter(LONG lUserID, DWORD dwDecChan, NET_VIG_CODE_SPLITTER_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_SetCodeSplitterAssociate(LONG lUserID, DWORD dwValue1, DWORD dwValue2,
+                                                  NET_VIG_CODE_SPLITTER_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_GetCodeSplitterAssociate(LONG lUserID, DWORD dwValue1, DWORD dwValue2,
+                                                  NET_VIG_CODE_SPLITTER_CFG *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixStartDynamicAssociateDecode(LONG lUserID, DWORD dwDecChan,
+                                                           NET_VIG_ASSOCIATE_DECODE *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetSubDecSystemJoinInfo(LONG lUserID, NET_VIG_SUBDEC_JOIN_INFO *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetSubDecSystemJoinInfo_V40(LONG lUserID, NET_VIG_SUBDEC_JOIN_INFO_V40 *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetSubDecSystemJoinInfo_V41(LONG lUserID, NET_VIG_SUBDEC_JOIN_INFO_V41 *lpInter);
+NET_VIG_API BOOL NET_VIG_GetPTZProtocol_Ex(LONG lUserID, LONG lChannel, NET_VIG_PTZ_PROTOCOL_LIST *lpPtzList);
+NET_VIG_API BOOL NET_VIG_MatrixGetDisplayCfg_V40(LONG lUserID, DWORD dwDispChanNum,
+                                                 NET_VIG_MATRIX_DISPLAY_CFG_V40 *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixSetDisplayCfg_V40(LONG lUserID, DWORD dwDispChanNum,
+                                                 NET_VIG_MATRIX_DISPLAY_CFG_V40 *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixGetDisplayCfg_V41(LONG lUserID, DWORD dwDispChanNum,
+                                                 NET_VIG_MATRIX_DISPLAY_CFG_V41 *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixSetDisplayCfg_V41(LONG lUserID, DWORD dwDispChanNum,
+                                                 NET_VIG_MATRIX_DISPLAY_CFG_V41 *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixSetRemotePlay_V41(LONG lUserID, DWORD dwDecChanNum,
+                                                 NET_VIG_MATRIX_REMOTE_PLAY_V41 *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetLoopDecChanInfo_EX(LONG lUserID, DWORD dwDecChanNum,
+                                                     NET_VIG_DECODER_SOURCE_LIST_EX *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopDecChanInfo_EX(LONG lUserID, DWORD dwDecChanNum,
+                                                     NET_VIG_DECODER_SOURCE_LIST_EX *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixStartDynamic_EX(LONG lUserID, DWORD dwDecChanNum,
+                                               NET_VIG_DECODER_SOURCE_EXTENDED *lpDynamicInfo);
+
 #ifdef __cplusplus
 }
 #endif

@@ -75,6 +75,13 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             out->insert(out->end(), kRoomHeaderBytes - 1, 0);
             for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
             break;
+        case Request::ChannelSlot:
+        case Request::ChannelSlotWords:
+            out->push_back((uint8_t)c.channel);
+            out->insert(out->end(), 3, 0);
+            if (row.request == Request::ChannelSlotWords)
+                for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
+            break;
     }
     if (row.requestKind) {
         auto failed = [&](int32_t r) {

@@ -251,6 +251,7 @@ constexpr RowTable kTables[] = {
     WallRows,
     MobileRows,
     TransferRows,
+    MatrixRows,
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ enum class Request : uint8_t {
     Room,              // a 24-byte room header (the index as byte 0, 23 zero bytes), then the export's words
     CallerRecord,      // the caller's bytes unchanged, then the record
     WordsRecordCaller, // the export's words, the record, then the caller's bytes (pictures behind their record)
+    ChannelSlot,       // the channel's low byte, then three zero bytes
+    ChannelSlotWords,  // the channel slot, then the export's words
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -114,6 +116,7 @@ const Row *FaceRows(size_t *count);  // face black lists, face and snapshot data
 const Row *WallRows(size_t *count);  // video-wall controllers (WallCommandRows.cpp)
 const Row *MobileRows(size_t *count);  // mobile-device dial parameters, SMS, pushed pictures
 const Row *TransferRows(size_t *count);  // transfer exports of one command
+const Row *MatrixRows(size_t *count);  // matrix controllers and matrix decoders (MatrixCommandRows.cpp)
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
