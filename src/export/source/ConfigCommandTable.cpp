@@ -242,6 +242,7 @@ namespace {
 // Every family's rows; a name is looked up in this order.
 constexpr RowTable kTables[] = {
     ConfigRows,
+    DecoderRows,
 };
 
 }  // namespace

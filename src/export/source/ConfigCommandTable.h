@@ -25,6 +25,9 @@ enum class Request : uint8_t {
     ChannelIndexByte,  // the channel, the index as one byte, three zero bytes
     ChannelIndexWord,  // the channel, the index as a big-endian word
     Caller,            // the caller's bytes unchanged (they may be empty)
+    ChannelSlots,      // the channel's low byte, then each word's low byte, each in a 4-byte slot
+                       // whose other three bytes are 0
+    ChannelSlotValue,  // the channel's low byte, a zero byte, the first word's low byte, a zero byte
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -95,6 +98,7 @@ typedef const Row *(*RowTable)(size_t *count);
 
 // The families' row tables, each in a source file of its own.
 const Row *ConfigRows(size_t *count);  // configuration exports (this file's rows)
+const Row *DecoderRows(size_t *count);  // decoder and matrix-decoder exports
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
