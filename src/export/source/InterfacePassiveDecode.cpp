@@ -20,7 +20,7 @@ LONG NET_VIG_MatrixStartPassiveDecode(LONG lUserID, DWORD dwDecChanNum, LPVOID l
         const SdkErrorCode error = cfgcmd::LastError();
         SDK_LOG(3, "MatrixStartPassiveDecode PassiveDecodeStart failed, lUserID: %d, chan : %d!", (int)lUserID,
                 (int)dwDecChanNum);
-        engine->Fini();
+        engine->Fini();  // gives back the use reference
         SetSdkLastError(error);
         return -1;
     }
@@ -41,9 +41,8 @@ LONG NET_VIG_MatrixGetPassiveDecodeStatus(LONG lPassiveHandle) {
 
 BOOL NET_VIG_MatrixStopPassiveDecode(LONG lPassiveHandle) {
     if (!ExportInitialised()) return FALSE;
-    CPassiveDecodeEngine *engine = GetPassiveDecodeEngine();
-    if (engine->DestroySession(lPassiveHandle) != 0) return FALSE;
-    engine->Fini();
+    // Freeing the session gives back the use reference its start took.
+    if (GetPassiveDecodeEngine()->DestroySession(lPassiveHandle) != 0) return FALSE;
     return ExportSuccess();
 }
 
