@@ -821,6 +821,13 @@ TEST_F(DecoderExportTest, PassiveDecodingPushesIntactBytesAndRefusesBadHandles) 
                                             b.length));
         EXPECT_EQ(LastError(), b.error);
     }
+    // Data taken leave the last error as it was.
+    Bytes tail = Pattern(100, 7);
+    ASSERT_TRUE(NET_VIG_MatrixSendData(h, reinterpret_cast<char *>(tail.data()), 100));
+    EXPECT_EQ(LastError(), 12);
+    all.insert(all.end(), tail.begin(), tail.end());
+    ASSERT_TRUE(decoder->WaitForControlData(all.size(), kGuardMs));
+    EXPECT_TRUE(decoder->ControlData() == all);
     EXPECT_EQ(NET_VIG_MatrixGetPassiveDecodeStatus(512), -1);
     EXPECT_EQ(LastError(), 17);
 
