@@ -2028,6 +2028,146 @@ NET_VIG_API BOOL NET_VIG_AlarmHostGetReportMode(LONG lUserID, LPVOID lpOutBuf, D
 /* dwCount report modes (at most 255); dwSize must be dwCount times 44. */
 NET_VIG_API BOOL NET_VIG_AlarmHostSetReportMode(LONG lUserID, DWORD dwCount, NET_VIG_ALARMHOST_REPORT_MODE *lpModes,
                                                 DWORD dwSize);
+/* ---- Decoders and matrix decoding ------------------------------------------- */
+
+/* One source a decoding channel decodes from (76 bytes). The address is dotted
+ * IPv4 text; the source bytes and the three further bytes are carried as they are. */
+typedef struct {
+    DWORD dwSize;          /* 76 in a single record; carried in a list */
+    char sAddress[16];
+    WORD wPort;
+    BYTE bySource[3];
+    BYTE byRes[3];
+    char sUserName[32];
+    char sPassword[16];
+} NET_VIG_DECODER_SOURCE;
+/* The sources of loop decoding (1224 bytes). */
+typedef struct {
+    DWORD dwSize;          /* 1224: written by a read, not checked by a write */
+    DWORD dwListWord;
+    NET_VIG_DECODER_SOURCE struSource[16];
+} NET_VIG_DECODER_SOURCE_LIST;
+/* A source with two address groups (492 bytes); group B is the device decoded from. */
+typedef struct {
+    DWORD dwSize;          /* 492 */
+    BYTE byFlagA;
+    BYTE byRes1[3];
+    char sAddressA[16];
+    BYTE byRes2[128];
+    WORD wPortA;
+    BYTE byValueA;
+    BYTE byRes3[69];
+    char sAddressB[16];
+    BYTE byRes4[128];
+    WORD wPortB;
+    BYTE bySource[4];
+    BYTE byRes5[3];
+    BYTE byValueB5;
+    WORD wValueB6;
+    BYTE byRes6[64];
+    char sUserName[32];
+    char sPassword[16];
+} NET_VIG_DECODER_SOURCE_V30;
+/* The sources of loop decoding, V30 form (31512 bytes). */
+typedef struct {
+    DWORD dwSize;          /* 31512: checked by a write, written by a read */
+    DWORD dwListWord;
+    NET_VIG_DECODER_SOURCE_V30 struSource[64];
+    BYTE byRes[16];
+} NET_VIG_DECODER_SOURCE_LIST_V30;
+/* One display output of a matrix decoder (48 bytes). The block is carried
+ * only when the mode byte is 0 or 1. */
+typedef struct {
+    DWORD dwSize;          /* 48 on a read; not checked by a write */
+    BYTE bySetting[4];
+    DWORD dwOutput;
+    DWORD dwWords[4];      /* carried without a byte-order change */
+    BYTE byValue[2];
+    BYTE byBlock[16];
+    BYTE byMode;
+    BYTE byLast;
+} NET_VIG_MATRIX_DISPLAY_CONFIG;
+/* Start of a decoder channel (56 bytes) and its state (60 bytes). */
+typedef struct {
+    BYTE byData[50];
+    WORD wValue;
+    BYTE byRes[4];
+} NET_VIG_DECODER_START;
+typedef struct {
+    BYTE byData[50];
+    WORD wValue;
+    DWORD dwState;
+    BYTE byRes[4];
+} NET_VIG_DECODER_STATE;
+/* Control of a passive-decode channel (28 bytes). */
+typedef struct {
+    DWORD dwSize;          /* not read */
+    DWORD dwWord1;
+    DWORD dwWord2;
+    BYTE byData[16];
+} NET_VIG_PASSIVE_DECODE_CONTROL;
+
+/* Passive decoding: the application pushes its own stream into a decoder
+ * channel. The start record is the passive-decode parameter record (149
+ * bytes: 16-bit transport, 16-bit UDP port, IPv4 text at 4, stream type at
+ * 148). Handle 0..511, or -1. Blocks are shorter than 524288 bytes. */
+NET_VIG_API LONG NET_VIG_MatrixStartPassiveDecode(LONG lUserID, DWORD dwDecChanNum, LPVOID lpPassiveMode);
+NET_VIG_API BOOL NET_VIG_MatrixSendData(LONG lPassiveHandle, char *pSendBuf, DWORD dwBufSize);
+/* The decoder's last status (1 normal, 2 pause, 3 resume, 4 error, 5 heartbeat), -1 before the first one. */
+NET_VIG_API LONG NET_VIG_MatrixGetPassiveDecodeStatus(LONG lPassiveHandle);
+NET_VIG_API BOOL NET_VIG_MatrixStopPassiveDecode(LONG lPassiveHandle);
+NET_VIG_API BOOL NET_VIG_MatrixPassiveDecodeControl(LONG lUserID, DWORD dwDecChanNum,
+                                                    NET_VIG_PASSIVE_DECODE_CONTROL *lpInter);
+/* Decoder channels. The records of SetDecInfo/GetDecInfo (1144 bytes),
+ * the transparent ports (60), playback control (124), special connections
+ * (70) and the link status (516) are the decoder records. */
+NET_VIG_API BOOL NET_VIG_StartDecode(LONG lUserID, LONG lChannel, NET_VIG_DECODER_START *lpDecoderInfo);
+NET_VIG_API BOOL NET_VIG_StopDecode(LONG lUserID, LONG lChannel);
+NET_VIG_API BOOL NET_VIG_GetDecoderState(LONG lUserID, LONG lChannel, NET_VIG_DECODER_STATE *lpDecoderState);
+NET_VIG_API BOOL NET_VIG_SetDecInfo(LONG lUserID, LONG lChannel, LPVOID lpDecoderInfo);
+NET_VIG_API BOOL NET_VIG_GetDecInfo(LONG lUserID, LONG lChannel, LPVOID lpDecoderInfo);
+NET_VIG_API BOOL NET_VIG_SetDecTransPort(LONG lUserID, LPVOID lpTransPort);
+NET_VIG_API BOOL NET_VIG_GetDecTransPort(LONG lUserID, LPVOID lpTransPort);
+/* The record's date-times at its bytes 76 and 100 must form a valid range. */
+NET_VIG_API BOOL NET_VIG_DecPlayBackCtrl(LONG lUserID, LONG lChannel, DWORD dwControlCode, DWORD dwInValue,
+                                         DWORD *lpOutValue, LPVOID lpRemoteFileInfo);
+NET_VIG_API BOOL NET_VIG_StartDecSpecialCon(LONG lUserID, LONG lChannel, LPVOID lpDecChanInfo);
+NET_VIG_API BOOL NET_VIG_StopDecSpecialCon(LONG lUserID, LONG lChannel, LPVOID lpDecChanInfo);
+NET_VIG_API BOOL NET_VIG_DecCtrlDec(LONG lUserID, LONG lChannel, DWORD dwControlCode);
+NET_VIG_API BOOL NET_VIG_DecCtrlScreen(LONG lUserID, DWORD dwValue1, DWORD dwValue2);
+NET_VIG_API BOOL NET_VIG_GetDecCurLinkStatus(LONG lUserID, LONG lChannel, LPVOID lpDecStatus);
+/* Matrix decoding channels. The status record is 76 bytes, the information
+ * record 256 (V30: 864). Devices before version 3.0 build 2008-02-28 get the
+ * older commands: a V30 list then carries only its first 16 sources. */
+NET_VIG_API BOOL NET_VIG_MatrixGetDecChanStatus(LONG lUserID, DWORD dwDecChanNum, LPVOID lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetDecChanInfo(LONG lUserID, DWORD dwDecChanNum, LPVOID lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetDecChanInfo_V30(LONG lUserID, DWORD dwDecChanNum, LPVOID lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixSetLoopDecChanInfo(LONG lUserID, DWORD dwDecChanNum,
+                                                  NET_VIG_DECODER_SOURCE_LIST *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopDecChanInfo(LONG lUserID, DWORD dwDecChanNum,
+                                                  NET_VIG_DECODER_SOURCE_LIST *lpOuter);
+NET_VIG_API BOOL NET_VIG_MatrixSetLoopDecChanInfo_V30(LONG lUserID, DWORD dwDecChanNum,
+                                                      NET_VIG_DECODER_SOURCE_LIST_V30 *lpInter);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopDecChanInfo_V30(LONG lUserID, DWORD dwDecChanNum,
+                                                      NET_VIG_DECODER_SOURCE_LIST_V30 *lpOuter);
+NET_VIG_API BOOL NET_VIG_MatrixSetLoopDecChanEnable(LONG lUserID, DWORD dwDecChanNum, DWORD dwEnable);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopDecChanEnable(LONG lUserID, DWORD dwDecChanNum, DWORD *lpdwEnable);
+NET_VIG_API BOOL NET_VIG_MatrixGetLoopDecEnable(LONG lUserID, DWORD *lpdwEnable);
+NET_VIG_API BOOL NET_VIG_MatrixSetVideoStandard(LONG lUserID, DWORD dwDecChanNum, DWORD dwVideoStandard);
+NET_VIG_API BOOL NET_VIG_MatrixGetVideoStandard(LONG lUserID, DWORD dwDecChanNum, DWORD *lpdwVideoStandard);
+NET_VIG_API BOOL NET_VIG_MatrixSetDecChanEnable(LONG lUserID, DWORD dwDecChanNum, DWORD dwEnable);
+NET_VIG_API BOOL NET_VIG_MatrixGetDecChanEnable(LONG lUserID, DWORD dwDecChanNum, DWORD *lpdwEnable);
+/* Transparent (serial) channel tables: 2056 bytes, V30 14344 bytes. */
+NET_VIG_API BOOL NET_VIG_MatrixSetTranInfo(LONG lUserID, LPVOID lpTranInfo);
+NET_VIG_API BOOL NET_VIG_MatrixGetTranInfo(LONG lUserID, LPVOID lpTranInfo);
+NET_VIG_API BOOL NET_VIG_MatrixSetTranInfo_V30(LONG lUserID, LPVOID lpTranInfo);
+NET_VIG_API BOOL NET_VIG_MatrixGetTranInfo_V30(LONG lUserID, LPVOID lpTranInfo);
+/* Display outputs. */
+NET_VIG_API BOOL NET_VIG_MatrixGetDisplayCfg(LONG lUserID, DWORD dwDispChanNum,
+                                             NET_VIG_MATRIX_DISPLAY_CONFIG *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixSetDisplayCfg(LONG lUserID, DWORD dwDispChanNum,
+                                             NET_VIG_MATRIX_DISPLAY_CONFIG *lpDisplayCfg);
+NET_VIG_API BOOL NET_VIG_MatrixDiaplayControl(LONG lUserID, DWORD dwDispChanNum, DWORD dwValue1, DWORD dwValue2);
 
 /* ---- Upgrade and disk format --------------------------------------------- */
 
@@ -2894,38 +3034,7 @@ NET_VIG_API BOOL NET_VIG_MatrixTrunkStatusQuery(LONG lUserID, DWORD dwTrunkId, B
 /* ---- Matrix controllers and matrix decoders: logo, status, channels, subsystems, plans, splitters,
  * joins, display outputs, remote playback and dynamic decoding ---- */
 
-/* One source device a decoder channel decodes from (76 bytes). */
-typedef struct {
-    DWORD dwSize;          /* +0 76 */
-    char sAddress[16];     /* +4 dotted IPv4 text */
-    WORD wPort;            /* +20 */
-    BYTE bySource[3];      /* +22 */
-    BYTE byRes[3];         /* +25 */
-    char sUserName[32];    /* +28 */
-    char sPassword[16];    /* +60 */
-} NET_VIG_DECODER_SOURCE;
-
-/* A source with two address groups; B is the device decoded from (492 bytes). */
-typedef struct {
-    DWORD dwSize;          /* +0 492 (a list item: its first word) */
-    BYTE byFlagA;          /* +4 */
-    BYTE byRes1[3];
-    char sAddressA[16];    /* +8 */
-    BYTE byRes2[128];
-    WORD wPortA;           /* +152 */
-    BYTE byByteA;          /* +154 */
-    BYTE byRes3[69];
-    char sAddressB[16];    /* +224 */
-    BYTE byRes4[128];
-    WORD wPortB;           /* +368 */
-    BYTE bySource[4];      /* +370 */
-    BYTE byRes5[3];
-    BYTE byByteB5;         /* +377 */
-    WORD wWordB6;          /* +378 */
-    BYTE byRes6[64];
-    char sUserName[32];    /* +444 */
-    char sPassword[16];    /* +476 */
-} NET_VIG_DECODER_SOURCE_V30;
+/* NET_VIG_DECODER_SOURCE and NET_VIG_DECODER_SOURCE_V30 are declared with the decoders above. */
 
 /* The V30 source followed by 8 further bytes (500 bytes). */
 typedef struct {

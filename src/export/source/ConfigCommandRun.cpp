@@ -82,6 +82,19 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             if (row.request == Request::ChannelSlotWords)
                 for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
             break;
+        case Request::ChannelSlots:
+            out->push_back((uint8_t)c.channel);
+            out->insert(out->end(), 3, 0);
+            for (uint32_t i = 0; i < c.wordCount; ++i) {
+                out->push_back((uint8_t)c.words[i]);
+                out->insert(out->end(), 3, 0);
+            }
+            break;
+        case Request::ChannelSlotValue: {
+            const uint8_t slot[4] = {(uint8_t)c.channel, 0, (uint8_t)c.words[0], 0};
+            out->insert(out->end(), slot, slot + 4);
+            break;
+        }
     }
     if (row.requestKind) {
         auto failed = [&](int32_t r) {

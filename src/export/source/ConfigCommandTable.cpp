@@ -252,6 +252,7 @@ constexpr RowTable kTables[] = {
     MobileRows,
     TransferRows,
     MatrixRows,
+    DecoderRows,
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ enum class Request : uint8_t {
     WordsRecordCaller, // the export's words, the record, then the caller's bytes (pictures behind their record)
     ChannelSlot,       // the channel's low byte, then three zero bytes
     ChannelSlotWords,  // the channel slot, then the export's words
+    ChannelSlots,      // the channel's low byte, then each word's low byte, each in a 4-byte slot
+                       // whose other three bytes are 0
+    ChannelSlotValue,  // the channel's low byte, a zero byte, the first word's low byte, a zero byte
 };
 
 // How the reply is checked (error 6 when it fails).
@@ -117,6 +120,7 @@ const Row *WallRows(size_t *count);  // video-wall controllers (WallCommandRows.
 const Row *MobileRows(size_t *count);  // mobile-device dial parameters, SMS, pushed pictures
 const Row *TransferRows(size_t *count);  // transfer exports of one command
 const Row *MatrixRows(size_t *count);  // matrix controllers and matrix decoders (MatrixCommandRows.cpp)
+const Row *DecoderRows(size_t *count);  // decoder and matrix-decoder exports
 
 // Every family's table.
 const RowTable *RowTables(size_t *count);
