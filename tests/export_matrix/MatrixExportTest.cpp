@@ -191,7 +191,7 @@ NET_VIG_DECODER_SOURCE_EXTENDED SourceExtended() {
     memset(s.sAddressA, 0, 16);
     SetText(s.sAddressA, "1.1.1.1");
     s.wPortA = 0x0A0B;
-    s.byValueA = 3;
+    s.byByteA = 3;
     memset(s.sAddressB, 0, 16);
     SetText(s.sAddressB, "2.2.2.2");
     s.wPortB = 0x0C0D;
