@@ -13,10 +13,14 @@
 #include "Brevant.h"
 #include "DevSimAlarmHostCommands.h"
 #include "DevSimConfigHost.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using configtest::BytesOf;
 using configtest::Cat;
@@ -110,47 +114,11 @@ public:
         return u;
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
 };
 
-// One export call: the command and request it must send (command 0: nothing
-// may be sent), the device's reply and status, the result and error, and a
-// check of the caller's record (run after a failure too).
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-    uint32_t status = 1;
-};
 
-void RunCases(AlarmHostExportTest &t, LONG u, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) t.Script(c.command, c.reply, c.status);
-        const size_t before = t.Sent().size();
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<Request> sent = t.Sent();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-        } else if (sent.size() == before + 1) {
-            EXPECT_EQ(sent.back().command, c.command);
-            EXPECT_EQ(sent.back().content, c.request);
-        } else {
-            ADD_FAILURE() << "one request expected, " << sent.size() - before << " sent";
-        }
-        if (c.check) c.check();
-    }
-}
 
 // Records the cases fill, kept for their checks.
 struct Records {
@@ -419,7 +387,7 @@ TEST_F(AlarmHostExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
         {"AlarmHostSetReportMode null entries", [](LONG u) { return NET_VIG_AlarmHostSetReportMode(u, 0, nullptr, 0); },
          0, {}, {}, FALSE, 17, nullptr},
     };
-    RunCases(*this, u, cases);
+    RunCases(*m_sim, u, cases);
 }
 
 // The users and report modes a set sends come back unchanged through the get.

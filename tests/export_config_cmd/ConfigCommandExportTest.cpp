@@ -14,11 +14,15 @@
 #include "DevSimConfig.h"
 #include "DevSimConfigCommands.h"
 #include "FrameFormatFixtures.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using devsim::LoginConfig;
 using devsim::Request;
@@ -47,49 +51,11 @@ protected:
         return u;
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
 };
 
-// One export call: the command and request it must send (command 0: nothing
-// may be sent), the device's reply, the result and error, and a check of the
-// caller's record (run after a failure too).
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-    uint32_t status = 1;
-};
 
-void RunCases(ConfigCommandExportTest &t, LONG u, const std::vector<Case> &cases,
-              const std::function<std::vector<Request>()> &requests,
-              const std::function<void(uint32_t, const Bytes &, uint32_t)> &script) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) script(c.command, c.reply, c.status);
-        const size_t before = requests().size();
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<Request> sent = requests();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-            continue;
-        }
-        ASSERT_EQ(sent.size(), before + 1);
-        EXPECT_EQ(sent.back().command, c.command);
-        EXPECT_EQ(sent.back().content, c.request);
-        if (c.check) c.check();
-    }
-    (void)t;
-}
 
 // Records the cases fill, kept for their checks.
 struct Records {
@@ -501,8 +467,7 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
          nullptr},
         {"DelRecordLabel", [](LONG u) { return NET_VIG_DelRecordLabel(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
@@ -636,8 +601,7 @@ TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
         {"a device refusal keeps its error", [](LONG u) { return NET_VCA_RestartLib(u, 1); }, 0x10004F,
          Hex("00000001"), {}, FALSE, 23, nullptr, 13},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 
     // A user id that is not logged in: its error, nothing sent.
     const size_t before = Requests().size();
@@ -712,8 +676,7 @@ TEST_F(ConfigCommandExportTest, OlderDevicesTakeTheOlderCommands) {
          },
          0, {}, {}, FALSE, 17, nullptr},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 
     // The ATM protocol list of older devices is built in; nothing is sent.
     const size_t before = Requests().size();

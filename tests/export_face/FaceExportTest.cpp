@@ -12,10 +12,14 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using configtest::Cat;
 using configtest::Put;
@@ -40,48 +44,11 @@ protected:
         return LoginAdmin();
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
 };
 
-// One export call: the command and request it must send (command 0: nothing
-// may be sent), the reply, the result and error, and a check afterwards.
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-};
 
-void RunCases(FaceExportTest &t, LONG u, const std::vector<Case> &cases,
-              const std::function<std::vector<devsim::Request>()> &requests,
-              const std::function<void(uint32_t, const Bytes &)> &script) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) script(c.command, c.reply);
-        const size_t before = requests().size();
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<devsim::Request> sent = requests();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-        } else if (sent.size() == before + 1) {
-            EXPECT_EQ(sent.back().command, c.command);
-            EXPECT_EQ(sent.back().content, c.request);
-        } else {
-            ADD_FAILURE() << "one request expected, " << sent.size() - before << " sent";
-        }
-        if (c.check) c.check();
-    }
-    (void)t;
-}
 
 // Application records as the caller fills them (host order), by offset.
 Bytes AppRecord(size_t size) {
@@ -358,8 +325,7 @@ TEST_F(FaceExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
              EXPECT_EQ(Buf(0, 4), Hex("414243 EE"));
          }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content) { Script(cmd, content); });
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(FaceExportTest, RepliesAndInputsTheExportsRefuse) {
@@ -487,8 +453,7 @@ TEST_F(FaceExportTest, RepliesAndInputsTheExportsRefuse) {
          0x115025, Zeros(80), Cat({Hex("00000050"), Zeros(80)}), FALSE, 6,
          [] { EXPECT_EQ(s->found.dwLength, 0x66666666u); }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content) { Script(cmd, content); });
+    RunCases(*m_sim, u, cases);
 }
 
 }  // namespace

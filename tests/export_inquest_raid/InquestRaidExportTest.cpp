@@ -16,12 +16,16 @@
 #include "Brevant.h"
 #include "DevSimInquestRaid.h"
 #include "DevSimPolledTask.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "config/ConfigTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using devsim::Request;
 using logintest::Bytes;
@@ -63,49 +67,11 @@ protected:
         return u;
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
 };
 
-// One export call: the command and request it must send (command 0: nothing
-// may be sent), the device's reply and status, the result and error, and a
-// check of the caller's record (run after a failure too).
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-    uint32_t status = 1;
-};
 
-void RunCases(InquestRaidExportTest &t, LONG u, const std::vector<Case> &cases,
-              const std::function<std::vector<Request>()> &requests,
-              const std::function<void(uint32_t, const Bytes &, uint32_t)> &script) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) script(c.command, c.reply, c.status);
-        const size_t before = requests().size();
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<Request> sent = requests();
-        if (c.check) c.check();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-            continue;
-        }
-        ASSERT_EQ(sent.size(), before + 1);
-        EXPECT_EQ(sent.back().command, c.command);
-        EXPECT_EQ(sent.back().content, c.request);
-    }
-    (void)t;
-}
 
 // The caller's records the cases fill, kept for their checks.
 struct Records {
@@ -386,8 +352,7 @@ TEST_F(InquestRaidExportTest, EveryInquestExportSendsItsRequestAndConvertsItsRep
          Cat({Hex("03010007"), Bytes(60, 0x66)}), TRUE, 0,
          [] { EXPECT_EQ(Head(r.version, 64), Cat({Hex("03010007"), Zeros(60)})); }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(InquestRaidExportTest, EveryRaidExportSendsItsRequestAndConvertsItsReply) {
@@ -440,8 +405,7 @@ TEST_F(InquestRaidExportTest, EveryRaidExportSendsItsRequestAndConvertsItsReply)
         {"SetSpareDisk", [](LONG u) { return NET_VIG_SetSpareDisk(u, spare.data()); }, 0x111100,
          Cat({Hex("0002 0001 01"), Zeros(7)}), {}, TRUE, 0, nullptr},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 }
 
 // ---- older devices and the version probe -------------------------------------------------------------------
@@ -469,8 +433,7 @@ TEST_F(InquestRaidExportTest, OlderDevicesTakeTheOlderCommandsWithoutTheRoom) {
          Hex("01 02 03 00  05 00 00 00 0010 0020  06 00 00 00 0030 0040  07 00 00 00 0050 0060"), {}, TRUE, 0,
          nullptr},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
 }
 
 // A recorder without the version command is probed with the burning scheme.
@@ -628,8 +591,7 @@ TEST_F(InquestRaidExportTest, RepliesAndArgumentsTheExportsRefuse) {
         {"DelArray refused", [](LONG u) { return NET_VIG_DelArray(u, 9); }, 0x111102, Hex("00000009"), {}, FALSE, 19,
          nullptr, kStatusOther},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content, uint32_t status) { Script(cmd, content, status); });
+    RunCases(*m_sim, u, cases);
     (void)message;
 
     // A user id that is not logged in: its error, nothing sent.

@@ -14,6 +14,7 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 
@@ -64,10 +65,7 @@ public:
         return LoginAdmin();
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
     std::vector<Request> All() const { return Requests(); }
 };

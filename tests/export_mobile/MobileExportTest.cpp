@@ -11,6 +11,7 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 #include "export/source/ConfigCommandTable.h"
@@ -50,10 +51,7 @@ protected:
         return u;
     }
     void Script(uint32_t command, const Bytes &content, uint32_t status) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
 };
 

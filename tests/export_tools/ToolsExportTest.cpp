@@ -17,10 +17,14 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "config/ConfigTestUtil.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using devsim::LoginConfig;
 using devsim::Request;
@@ -51,10 +55,7 @@ Bytes FileBytes(const std::string &path) {
 class ToolsExportTest : public logintest::LoginTest {
 public:
     void Script(uint32_t command, const Bytes &content, uint32_t status = 1) {
-        devsim::Reply reply;
-        reply.status = status;
-        reply.content = content;
-        m_sim->SetReply(command, reply);
+        cmdcase::Script(*m_sim, command, content, status);
     }
     std::vector<Request> Seen() const { return Requests(); }
 
@@ -83,39 +84,7 @@ protected:
     std::vector<std::string> m_dirs;
 };
 
-// One export call: the command and request it must send (command 0: nothing
-// may be sent), the device's reply (and status), the result and error, and a
-// check of the caller's record run afterwards (after a failure too).
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-    uint32_t status = 1;
-};
 
-void RunCases(ToolsExportTest &t, LONG u, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) t.Script(c.command, c.reply, c.status);
-        const size_t before = t.Seen().size();
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<Request> sent = t.Seen();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-        } else {
-            ASSERT_EQ(sent.size(), before + 1);
-            EXPECT_EQ(sent.back().command, c.command);
-            EXPECT_EQ(sent.back().content, c.request);
-        }
-        if (c.check) c.check();
-    }
-}
 
 // Records the cases fill, kept for their checks.
 struct Records {
@@ -346,7 +315,7 @@ TEST_F(ToolsExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
         {"RemoteControl without input", [](LONG u) { return NET_VIG_RemoteControl(u, 3223, nullptr, 0); }, 0x11301A,
          {}, {}, TRUE, 0, nullptr},
     };
-    RunCases(*this, u, cases);
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(ToolsExportTest, ArgumentsAndRepliesTheExportsRefuse) {
@@ -491,7 +460,7 @@ TEST_F(ToolsExportTest, ArgumentsAndRepliesTheExportsRefuse) {
     std::vector<Case> fixed;
     for (const Case &c : cases)
         if (c.error != -1) fixed.push_back(c);
-    RunCases(*this, u, fixed);
+    RunCases(*m_sim, u, fixed);
 }
 
 // A device snapshot record: the size word 220, a few values, the five picture lengths (the clip length 0).
@@ -602,7 +571,7 @@ TEST_F(ToolsExportTest, SnapshotsDeliverTheirPicturesIntoTheCallersBuffers) {
         {"GetHistoricData null result", [](LONG u) { return NET_VIG_GetHistoricData(u, 1, nullptr); }, 0, {}, {},
          FALSE, 17, nullptr},
     };
-    RunCases(*this, u, cases);
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(ToolsExportTest, OlderDevicesTakeTheOlderAlarmOutputCommand) {
@@ -618,7 +587,7 @@ TEST_F(ToolsExportTest, OlderDevicesTakeTheOlderAlarmOutputCommand) {
              EXPECT_EQ(Head(r.states + 4, 92), Bytes(92, 0xEE)) << "only bytes 0 to 3 are filled";
          }},
     };
-    RunCases(*this, u, cases);
+    RunCases(*m_sim, u, cases);
 }
 
 TEST_F(ToolsExportTest, PicturesAndConfigurationFilesArriveIntactInFiles) {

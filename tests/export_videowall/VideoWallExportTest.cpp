@@ -12,11 +12,15 @@
 
 #include "Brevant.h"
 #include "DevSimConfig.h"
+#include "CommandCases.h"
 #include "LoginTestUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "config/ConfigTestUtil.h"
 
 namespace {
+
+using cmdcase::Case;
+using cmdcase::RunCases;
 
 using configtest::Cat;
 using configtest::Put;
@@ -52,40 +56,7 @@ protected:
     }
 };
 
-struct Case {
-    const char *name;
-    std::function<BOOL(LONG)> call;
-    uint32_t command;  // 0: nothing may be sent
-    Bytes request;
-    Bytes reply;
-    BOOL result;
-    int error;
-    std::function<void()> check;
-};
 
-void RunCases(VideoWallExportTest &t, LONG u, const std::vector<Case> &cases,
-              const std::function<std::vector<devsim::Request>()> &requests,
-              const std::function<void(uint32_t, const Bytes &)> &script) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.command) script(c.command, c.reply);
-        const size_t before = requests().size();
-        SetSdkLastError(kEarlier);
-        EXPECT_EQ(c.call(u), c.result);
-        EXPECT_EQ(LastError(), c.error);
-        const std::vector<devsim::Request> sent = requests();
-        if (!c.command) {
-            EXPECT_EQ(sent.size(), before) << "nothing may be sent";
-        } else if (sent.size() == before + 1) {
-            EXPECT_EQ(sent.back().command, c.command);
-            EXPECT_EQ(sent.back().content, c.request);
-        } else {
-            ADD_FAILURE() << "one request expected, " << sent.size() - before << " sent";
-        }
-        if (c.check) c.check();
-    }
-    (void)t;
-}
 
 // Device records of the entries, big-endian, laid out as the controller sends them.
 Bytes WindowWire() {
@@ -348,8 +319,7 @@ TEST_F(VideoWallExportTest, EveryExportSendsItsRequestAndHandlesItsReply) {
              EXPECT_STREQ((const char *)s->entries + 550, "signal text");
          }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content) { Script(cmd, content); });
+    RunCases(*m_sim, u, cases, [] { SetSdkLastError(kEarlier); });
 }
 
 TEST_F(VideoWallExportTest, ListsAndRecordsTheExportsRefuse) {
@@ -469,8 +439,7 @@ TEST_F(VideoWallExportTest, ListsAndRecordsTheExportsRefuse) {
          0x1119C8, {}, Cat({Hex("00010000"), Repeat(ScreenWire(1), 3)}), TRUE, 0,
          [] { EXPECT_EQ(s->cond.dwCount, 3u); }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content) { Script(cmd, content); });
+    RunCases(*m_sim, u, cases, [] { SetSdkLastError(kEarlier); });
 }
 
 // Network signals: one signal out, a 104-byte result back into the caller's record.
@@ -532,8 +501,7 @@ TEST_F(VideoWallExportTest, OlderControllersAnswer224InputSignals) {
          0x1119B2, Hex("00000002"), Repeat(signal, 224), FALSE, 43,
          [] { EXPECT_EQ(Entry(0, 4), Hex("EEEEEEEE")); }},
     };
-    RunCases(*this, u, cases, [this] { return Requests(); },
-             [this](uint32_t cmd, const Bytes &content) { Script(cmd, content); });
+    RunCases(*m_sim, u, cases, [] { SetSdkLastError(kEarlier); });
 }
 
 }  // namespace
