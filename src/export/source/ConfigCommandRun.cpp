@@ -75,19 +75,17 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             out->insert(out->end(), kRoomHeaderBytes - 1, 0);
             for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
             break;
-        case Request::ChannelSlot:
         case Request::ChannelSlotWords:
-            out->push_back((uint8_t)c.channel);
-            out->insert(out->end(), 3, 0);
-            if (row.request == Request::ChannelSlotWords)
-                for (uint32_t i = 0; i < c.wordCount; ++i) AppendBE32(*out, c.words[i]);
-            break;
         case Request::ChannelSlots:
             out->push_back((uint8_t)c.channel);
             out->insert(out->end(), 3, 0);
             for (uint32_t i = 0; i < c.wordCount; ++i) {
-                out->push_back((uint8_t)c.words[i]);
-                out->insert(out->end(), 3, 0);
+                if (row.request == Request::ChannelSlotWords) {
+                    AppendBE32(*out, c.words[i]);
+                } else {
+                    out->push_back((uint8_t)c.words[i]);
+                    out->insert(out->end(), 3, 0);
+                }
             }
             break;
         case Request::ChannelSlotValue: {

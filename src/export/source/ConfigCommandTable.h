@@ -28,10 +28,9 @@ enum class Request : uint8_t {
     Room,              // a 24-byte room header (the index as byte 0, 23 zero bytes), then the export's words
     CallerRecord,      // the caller's bytes unchanged, then the record
     WordsRecordCaller, // the export's words, the record, then the caller's bytes (pictures behind their record)
-    ChannelSlot,       // the channel's low byte, then three zero bytes
-    ChannelSlotWords,  // the channel slot, then the export's words
+    ChannelSlotWords,  // the channel's low byte and three zero bytes, then the export's words
     ChannelSlots,      // the channel's low byte, then each word's low byte, each in a 4-byte slot
-                       // whose other three bytes are 0
+                       // whose other three bytes are 0 (no words: the channel's slot alone)
     ChannelSlotValue,  // the channel's low byte, a zero byte, the first word's low byte, a zero byte
 };
 

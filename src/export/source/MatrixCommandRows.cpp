@@ -207,24 +207,24 @@ using P = Reply;
 
 constexpr Row kRows[] = {
     // Dynamic decoding and remote playback of a decode channel.
-    R("NET_VIG_MatrixStartDynamic", 0x40500, Q::ChannelSlot, &kDynamicDecodeKind, 0, P::None, nullptr),
-    R("NET_VIG_MatrixStartDynamic_V30", 0x40534, Q::ChannelSlot, &kStreamSourceKind, 0, P::None, nullptr),
-    WithCompat(R("NET_VIG_MatrixStartDynamic_V30/old", 0x40500, Q::ChannelSlot, &kDynamicDecodeKind, 0, P::None,
+    R("NET_VIG_MatrixStartDynamic", 0x40500, Q::ChannelSlots, &kDynamicDecodeKind, 0, P::None, nullptr),
+    R("NET_VIG_MatrixStartDynamic_V30", 0x40534, Q::ChannelSlots, &kStreamSourceKind, 0, P::None, nullptr),
+    WithCompat(R("NET_VIG_MatrixStartDynamic_V30/old", 0x40500, Q::ChannelSlots, &kDynamicDecodeKind, 0, P::None,
                  nullptr),
                V30ToSource),
-    R("NET_VIG_MatrixStopDynamic", 0x40501, Q::ChannelSlot, nullptr, 0, P::None, nullptr),
-    R("NET_VIG_MatrixSetRemotePlay", 0x40530, Q::ChannelSlot, &kRemotePlayKind, 0, P::None, nullptr),
+    R("NET_VIG_MatrixStopDynamic", 0x40501, Q::ChannelSlots, nullptr, 0, P::None, nullptr),
+    R("NET_VIG_MatrixSetRemotePlay", 0x40530, Q::ChannelSlots, &kRemotePlayKind, 0, P::None, nullptr),
     R("NET_VIG_MatrixSetRemotePlayControl", 0x40531, Q::Caller, nullptr, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetRemotePlayStatus", 0x40532, Q::ChannelSlot, nullptr, 100, P::Unchecked, &kPlayStatus),
-    R("NET_VIG_MatrixSetRemotePlay_V41", 0x11190D, Q::ChannelSlot, &kRemotePlayV41Kind, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetRemotePlayStatus", 0x40532, Q::ChannelSlots, nullptr, 100, P::Unchecked, &kPlayStatus),
+    R("NET_VIG_MatrixSetRemotePlay_V41", 0x11190D, Q::ChannelSlots, &kRemotePlayV41Kind, 0, P::None, nullptr),
 
     // Logo switch, device status and channel configuration.
     R("NET_VIG_LogoSwitch", 0x40542, Q::ChannelSlotWords, nullptr, 0, P::None, nullptr),
     R("NET_VIG_MatrixGetDeviceStatus", 0x40541, Q::None, nullptr, 3492, P::Unchecked, &kStatus),
     R("NET_VIG_MatrixGetDeviceStatus_V41", 0x111906, Q::None, nullptr, 5316, P::Unchecked, nullptr),
     R("NET_VIG_MatrixGetDeviceStatus_V41/old", 0x40541, Q::None, nullptr, 3492, P::Unchecked, nullptr),
-    WithoutReset(R("NET_VIG_MatrixGetDecChanCfg", 0x40543, Q::ChannelSlot, nullptr, 72, P::ExactLeading, &kChanCfgGet)),
-    R("NET_VIG_MatrixSetDecChanCfg", 0x40544, Q::ChannelSlot, &kChanCfgSet, 0, P::None, nullptr),
+    WithoutReset(R("NET_VIG_MatrixGetDecChanCfg", 0x40543, Q::ChannelSlots, nullptr, 72, P::ExactLeading, &kChanCfgGet)),
+    R("NET_VIG_MatrixSetDecChanCfg", 0x40544, Q::ChannelSlots, &kChanCfgSet, 0, P::None, nullptr),
 
     // Subsystems.
     WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo", 0x40550, Q::None, nullptr, 24972, P::ExactLeading,
@@ -250,21 +250,21 @@ constexpr Row kRows[] = {
                 kSubSystemTimeOutMs),
 
     // Loop plans, plan decoding and alarm display.
-    R("NET_VIG_MatrixSetLoopPlanArray", 0x40554, Q::ChannelSlot, &kLoopPlanSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetLoopPlanArray", 0x40555, Q::ChannelSlot, nullptr, 16152, P::ExactLeading, &kLoopPlanGet),
-    R("NET_VIG_MatrixSetPlanDecode", 0x4055B, Q::ChannelSlot, &kPlanSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetPlanDecode", 0x4055C, Q::ChannelSlot, nullptr, 7404, P::ExactLeading, &kPlanGet),
+    R("NET_VIG_MatrixSetLoopPlanArray", 0x40554, Q::ChannelSlots, &kLoopPlanSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetLoopPlanArray", 0x40555, Q::ChannelSlots, nullptr, 16152, P::ExactLeading, &kLoopPlanGet),
+    R("NET_VIG_MatrixSetPlanDecode", 0x4055B, Q::ChannelSlots, &kPlanSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetPlanDecode", 0x4055C, Q::ChannelSlots, nullptr, 7404, P::ExactLeading, &kPlanGet),
     R("NET_VIG_MatrixSetAlarmShowMode", 0x40552, Q::None, &kAlarmShowSet, 0, P::None, nullptr),
     R("NET_VIG_MatrixGetAlarmShowMode", 0x40553, Q::None, nullptr, 20, P::Unchecked, &kAlarmShowGet),
     R("NET_VIG_MatrixAlarmShowControl", 0x40559, Q::ChannelSlotWords, nullptr, 0, P::None, nullptr),
     R("NET_VIG_MatrixAlarmTurn", 0x4055A, Q::ChannelSlotWords, nullptr, 0, P::None, nullptr),
 
     // Code splitters and associated decoding.
-    R("NET_VIG_MatrixSetCodeSplitter", 0x40556, Q::ChannelSlot, &kSplitterSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetCodeSplitter", 0x40557, Q::ChannelSlot, nullptr, 100, P::ExactLeading, &kSplitterGet),
+    R("NET_VIG_MatrixSetCodeSplitter", 0x40556, Q::ChannelSlots, &kSplitterSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetCodeSplitter", 0x40557, Q::ChannelSlots, nullptr, 100, P::ExactLeading, &kSplitterGet),
     R("NET_VIG_SetCodeSplitterAssociate", 0x40560, Q::Words, &kSplitterSet, 0, P::None, nullptr),
     R("NET_VIG_GetCodeSplitterAssociate", 0x40561, Q::Words, nullptr, 100, P::ExactLeading, &kSplitterAssocGet),
-    R("NET_VIG_MatrixStartDynamicAssociateDecode", 0x40558, Q::ChannelSlot, &kAssociateSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixStartDynamicAssociateDecode", 0x40558, Q::ChannelSlots, &kAssociateSet, 0, P::None, nullptr),
 
     // Sub-decoding joins.
     R("NET_VIG_MatrixGetSubDecSystemJoinInfo", 0x4055E, Q::None, nullptr, 3532, P::ExactLeading, &kJoin),
@@ -276,27 +276,27 @@ constexpr Row kRows[] = {
     WithoutReset(R("NET_VIG_GetPTZProtocol_Ex", 0x4055D, Q::Channel, nullptr, 4008, P::Unchecked, &kPtz)),
 
     // Display outputs: V40 and the oldest form lifted to it; V41.
-    R("NET_VIG_MatrixGetDisplayCfg_V40", 0x111324, Q::ChannelSlot, nullptr, 212, P::Unchecked,
+    R("NET_VIG_MatrixGetDisplayCfg_V40", 0x111324, Q::ChannelSlots, nullptr, 212, P::Unchecked,
       &kMatrixDisplayCfgV40Kind),
-    WithCompat(R("NET_VIG_MatrixGetDisplayCfg_V40/old", 0x4053B, Q::ChannelSlot, nullptr, 48, P::Unchecked,
+    WithCompat(R("NET_VIG_MatrixGetDisplayCfg_V40/old", 0x4053B, Q::ChannelSlots, nullptr, 48, P::Unchecked,
                  &kMatrixDisplayCfgOldKind),
                DisplayOldToV40),
-    R("NET_VIG_MatrixSetDisplayCfg_V40", 0x111325, Q::ChannelSlot, &kMatrixDisplayCfgV40Kind, 0, P::None, nullptr),
-    WithCompat(R("NET_VIG_MatrixSetDisplayCfg_V40/old", 0x4053C, Q::ChannelSlot, &kMatrixDisplayCfgOldKind, 0,
+    R("NET_VIG_MatrixSetDisplayCfg_V40", 0x111325, Q::ChannelSlots, &kMatrixDisplayCfgV40Kind, 0, P::None, nullptr),
+    WithCompat(R("NET_VIG_MatrixSetDisplayCfg_V40/old", 0x4053C, Q::ChannelSlots, &kMatrixDisplayCfgOldKind, 0,
                  P::None, nullptr),
                DisplayOldToV40),
-    R("NET_VIG_MatrixGetDisplayCfg_V41", 0x111904, Q::ChannelSlot, nullptr, 296, P::Unchecked,
+    R("NET_VIG_MatrixGetDisplayCfg_V41", 0x111904, Q::ChannelSlots, nullptr, 296, P::Unchecked,
       &kMatrixDisplayCfgV41Kind),
-    R("NET_VIG_MatrixSetDisplayCfg_V41", 0x111905, Q::ChannelSlot, &kMatrixDisplayCfgV41Kind, 0, P::None, nullptr),
+    R("NET_VIG_MatrixSetDisplayCfg_V41", 0x111905, Q::ChannelSlots, &kMatrixDisplayCfgV41Kind, 0, P::None, nullptr),
 
     // Extended loop and dynamic decoding.
-    R("NET_VIG_MatrixSetLoopDecChanInfo_EX", 0x219052, Q::ChannelSlot, &kListExSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixSetLoopDecChanInfo_EX/old", 0x40521, Q::ChannelSlot, &kListExOldSet, 0, P::None, nullptr),
-    R("NET_VIG_MatrixGetLoopDecChanInfo_EX", 0x219053, Q::ChannelSlot, nullptr, 24600, P::Unchecked, &kListExGet),
-    R("NET_VIG_MatrixGetLoopDecChanInfo_EX/old", 0x40520, Q::ChannelSlot, nullptr, 1048, P::ExactLeading,
+    R("NET_VIG_MatrixSetLoopDecChanInfo_EX", 0x219052, Q::ChannelSlots, &kListExSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixSetLoopDecChanInfo_EX/old", 0x40521, Q::ChannelSlots, &kListExOldSet, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetLoopDecChanInfo_EX", 0x219053, Q::ChannelSlots, nullptr, 24600, P::Unchecked, &kListExGet),
+    R("NET_VIG_MatrixGetLoopDecChanInfo_EX/old", 0x40520, Q::ChannelSlots, nullptr, 1048, P::ExactLeading,
       &kListExOldGet),
-    R("NET_VIG_MatrixStartDynamic_EX", 0x219051, Q::ChannelSlot, &kDynamicDecodeExKind, 0, P::None, nullptr),
-    WithCompat(R("NET_VIG_MatrixStartDynamic_EX/old", 0x40500, Q::ChannelSlot, &kDynamicDecodeKind, 0, P::None,
+    R("NET_VIG_MatrixStartDynamic_EX", 0x219051, Q::ChannelSlots, &kDynamicDecodeExKind, 0, P::None, nullptr),
+    WithCompat(R("NET_VIG_MatrixStartDynamic_EX/old", 0x40500, Q::ChannelSlots, &kDynamicDecodeKind, 0, P::None,
                  nullptr),
                ExToSource),
 };
