@@ -11,6 +11,10 @@
  * window runs any more. A window must not unregister itself from inside one of
  * its own callbacks.
  *
+ * A window that keeps its picture in memory of its own may also lend that
+ * memory for drawing a whole picture straight into it (VvWindow_BeginDraw), so
+ * that a picture made at the window's size is not copied once more.
+ *
  * A memory window keeps the presented pixels in an image of its own and queues
  * the posted messages; the tests read both back.
  */
@@ -40,7 +44,22 @@ typedef struct VV_WINDOW_CALLBACKS {
     void (*present)(void *user, const VV_DC *image, const RECT *source, const RECT *destination);
     /* Queues the message for the toolkit's own thread; FALSE when it cannot. */
     BOOL (*postMessage)(void *user, UINT message, WPARAM wParam, LPARAM lParam);
+    /*
+     * Optional, both null when the window has no picture memory to lend.
+     * beginDraw fills *surface with the window's own BGRA memory and returns
+     * TRUE only when its client area is exactly width x height; the memory is
+     * the caller's until endDraw, which shows what was drawn, as a present of
+     * the whole picture would.
+     */
+    BOOL (*beginDraw)(void *user, LONG width, LONG height, VV_DC *surface);
+    void (*endDraw)(void *user);
 } VV_WINDOW_CALLBACKS;
+
+/* A window's memory lent by VvWindow_BeginDraw, until VvWindow_EndDraw. */
+typedef struct VV_DRAW_SURFACE {
+    VV_DC image;
+    void *lender; /* the layer's own */
+} VV_DRAW_SURFACE;
 
 /* Registers a window; null when a callback is missing or memory is short. */
 VV_WINDOW_API HWND VvWindow_Register(const VV_WINDOW_CALLBACKS *callbacks, void *user);
@@ -56,6 +75,16 @@ VV_WINDOW_API BOOL VvWindow_GetClientSize(HWND window, LONG *width, LONG *height
  */
 VV_WINDOW_API BOOL VvWindow_Present(HWND window, const VV_DC *image, const RECT *source,
                                     const RECT *destination);
+/*
+ * Lends the window's own picture memory for a whole width x height picture;
+ * FALSE when the window has none to lend or its client area has another size
+ * (present a picture instead). After TRUE, VvWindow_EndDraw must follow on the
+ * same thread, which makes no other call on the window in between; until then
+ * the window cannot finish unregistering.
+ */
+VV_WINDOW_API BOOL VvWindow_BeginDraw(HWND window, LONG width, LONG height, VV_DRAW_SURFACE *surface);
+/* Shows what was drawn since VvWindow_BeginDraw and takes the memory back. */
+VV_WINDOW_API void VvWindow_EndDraw(VV_DRAW_SURFACE *surface);
 /* The PostMessage of the libraries. */
 VV_WINDOW_API BOOL VvWindow_PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -91,11 +91,21 @@ __attribute__((target("avx2"))) inline __m256i NeighbourBytes(__m256i g) {
     return _mm256_shuffle_epi8(g, spread);
 }
 
+// Eight pixels to the view; streamed where the address allows it.
+template <ViewStore kStore>
+__attribute__((target("avx2"))) inline void Store(uint32_t *to, __m256i px) {
+    if (kStore == ViewStore::Streamed && (reinterpret_cast<uintptr_t>(to) & 31) == 0)
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(to), px);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), px);
+}
+
 __attribute__((target("avx2"))) inline __m256i Channel8(__m256i sum) {
     const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 
+template <ViewStore kStore>
 __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra,
                                                     size_t pitch, uint32_t firstRow, uint32_t lastRow) {
     const uint32_t w = t.geometry.viewWidth;
@@ -125,7 +135,7 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.luma[row + i]));
             const __m256i isBlack = _mm256_cmpeq_epi32(lo, black);
             if (_mm256_movemask_epi8(isBlack) == -1) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), opaque);
+                Store<kStore>(out + i, opaque);
                 continue;
             }
             const __m256i lumaAt = _mm256_andnot_si256(isBlack, lo);  // black lanes read texel 0
@@ -155,10 +165,11 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
             __m256i px = _mm256_or_si256(opaque, _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)));
             px = _mm256_or_si256(px, b);
             px = _mm256_blendv_epi8(px, opaque, isBlack);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), px);
+            Store<kStore>(out + i, px);
         }
         for (; i < w; ++i) out[i] = Pixel(t, frame, row + i);  // the row's last pixels
     }
+    if (kStore == ViewStore::Streamed) _mm_sfence();  // streamed rows complete before the caller goes on
 }
 
 bool HaveAvx2() {
@@ -170,24 +181,32 @@ bool HaveAvx2() {
 }  // namespace
 
 void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, uint32_t firstRow,
-                uint32_t lastRow, SampleCode code) {
+                uint32_t lastRow, SampleCode code, ViewStore store) {
 #if defined(__x86_64__)
     if (code != SampleCode::Scalar && HaveAvx2()) {
-        SampleRowsAvx2(table, frame, bgra, pitch, firstRow, lastRow);
+        if (store == ViewStore::Streamed)
+            SampleRowsAvx2<ViewStore::Streamed>(table, frame, bgra, pitch, firstRow, lastRow);
+        else
+            SampleRowsAvx2<ViewStore::Cached>(table, frame, bgra, pitch, firstRow, lastRow);
         return;
     }
 #endif
     (void)code;
+    (void)store;
     SampleRowsScalar(table, frame, bgra, pitch, firstRow, lastRow);
 }
 
-void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch) {
+void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, ViewStore store) {
     const uint32_t h = table.geometry.viewHeight;
-    constexpr uint32_t kRowsPerPiece = 16;
-    RunPieces((h + kRowsPerPiece - 1) / kRowsPerPiece, [&](size_t piece) {
-        const uint32_t first = uint32_t(piece) * kRowsPerPiece;
-        SampleRows(table, frame, bgra, pitch, first, first + kRowsPerPiece < h ? first + kRowsPerPiece : h,
-                   SampleCode::Best);
+    // About two pieces a thread: enough to even out rows of unequal cost, few
+    // enough that each thread keeps long runs of neighbouring rows (their
+    // texels share cache lines).
+    const uint32_t share = uint32_t((h + 2 * PieceThreads() - 1) / (2 * PieceThreads()));
+    const uint32_t rowsPerPiece = share < 16 ? 16 : share;
+    RunPieces((h + rowsPerPiece - 1) / rowsPerPiece, [&](size_t piece) {
+        const uint32_t first = uint32_t(piece) * rowsPerPiece;
+        SampleRows(table, frame, bgra, pitch, first, first + rowsPerPiece < h ? first + rowsPerPiece : h,
+                   SampleCode::Best, store);
     });
 }
 

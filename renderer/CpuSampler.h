@@ -15,12 +15,17 @@ namespace glimra {
 // it can), or the plain one pixel at a time (same results; tests compare them).
 enum class SampleCode { Best, Scalar };
 
+// How the view's rows are written: through the caches (the picture is read
+// again soon, as a copy to present), or streamed past them to memory (a
+// window's picture that nothing reads soon).
+enum class ViewStore { Cached, Streamed };
+
 // Rows [firstRow, lastRow) of the table's view into bgra (rows pitch bytes
 // apart, row 0 first). The frame must have the table's frame size.
 void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, uint32_t firstRow,
-                uint32_t lastRow, SampleCode code);
+                uint32_t lastRow, SampleCode code, ViewStore store = ViewStore::Cached);
 
 // The whole view, rows shared among the worker threads.
-void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch);
+void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, ViewStore store);
 
 }  // namespace glimra

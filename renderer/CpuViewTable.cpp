@@ -32,13 +32,13 @@ void CpuViewTable::TakeFinished(const ViewGeometry &wanted, bool wait) {
         current_ = std::move(built);
 }
 
-const RemapTable *CpuViewTable::Get(const ViewGeometry &wanted, bool mayDefer) {
+std::shared_ptr<const RemapTable> CpuViewTable::Get(const ViewGeometry &wanted, bool mayDefer) {
     TakeFinished(wanted, !mayDefer && pending_.valid() && pendingGeometry_ == wanted);
-    if (current_ && current_->geometry == wanted) return current_.get();
+    if (current_ && current_->geometry == wanted) return current_;
     if (!current_ || !mayDefer || !OnlyViewMoved(current_->geometry, wanted)) {
         current_ = BuildRemapTable(wanted);
         ++builds_;
-        return current_.get();
+        return current_;
     }
     // The old table stays in use until the new one is ready; a build for an
     // older geometry finishes first, and the next display starts the next one.
@@ -53,7 +53,7 @@ const RemapTable *CpuViewTable::Get(const ViewGeometry &wanted, bool mayDefer) {
             ++builds_;
         }
     }
-    return current_.get();
+    return current_;
 }
 
 void CpuViewTable::WaitForBuild() {

@@ -24,7 +24,7 @@ public:
     // The table to draw the wanted geometry with now: its own when ready, else
     // (when mayDefer) the previous one of the same sizes. Null when no table
     // can be built.
-    const RemapTable *Get(const ViewGeometry &wanted, bool mayDefer);
+    std::shared_ptr<const RemapTable> Get(const ViewGeometry &wanted, bool mayDefer);
     // Waits for a background build and takes its table (tests, benchmarks).
     void WaitForBuild();
     // Tables built so far, in the background or not.

@@ -2,6 +2,7 @@
 
 #include "CpuSampler.h"
 #include "FecGeometry.h"
+#include "VvWindow.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +114,7 @@ BOOL D3D9Renderer::Fini() {
     convert_.clear();
     convert_.shrink_to_fit();
     for (auto &t : cpuTables_) t.reset();
+    windowDrawnTable_.reset();
     cpuFrame_.Clear();
     cpuImagePending_ = false;
     ReleaseTextures();
@@ -286,7 +288,13 @@ BOOL D3D9Renderer::Display(LONG portIndex, HWND window, const RECT *source, cons
     port->lastWindow = window;
 
     // Frames drawn on the processor leave the device's back buffer as it was;
-    // it is brought up to date when something uses it.
+    // it is brought up to date when something uses it. A whole view shown
+    // unscaled, with no drawing callback, goes straight into the window when
+    // the window lends its memory.
+    if (UsesCpuPath() && !port->callback && !src && !dst) {
+        const int drawn = DrawOnCpuIntoWindow(portIndex, *port, window);
+        if (drawn >= 0) return drawn;
+    }
     VV_DC *image = UsesCpuPath() ? DrawOnCpu(portIndex, *port) : DrawOnGpu(portIndex, *port);
     if (!image) return 0;
     if (port->callback) {
@@ -354,27 +362,48 @@ VV_DC *D3D9Renderer::DrawOnGpu(LONG portIndex, RenderPort &port) {
     return device_->ReadBackBuffer();
 }
 
-VV_DC *D3D9Renderer::DrawOnCpu(LONG portIndex, const RenderPort &port) {
+std::shared_ptr<const RemapTable> D3D9Renderer::CpuTableFor(LONG portIndex, const RenderPort &port) {
     if (cpuFrame_.Empty()) return nullptr;
     std::unique_ptr<CpuViewTable> &slot = cpuTables_[portIndex];
     if (!slot) {
         slot.reset(new (std::nothrow) CpuViewTable());
         if (!slot) return nullptr;
     }
-    const RemapTable *table = slot->Get(GeometryFor(port), cpuFrame_.Changed());
-    if (!table) return nullptr;
-    if (cpuPixels_.empty()) {
-        try {
-            cpuPixels_.resize(size_t(kBackBufferWidth) * kBackBufferHeight * 4);
-        } catch (const std::bad_alloc &) {
-            return nullptr;
-        }
-        cpuImage_ = VV_DC{cpuPixels_.data(), int32_t(kBackBufferWidth * 4), int32_t(kBackBufferWidth),
-                          int32_t(kBackBufferHeight)};
+    return slot->Get(GeometryFor(port), cpuFrame_.Changed());
+}
+
+bool D3D9Renderer::MakeCpuImage() {
+    if (!cpuPixels_.empty()) return true;
+    try {
+        cpuPixels_.resize(size_t(kBackBufferWidth) * kBackBufferHeight * 4);
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    SampleView(*table, cpuFrame_, cpuPixels_.data(), size_t(cpuImage_.pitch));
+    cpuImage_ = VV_DC{cpuPixels_.data(), int32_t(kBackBufferWidth * 4), int32_t(kBackBufferWidth),
+                      int32_t(kBackBufferHeight)};
+    return true;
+}
+
+VV_DC *D3D9Renderer::DrawOnCpu(LONG portIndex, const RenderPort &port) {
+    const std::shared_ptr<const RemapTable> table = CpuTableFor(portIndex, port);
+    if (!table || !MakeCpuImage()) return nullptr;
+    SampleView(*table, cpuFrame_, cpuPixels_.data(), size_t(cpuImage_.pitch), ViewStore::Cached);
     cpuImagePending_ = true;
+    windowDrawnTable_.reset();
     return &cpuImage_;
+}
+
+int D3D9Renderer::DrawOnCpuIntoWindow(LONG portIndex, const RenderPort &port, HWND window) {
+    std::shared_ptr<const RemapTable> table = CpuTableFor(portIndex, port);
+    if (!table) return 0;
+    VV_DRAW_SURFACE surface{};
+    if (!VvWindow_BeginDraw(window, LONG(kBackBufferWidth), LONG(kBackBufferHeight), &surface)) return -1;
+    // Nothing reads the window's memory soon: the rows bypass the caches.
+    SampleView(*table, cpuFrame_, surface.image.pixels, size_t(surface.image.pitch), ViewStore::Streamed);
+    VvWindow_EndDraw(&surface);
+    cpuImagePending_ = true;
+    windowDrawnTable_ = std::move(table);
+    return 1;
 }
 
 // The geometry of the program that the port's display would run: sub-ports of
@@ -409,6 +438,17 @@ ViewGeometry D3D9Renderer::GeometryFor(const RenderPort &port) const {
 
 void D3D9Renderer::SyncBackBuffer() {
     if (!cpuImagePending_ || !device_) return;
+    if (windowDrawnTable_) {
+        // The view went into a window only: draw it again, from the frame held
+        // now (a table made for other frame sizes is not used on it).
+        const std::shared_ptr<const RemapTable> table = std::move(windowDrawnTable_);
+        windowDrawnTable_.reset();
+        cpuImagePending_ = false;
+        if (table->geometry.frameWidth != cpuFrame_.Width() || table->geometry.frameHeight != cpuFrame_.Height() ||
+            !MakeCpuImage())
+            return;
+        SampleView(*table, cpuFrame_, cpuPixels_.data(), size_t(cpuImage_.pitch), ViewStore::Cached);
+    }
     device_->WriteBackBuffer(cpuImage_);
     cpuImagePending_ = false;
 }

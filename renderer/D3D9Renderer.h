@@ -91,7 +91,12 @@ private:
     BOOL DrawOverlay(const float *points, size_t count, const DWORD *colour, DWORD width);
     bool MakeFrameObjects();
     ViewGeometry GeometryFor(const RenderPort &port) const;
+    std::shared_ptr<const RemapTable> CpuTableFor(LONG portIndex, const RenderPort &port);
+    bool MakeCpuImage();
     VV_DC *DrawOnCpu(LONG portIndex, const RenderPort &port);
+    // 1 when the view was drawn straight into the window's own memory, 0 when
+    // it cannot be drawn, -1 when the window lends no memory of the view's size.
+    int DrawOnCpuIntoWindow(LONG portIndex, const RenderPort &port, HWND window);
     VV_DC *DrawOnGpu(LONG portIndex, RenderPort &port);
     // Puts the last view drawn on the processor into the device's back buffer,
     // before something reads or draws on the back buffer itself.
@@ -119,6 +124,9 @@ private:
     std::vector<uint8_t> cpuPixels_;
     VV_DC cpuImage_{};
     bool cpuImagePending_ = false;  // the back buffer does not hold the last view yet
+    // Set when the last view went straight into a window: the table it was
+    // drawn with, to draw it again when the back buffer is needed.
+    std::shared_ptr<const RemapTable> windowDrawnTable_;
 };
 
 }  // namespace glimra

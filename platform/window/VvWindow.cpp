@@ -160,6 +160,22 @@ void MemoryPresent(void *user, const VV_DC *image, const RECT *src, const RECT *
     }
 }
 
+// Lends the window's pixels while holding its lock: readers of the image wait
+// until the picture is complete.
+BOOL MemoryBeginDraw(void *user, LONG width, LONG height, VV_DC *surface) {
+    auto *w = static_cast<MemoryWindow *>(user);
+    if (width != w->width || height != w->height) return FALSE;
+    w->mutex.lock();
+    *surface = VV_DC{w->pixels.data(), int32_t(width * 4), int32_t(width), int32_t(height)};
+    return TRUE;
+}
+
+void MemoryEndDraw(void *user) {
+    auto *w = static_cast<MemoryWindow *>(user);
+    ++w->presents;
+    w->mutex.unlock();
+}
+
 BOOL MemoryPost(void *user, UINT message, WPARAM wParam, LPARAM lParam) {
     auto *w = static_cast<MemoryWindow *>(user);
     std::lock_guard<std::mutex> guard(w->mutex);
@@ -178,7 +194,8 @@ std::shared_ptr<MemoryWindow> FindMemoryWindow(HWND window) {
 extern "C" {
 
 HWND VvWindow_Register(const VV_WINDOW_CALLBACKS *callbacks, void *user) {
-    if (!callbacks || !callbacks->getClientSize || !callbacks->present || !callbacks->postMessage)
+    if (!callbacks || !callbacks->getClientSize || !callbacks->present || !callbacks->postMessage ||
+        !callbacks->beginDraw != !callbacks->endDraw)
         return nullptr;
     try {
         return WindowRegistry::Instance().Add(*callbacks, user);
@@ -232,6 +249,30 @@ BOOL VvWindow_Present(HWND window, const VV_DC *image, const RECT *source, const
                : FALSE;
 }
 
+BOOL VvWindow_BeginDraw(HWND window, LONG width, LONG height, VV_DRAW_SURFACE *surface) {
+    if (!surface || width <= 0 || height <= 0) return FALSE;
+    // The window stays marked as running a callback until VvWindow_EndDraw.
+    std::shared_ptr<WindowEntry> entry = WindowRegistry::Instance().Enter(window);
+    if (!entry) return FALSE;
+    VV_DC image{};
+    if (!entry->callbacks.beginDraw || !entry->callbacks.beginDraw(entry->user, width, height, &image) ||
+        !image.pixels || image.width != width || image.height != height || image.pitch < width * 4) {
+        WindowRegistry::Leave(*entry);
+        return FALSE;
+    }
+    surface->image = image;
+    surface->lender = entry.get();  // kept alive by the running mark
+    return TRUE;
+}
+
+void VvWindow_EndDraw(VV_DRAW_SURFACE *surface) {
+    if (!surface || !surface->lender) return;
+    auto *entry = static_cast<WindowEntry *>(surface->lender);
+    surface->lender = nullptr;
+    entry->callbacks.endDraw(entry->user);
+    WindowRegistry::Leave(*entry);
+}
+
 BOOL VvWindow_PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return WithWindow(window,
                       [&](WindowEntry &e) { return e.callbacks.postMessage(e.user, message, wParam, lParam) != 0; })
@@ -247,7 +288,7 @@ HWND VvMemoryWindow_Create(LONG width, LONG height) {
         w->height = height;
         w->pixels.resize(size_t(width) * size_t(height) * 4);
         for (size_t i = 3; i < w->pixels.size(); i += 4) w->pixels[i] = 0xFF;
-        VV_WINDOW_CALLBACKS callbacks{MemoryGetSize, MemoryPresent, MemoryPost};
+        VV_WINDOW_CALLBACKS callbacks{MemoryGetSize, MemoryPresent, MemoryPost, MemoryBeginDraw, MemoryEndDraw};
         HWND window = VvWindow_Register(&callbacks, w.get());
         if (!window) return nullptr;
         std::lock_guard<std::mutex> guard(g_memoryMutex);

@@ -14,7 +14,7 @@ CVvPresentWidget::CVvPresentWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const VV_WINDOW_CALLBACKS callbacks{&GetClientSizeCb, &PresentCb, &PostMessageCb};
+    const VV_WINDOW_CALLBACKS callbacks{&GetClientSizeCb, &PresentCb, &PostMessageCb, nullptr, nullptr};
     m_hwnd = VvWindow_Register(&callbacks, this);
 }
 

@@ -40,7 +40,7 @@ BOOL RecPost(void *user, UINT msg, WPARAM, LPARAM) {
     return TRUE;
 }
 
-const VV_WINDOW_CALLBACKS kCallbacks{RecGetSize, RecPresent, RecPost};
+const VV_WINDOW_CALLBACKS kCallbacks{RecGetSize, RecPresent, RecPost, nullptr, nullptr};
 
 struct Image {
     std::vector<uint8_t> pixels;
@@ -158,6 +158,58 @@ TEST(MemoryWindow, KeepsPresentedPixelsScaledAndClipped) {
     EXPECT_FALSE(VvWindow_IsWindow(w));
     EXPECT_EQ(VvMemoryWindow_PresentCount(w), -1);
     EXPECT_EQ(VvMemoryWindow_Create(0, 10), nullptr);
+}
+
+// A picture drawn straight into the memory window's own pixels: lent only for
+// the window's exact size, shown (and counted) at the end of the draw, and the
+// window cannot go while its memory is lent.
+TEST(MemoryWindow, LendsItsMemoryForAPictureOfItsSize) {
+    Recorder rec;
+    HWND plain = VvWindow_Register(&kCallbacks, &rec);
+    ASSERT_NE(plain, nullptr);
+    VV_DRAW_SURFACE surface{};
+    EXPECT_FALSE(VvWindow_BeginDraw(plain, 320, 200, &surface));  // nothing to lend
+    VV_WINDOW_CALLBACKS half = kCallbacks;
+    half.endDraw = [](void *) {};
+    EXPECT_EQ(VvWindow_Register(&half, &rec), nullptr);
+    EXPECT_TRUE(VvWindow_Unregister(plain));
+
+    HWND w = VvMemoryWindow_Create(8, 6);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(VvWindow_BeginDraw(w, 7, 6, &surface));
+    EXPECT_FALSE(VvWindow_BeginDraw(w, 8, 5, &surface));
+    EXPECT_FALSE(VvWindow_BeginDraw(w, 8, 6, nullptr));
+    EXPECT_FALSE(VvWindow_BeginDraw(nullptr, 8, 6, &surface));
+    ASSERT_TRUE(VvWindow_BeginDraw(w, 8, 6, &surface));
+    EXPECT_EQ(surface.image.width, 8);
+    EXPECT_EQ(surface.image.height, 6);
+    ASSERT_GE(surface.image.pitch, 32);
+    surface.image.pixels[size_t(5) * surface.image.pitch + 7 * 4] = 99;  // last pixel's blue
+
+    std::atomic<bool> gone{false};
+    std::thread destroyer([&] {
+        VvMemoryWindow_Destroy(w);
+        gone = true;
+    });
+    while (VvWindow_IsWindow(w)) std::this_thread::yield();  // unregistering has begun
+    EXPECT_FALSE(gone);
+    VvWindow_EndDraw(&surface);
+    destroyer.join();
+    EXPECT_TRUE(gone);
+
+    HWND again = VvMemoryWindow_Create(8, 6);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(VvMemoryWindow_PresentCount(again), 0);
+    ASSERT_TRUE(VvWindow_BeginDraw(again, 8, 6, &surface));
+    surface.image.pixels[size_t(5) * surface.image.pitch + 7 * 4] = 99;
+    VvWindow_EndDraw(&surface);
+    VvWindow_EndDraw(&surface);  // a second end does nothing
+    EXPECT_EQ(VvMemoryWindow_PresentCount(again), 1);
+    std::vector<uint8_t> out(8 * 6 * 4);
+    ASSERT_TRUE(VvMemoryWindow_CopyImage(again, out.data(), out.size()));
+    EXPECT_EQ(out[(5 * 8 + 7) * 4], 99);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_TRUE(VvMemoryWindow_Destroy(again));
 }
 
 }  // namespace

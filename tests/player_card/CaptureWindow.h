@@ -15,7 +15,7 @@ class CaptureWindow {
 public:
     CaptureWindow(LONG width, LONG height) : m_width(width), m_height(height), m_pixels(size_t(width) * height * 4) {
         for (size_t i = 3; i < m_pixels.size(); i += 4) m_pixels[i] = 255;
-        const VV_WINDOW_CALLBACKS callbacks{&Size, &Present, &Post};
+        const VV_WINDOW_CALLBACKS callbacks{&Size, &Present, &Post, nullptr, nullptr};
         m_hwnd = VvWindow_Register(&callbacks, this);
     }
     ~CaptureWindow() { VvWindow_Unregister(m_hwnd); }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <iterator>
 #include <functional>
@@ -136,6 +138,68 @@ TEST(CpuSampler, WideAndPlainCodeAgree) {
         glimra::SampleRows(*table, frame, plain.data(), pitch, 0, 37, glimra::SampleCode::Scalar);
         EXPECT_EQ(best, plain) << "program " << int(program);
     }
+}
+
+// A window that lends no memory: it keeps a copy of each presented picture.
+struct CopyingWindow {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(rtest::kW) * rtest::kH * 4);
+    HWND handle = nullptr;
+    CopyingWindow() {
+        const VV_WINDOW_CALLBACKS callbacks{
+            [](void *, LONG *w, LONG *h) -> BOOL {
+                *w = rtest::kW;
+                *h = rtest::kH;
+                return TRUE;
+            },
+            [](void *user, const VV_DC *image, const RECT *, const RECT *) {
+                auto *self = static_cast<CopyingWindow *>(user);
+                for (int y = 0; y < rtest::kH; ++y)
+                    std::copy_n(image->pixels + size_t(y) * image->pitch, size_t(rtest::kW) * 4,
+                                self->pixels.begin() + ptrdiff_t(y) * rtest::kW * 4);
+            },
+            [](void *, UINT, WPARAM, LPARAM) -> BOOL { return TRUE; }, nullptr, nullptr};
+        handle = VvWindow_Register(&callbacks, this);
+    }
+    ~CopyingWindow() { VvWindow_Unregister(handle); }
+};
+
+// A view drawn straight into a window's own memory, the same view presented
+// as a copy to a window that lends none, and a snapshot taken afterwards hold
+// the same pixels; a snapshot after a frame of another size stays safe.
+TEST(CpuPath, ViewInWindowMemoryEqualsPresentedCopyAndSnapshot) {
+    const int fw = 512, fh = 384;
+    const std::vector<uint8_t> frame = rtest::YuvFrame(1, fw, fh);
+    D3D9Renderer r;
+    const auto lent = Draw(RenderPath::Cpu, {"", 1, 1, 0.6f, 0.45f, 0.3f, 0, 1}, frame, fw, fh, &r);
+    CopyingWindow copying;
+    ASSERT_NE(copying.handle, nullptr);
+    ASSERT_EQ(r.Display(4, copying.handle, nullptr, nullptr), 1);
+    EXPECT_EQ(copying.pixels, lent);
+    ASSERT_EQ(r.Display(0, copying.handle, nullptr, nullptr), 1);  // the copy now holds another view
+    ASSERT_NE(copying.pixels, lent);
+
+    rtest::MemoryWindow window;
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(window.Image(), lent);
+    EXPECT_EQ(window.Presents(), 1);
+    const std::string bmp = ::testing::TempDir() + "cpu_path_snapshot.bmp";
+    ASSERT_EQ(r.SnapShot(bmp.c_str(), 1), 1);
+    std::ifstream in(bmp, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(b.size(), 54u + size_t(rtest::kW) * rtest::kH * 3);
+    size_t differing = 0;
+    for (int y = 0; y < rtest::kH; ++y)
+        for (int x = 0; x < rtest::kW; ++x)
+            for (int c = 0; c < 3; ++c)  // rows stored bottom first, BGR
+                differing += b[54 + (size_t(rtest::kH - 1 - y) * rtest::kW + x) * 3 + c] !=
+                             lent[(size_t(y) * rtest::kW + x) * 4 + c];
+    EXPECT_EQ(differing, 0u);
+
+    ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
+    const std::vector<uint8_t> smaller = rtest::YuvFrame(1, 64, 48);
+    ASSERT_EQ(r.UpdateFrameData(smaller.data(), 64, 48), 1);
+    EXPECT_EQ(r.SnapShot(bmp.c_str(), 1), 1);
+    std::remove(bmp.c_str());
 }
 
 TEST(RenderPathChoice, SoftwareRasterizerNames) {
