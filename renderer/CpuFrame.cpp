@@ -5,53 +5,83 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glimra {
 namespace {
 
-constexpr size_t kSlack = 4;
+// Row of the plane (0 .. n - 1) that padded row or column p shows.
+inline uint32_t Unpad(uint32_t p, uint32_t n) { return p == 0 ? 0 : p > n ? n - 1 : p - 1; }
 
-// Fills tile rows [firstTileRow, lastTileRow) of a tiled padded plane from
-// kChannels source planes of w x h texels (one: luma; two: U and V, stored
-// as pairs), repeating the edge texels. While *same is set, each tile is
-// compared with what the buffer holds and *same is cleared at the first tile
-// that differs.
+// One row of positions of a tile that lies wholly inside the plane: the
+// texels from column `from` on of the top and bottom source rows, interleaved.
+template <uint32_t kChannels, uint32_t kTexels>
+inline void FillRow(uint8_t *to, const uint8_t *const top[kChannels], const uint8_t *const bottom[kChannels],
+                    uint32_t from) {
+#if defined(__SSE2__)
+    if constexpr (kChannels == 1 && kTexels == 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top[0] + from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom[0] + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), _mm_unpackhi_epi8(a, b));
+        return;
+    } else if constexpr (kChannels == 2 && kTexels == 8) {
+        const __m128i uv0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[0] + from)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[1] + from)));
+        const __m128i uv1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom[0] + from)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom[1] + from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi16(uv0, uv1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), _mm_unpackhi_epi16(uv0, uv1));
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < kTexels; ++i)
+        for (uint32_t c = 0; c < kChannels; ++c) {
+            to[i * 2 * kChannels + c] = top[c][from + i];
+            to[i * 2 * kChannels + kChannels + c] = bottom[c][from + i];
+        }
+}
+
+// Fills tile rows [firstTileRow, lastTileRow) of a padded plane in the pair
+// layout (PlaneTiles.h) from kChannels source planes of w x h texels (one:
+// luma; two: U and V), repeating the edge texels. While *same is set, each
+// tile is compared with what the buffer holds and *same is cleared at the
+// first tile that differs.
 template <uint32_t kChannels, uint32_t kTexels, uint32_t kRows>
 void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32_t w, uint32_t h, uint8_t *dst,
                uint32_t firstTileRow, uint32_t lastTileRow, std::atomic<bool> *same) {
-    constexpr uint32_t kRowBytes = kTexels * kChannels, kTileBytes = kRowBytes * kRows;
+    constexpr uint32_t kPositionBytes = 2 * kChannels, kRowBytes = kTexels * kPositionBytes;
+    constexpr uint32_t kTileBytes = kRowBytes * kRows;
     alignas(64) uint8_t tile[kTileBytes];
     for (uint32_t m = firstTileRow; m < lastTileRow; ++m) {
-        const uint8_t *rows[kRows][kChannels];
+        const uint8_t *top[kRows][kChannels], *bottom[kRows][kChannels];
         for (uint32_t r = 0; r < kRows; ++r) {
-            const uint32_t y = m * (kRows - 1) + r;  // padded row
-            const uint32_t sy = y == 0 ? 0 : y > h ? h - 1 : y - 1;
-            for (uint32_t c = 0; c < kChannels; ++c) rows[r][c] = src[c] + size_t(sy) * w;
+            const uint32_t y = m * kRows + r;  // padded row of the position row
+            for (uint32_t c = 0; c < kChannels; ++c) {
+                top[r][c] = src[c] + size_t(Unpad(y, h)) * w;
+                bottom[r][c] = src[c] + size_t(Unpad(y + 1, h)) * w;
+            }
         }
         uint8_t *out = dst + size_t(m) * t.TileRowBytes();
         for (uint32_t k = 0; k < t.tilesAcross; ++k, out += kTileBytes) {
             const bool compare = same && same->load(std::memory_order_relaxed);
             uint8_t *to = compare ? tile : out;
-            const uint32_t x0 = k * (kTexels - 1);  // padded column of the tile's first texel
+            const uint32_t x0 = k * (kTexels - 1);  // padded column of the tile's first position
             if (x0 >= 1 && x0 + kTexels - 1 <= w) {
-                for (uint32_t r = 0; r < kRows; ++r) {
-                    uint8_t *row = to + r * kRowBytes;
-                    if constexpr (kChannels == 1) {
-                        std::memcpy(row, rows[r][0] + x0 - 1, kTexels);
-                    } else {
-                        for (uint32_t i = 0; i < kTexels; ++i) {
-                            row[2 * i] = rows[r][0][x0 - 1 + i];
-                            row[2 * i + 1] = rows[r][1][x0 - 1 + i];
+                for (uint32_t r = 0; r < kRows; ++r)
+                    FillRow<kChannels, kTexels>(to + r * kRowBytes, top[r], bottom[r], x0 - 1);
+            } else {
+                for (uint32_t r = 0; r < kRows; ++r)
+                    for (uint32_t i = 0; i < kTexels; ++i) {
+                        const uint32_t sx = Unpad(x0 + i, w);
+                        uint8_t *at = to + r * kRowBytes + i * kPositionBytes;
+                        for (uint32_t c = 0; c < kChannels; ++c) {
+                            at[c] = top[r][c][sx];
+                            at[kChannels + c] = bottom[r][c][sx];
                         }
                     }
-                }
-            } else {
-                for (uint32_t r = 0; r < kRows; ++r) {
-                    for (uint32_t i = 0; i < kTexels; ++i) {
-                        const uint32_t x = x0 + i;
-                        const uint32_t sx = x == 0 ? 0 : x > w ? w - 1 : x - 1;
-                        for (uint32_t c = 0; c < kChannels; ++c) to[r * kRowBytes + i * kChannels + c] = rows[r][c][sx];
-                    }
-                }
             }
             if (compare && std::memcmp(out, tile, kTileBytes) != 0) {
                 same->store(false, std::memory_order_relaxed);
@@ -76,9 +106,8 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     // A frame of the size held is compared row by row while it is copied.
     const bool compare = width == width_ && height == height_;
     std::atomic<bool> same{compare};
-    // A few bytes after each plane: the sampler reads four bytes where it needs two.
     const PlaneTiling lumaTiles = LumaTiling(width, height), chromaTiles = ChromaTiling(width, height);
-    if (!luma_.Resize(lumaTiles.Bytes() + kSlack) || !chroma_.Resize(chromaTiles.Bytes() + kSlack)) {
+    if (!luma_.Resize(lumaTiles.Bytes()) || !chroma_.Resize(chromaTiles.Bytes())) {
         Clear();
         return false;
     }

@@ -1,8 +1,8 @@
 // A planar 4:2:0 frame as the processor's dewarp path keeps it: the Y plane and
-// the U and V planes interleaved (U, V byte pairs, one load reads both), each
-// with one repeated texel around its edge so that a 2 x 2 blend at any table
-// position stays inside the plane (the sampler's clamp to edge), and each laid
-// out in tiles (PlaneTiles.h).
+// the U and V planes interleaved (U, V byte pairs), each with one repeated
+// texel around its edge so that a 2 x 2 blend at any table position stays
+// inside the plane (the sampler's clamp to edge), and each in the tiled pair
+// layout of PlaneTiles.h, where one load reads a whole 2 x 2 block.
 #pragma once
 
 #include "FrameFormat.h"
@@ -26,9 +26,10 @@ public:
     bool Empty() const { return width_ == 0; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
-    // Padded tiled planes: a 2 x 2 block of luma starting at texel (x, y) is at
-    // LumaTiling(Width(), Height()).Offset(x + 1, y + 1); chroma likewise with
-    // ChromaTiling (the U of each pair first, its V the next byte).
+    // Padded tiled planes: the 2 x 2 block of luma starting at texel (x, y) is
+    // the 4 bytes at LumaTiling(Width(), Height()).Offset(x + 1, y + 1): top
+    // left, bottom left, top right, bottom right. Chroma likewise with
+    // ChromaTiling, 8 bytes: U, V top left, U, V bottom left, then the right column.
     const uint8_t *Luma() const { return luma_.Data(); }
     const uint8_t *Chroma() const { return chroma_.Data(); }
 

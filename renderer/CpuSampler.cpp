@@ -36,28 +36,24 @@ inline uint32_t Clamp8(int32_t v) {
 
 // 2 x 2 blend with weights in 1/256, rounded to a whole level as the device's
 // filter of 8-bit textures hands it to the program.
-inline int32_t Blend(const uint8_t *p, uint32_t stride, int32_t wx, int32_t wy) {
-    const int32_t top = int32_t(p[0]) * (256 - wx) + int32_t(p[1]) * wx;
-    const int32_t bottom = int32_t(p[stride]) * (256 - wx) + int32_t(p[stride + 1]) * wx;
-    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
-}
-
-// The same on interleaved U, V pairs (neighbours two bytes apart).
-inline int32_t BlendPairs(const uint8_t *p, uint32_t stride, int32_t wx, int32_t wy) {
-    const int32_t top = int32_t(p[0]) * (256 - wx) + int32_t(p[2]) * wx;
-    const int32_t bottom = int32_t(p[stride]) * (256 - wx) + int32_t(p[stride + 2]) * wx;
+inline int32_t Blend(int32_t topLeft, int32_t topRight, int32_t bottomLeft, int32_t bottomRight, int32_t wx,
+                     int32_t wy) {
+    const int32_t top = topLeft * (256 - wx) + topRight * wx;
+    const int32_t bottom = bottomLeft * (256 - wx) + bottomRight * wx;
     return (top * (256 - wy) + bottom * wy + 32768) >> 16;
 }
 
 inline uint32_t Pixel(const RemapTable &t, const CpuFrame &frame, size_t at) {
     const uint32_t lo = t.luma[at];
     if (lo == kBlack) return kOpaqueBlack;
-    const uint32_t co = t.chroma[at], wt = t.weights[at];
+    const uint32_t wt = t.weights[at];
     const int32_t wlx = int32_t(wt & 255), wly = int32_t((wt >> 8) & 255);
     const int32_t wcx = int32_t((wt >> 16) & 255), wcy = int32_t(wt >> 24);
-    const int32_t y = (Blend(frame.Luma() + lo, t.lumaStride, wlx, wly) * 256 - kYOffset) * kY;
-    const int32_t u = BlendPairs(frame.Chroma() + co, t.chromaStride, wcx, wcy) * 256 - kCOffset;
-    const int32_t v = BlendPairs(frame.Chroma() + co + 1, t.chromaStride, wcx, wcy) * 256 - kCOffset;
+    const uint8_t *l = frame.Luma() + lo;               // top left, bottom left, top right, bottom right
+    const uint8_t *c = frame.Chroma() + t.chroma[at];  // the same as U, V pairs
+    const int32_t y = (Blend(l[0], l[2], l[1], l[3], wlx, wly) * 256 - kYOffset) * kY;
+    const int32_t u = Blend(c[0], c[4], c[2], c[6], wcx, wcy) * 256 - kCOffset;
+    const int32_t v = Blend(c[1], c[5], c[3], c[7], wcx, wcy) * 256 - kCOffset;
     return kOpaqueBlack | (Clamp8(y + kRV * v) << 16) | (Clamp8(y - kGU * u - kGV * v) << 8) | Clamp8(y + kBU * u);
 }
 
@@ -71,9 +67,9 @@ void SampleRowsScalar(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra,
 }
 
 #if defined(__x86_64__)
-// Eight pixels at a time. A 2 x 2 block is two 32-bit gathers (its top and
-// bottom texel pairs; for chroma each gather holds the U and the V pairs);
-// the arithmetic is the scalar code's, lane by lane.
+// Eight pixels at a time. A luma block is one 32-bit gather, the U and V
+// blocks of a pixel one 64-bit gather; the arithmetic is the scalar code's,
+// lane by lane.
 // Blends texel pairs given as 16-bit lanes (left, right) of the top and bottom row.
 __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
     const __m256i full = _mm256_set1_epi32(256);
@@ -84,11 +80,24 @@ __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i top, __m256i b
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
 }
 
-// Bytes p0 p1 x x of each lane as 16-bit lanes (p0, p1).
-__attribute__((target("avx2"))) inline __m256i NeighbourBytes(__m256i g) {
-    const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13, -128,
-                                            0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13, -128);
-    return _mm256_shuffle_epi8(g, spread);
+// Byte shuffle that spreads bytes a and b of each 32-bit lane into two 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i SpreadBytes(char a, char b) {
+    const char z = char(-128);
+    return _mm256_setr_epi8(a, z, b, z, char(a + 4), z, char(b + 4), z, char(a + 8), z, char(b + 8), z, char(a + 12),
+                            z, char(b + 12), z, a, z, b, z, char(a + 4), z, char(b + 4), z, char(a + 8), z,
+                            char(b + 8), z, char(a + 12), z, char(b + 12), z);
+}
+
+// Byte shuffle for two 64-bit chroma blocks per 128-bit lane (blocks p, q):
+// the U (c = 0) or V (c = 1) top pairs of p and q, then their bottom pairs,
+// as 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i ChromaPairs(char c) {
+    const char z = char(-128);
+    const char o[8] = {0, 4, 8, 12, 2, 6, 10, 14};
+    return _mm256_setr_epi8(char(c + o[0]), z, char(c + o[1]), z, char(c + o[2]), z, char(c + o[3]), z,
+                            char(c + o[4]), z, char(c + o[5]), z, char(c + o[6]), z, char(c + o[7]), z,
+                            char(c + o[0]), z, char(c + o[1]), z, char(c + o[2]), z, char(c + o[3]), z,
+                            char(c + o[4]), z, char(c + o[5]), z, char(c + o[6]), z, char(c + o[7]), z);
 }
 
 // Eight pixels to the view; streamed where the address allows it.
@@ -110,8 +119,8 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
                                                     size_t pitch, uint32_t firstRow, uint32_t lastRow) {
     const uint32_t w = t.geometry.viewWidth;
     const uint8_t *luma = frame.Luma(), *chroma = frame.Chroma();
-    const int ls = int(t.lumaStride), cs = int(t.chromaStride);
-    const __m256i pairs = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i lumaTop = SpreadBytes(0, 2), lumaBottom = SpreadBytes(1, 3);
+    const __m256i chromaU = ChromaPairs(0), chromaV = ChromaPairs(1);
     const __m256i black = _mm256_set1_epi32(int(kBlack));
     const __m256i opaque = _mm256_set1_epi32(int(kOpaqueBlack));
     const __m256i byte = _mm256_set1_epi32(255);
@@ -126,10 +135,7 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
                     const uint32_t next = t.luma[row + ahead + i + q];
                     if (next == kBlack) continue;
                     _mm_prefetch(reinterpret_cast<const char *>(luma + next), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char *>(luma + next + ls), _MM_HINT_T0);
-                    const uint32_t nextChroma = t.chroma[row + ahead + i + q];
-                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char *>(chroma + nextChroma + cs), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char *>(chroma + t.chroma[row + ahead + i + q]), _MM_HINT_T0);
                 }
             }
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.luma[row + i]));
@@ -145,14 +151,19 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
             const __m256i wly = _mm256_and_si256(_mm256_srli_epi32(wt, 8), byte);
             const __m256i wcx = _mm256_and_si256(_mm256_srli_epi32(wt, 16), byte);
             const __m256i wcy = _mm256_srli_epi32(wt, 24);
-            const __m256i ly0 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma), lumaAt, 1);
-            const __m256i ly1 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma + ls), lumaAt, 1);
-            const __m256i c0 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(chroma), chromaAt, 1);
-            const __m256i c1 = _mm256_i32gather_epi32(reinterpret_cast<const int *>(chroma + cs), chromaAt, 1);
-            const __m256i yl = BlendLanes(NeighbourBytes(ly0), NeighbourBytes(ly1), wlx, wly);
-            const __m256i ul = BlendLanes(_mm256_and_si256(c0, pairs), _mm256_and_si256(c1, pairs), wcx, wcy);
-            const __m256i vl = BlendLanes(_mm256_and_si256(_mm256_srli_epi32(c0, 8), pairs),
-                                          _mm256_and_si256(_mm256_srli_epi32(c1, 8), pairs), wcx, wcy);
+            const __m256i lb = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma), lumaAt, 1);
+            const __m256i yl = BlendLanes(_mm256_shuffle_epi8(lb, lumaTop), _mm256_shuffle_epi8(lb, lumaBottom), wlx, wly);
+            // Pixels 0 1 4 5 in the first gather and 2 3 6 7 in the second, so that
+            // joining their halves lane by lane gives pixels 0 to 7 in order.
+            const __m256i order = _mm256_permute4x64_epi64(chromaAt, 0xD8);
+            const __m256i c0 = _mm256_i32gather_epi64(reinterpret_cast<const long long *>(chroma),
+                                                      _mm256_castsi256_si128(order), 1);
+            const __m256i c1 = _mm256_i32gather_epi64(reinterpret_cast<const long long *>(chroma),
+                                                      _mm256_extracti128_si256(order, 1), 1);
+            const __m256i u0 = _mm256_shuffle_epi8(c0, chromaU), u1 = _mm256_shuffle_epi8(c1, chromaU);
+            const __m256i v0 = _mm256_shuffle_epi8(c0, chromaV), v1 = _mm256_shuffle_epi8(c1, chromaV);
+            const __m256i ul = BlendLanes(_mm256_unpacklo_epi64(u0, u1), _mm256_unpackhi_epi64(u0, u1), wcx, wcy);
+            const __m256i vl = BlendLanes(_mm256_unpacklo_epi64(v0, v1), _mm256_unpackhi_epi64(v0, v1), wcx, wcy);
             const __m256i y = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_slli_epi32(yl, 8), _mm256_set1_epi32(kYOffset)),
                                                  _mm256_set1_epi32(kY));
             const __m256i u = _mm256_sub_epi32(_mm256_slli_epi32(ul, 8), _mm256_set1_epi32(kCOffset));

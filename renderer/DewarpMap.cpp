@@ -136,8 +136,6 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     const uint32_t vw = g.viewWidth, vh = g.viewHeight;
     table->geometry = g;
     const PlaneTiling lumaTiles = LumaTiling(fw, fh), chromaTiles = ChromaTiling(fw, fh);
-    table->lumaStride = lumaTiles.RowBytes();
-    table->chromaStride = chromaTiles.RowBytes();
     const size_t n = size_t(vw) * vh;
     if (!table->luma.Resize(n) || !table->chroma.Resize(n) || !table->weights.Resize(n)) return nullptr;
     const float *tc = g.texCoords;

@@ -35,7 +35,8 @@ bool TableProgram(ProgramId program);
 bool ProgramSamplePoint(const ViewGeometry &g, float u, float v, float *x, float *y);
 
 // Per view pixel: the byte offset of the 2 x 2 block it blends in the tiled
-// padded luma and chroma planes (CpuFrame.h, PlaneTiles.h), and the blend weights in 1/256,
+// padded luma and chroma planes (CpuFrame.h, PlaneTiles.h), and the blend
+// weights in 1/256,
 // kept as three arrays so that several pixels load at once.
 constexpr uint32_t kBlack = 0xFFFFFFFFu;  // luma offset of a pixel that shows black
 
@@ -45,8 +46,6 @@ inline uint32_t PackWeights(uint32_t lumaX, uint32_t lumaY, uint32_t chromaX, ui
 
 struct RemapTable {
     ViewGeometry geometry;
-    uint32_t lumaStride = 0;    // bytes from a luma texel to the one below it in its tile
-    uint32_t chromaStride = 0;  // the same for U, V pairs
     // viewWidth * viewHeight each, rows top first.
     LargeArray<uint32_t> luma;     // offset in the padded luma plane, or kBlack
     LargeArray<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -182,7 +184,8 @@ TEST(CpuPath, ViewInWindowMemoryEqualsPresentedCopyAndSnapshot) {
     ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
     EXPECT_EQ(window.Image(), lent);
     EXPECT_EQ(window.Presents(), 1);
-    const std::string bmp = ::testing::TempDir() + "cpu_path_snapshot.bmp";
+    // The test runs once per path setting, possibly at the same time: a name of its own.
+    const std::string bmp = ::testing::TempDir() + "cpu_path_snapshot_" + std::to_string(getpid()) + ".bmp";
     ASSERT_EQ(r.SnapShot(bmp.c_str(), 1), 1);
     std::ifstream in(bmp, std::ios::binary);
     const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});

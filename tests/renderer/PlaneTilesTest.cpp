@@ -1,6 +1,7 @@
 // The processor path's copy of a frame into tiled, padded planes: every 2 x 2
-// block a table can name holds the frame's texels, with the edge texels
-// repeated outside the frame, and the tiles stay inside the buffer.
+// block a table can name holds the frame's texels in the order the layout
+// gives, with the edge texels repeated outside the frame, and the tiles stay
+// inside the buffer.
 #include "CpuFrame.h"
 #include "FrameFormat.h"
 #include "PlaneTiles.h"
@@ -41,23 +42,23 @@ TEST(PlaneTiles, EveryBlockHoldsTheFramesTexelsWithEdgesRepeated) {
         for (uint32_t y = 0; y <= s.h; ++y)
             for (uint32_t x = 0; x <= s.w; ++x) {
                 const size_t at = luma.Offset(x, y);
-                ASSERT_LE(at + luma.RowBytes() + 2, luma.Bytes()) << s.w << "x" << s.h;
-                const uint8_t *p = frame.Luma() + at;
+                ASSERT_LE(at + 4, luma.Bytes()) << s.w << "x" << s.h;
+                const uint8_t *p = frame.Luma() + at;  // left column top, bottom, then the right column
                 for (uint32_t dy = 0; dy < 2; ++dy)
                     for (uint32_t dx = 0; dx < 2; ++dx)
-                        ASSERT_EQ(p[dy * luma.RowBytes() + dx],
+                        ASSERT_EQ(p[dx * 2 + dy],
                                   Texel(0, ClampPadded(x + dx, s.w), ClampPadded(y + dy, s.h)))
                             << s.w << "x" << s.h << " luma block " << x << "," << y << " +" << dx << "," << dy;
             }
         for (uint32_t y = 0; y <= ch; ++y)
             for (uint32_t x = 0; x <= cw; ++x) {
                 const size_t at = chroma.Offset(x, y);
-                ASSERT_LE(at + chroma.RowBytes() + 4, chroma.Bytes()) << s.w << "x" << s.h;
-                const uint8_t *p = frame.Chroma() + at;
+                ASSERT_LE(at + 8, chroma.Bytes()) << s.w << "x" << s.h;
+                const uint8_t *p = frame.Chroma() + at;  // U, V pairs in the same order
                 for (uint32_t dy = 0; dy < 2; ++dy)
                     for (uint32_t dx = 0; dx < 2; ++dx)
                         for (int c = 0; c < 2; ++c)
-                            ASSERT_EQ(p[dy * chroma.RowBytes() + dx * 2 + c],
+                            ASSERT_EQ(p[dx * 4 + dy * 2 + c],
                                       Texel(1 + c, ClampPadded(x + dx, cw), ClampPadded(y + dy, ch)))
                                 << s.w << "x" << s.h << " chroma block " << x << "," << y << " +" << dx << "," << dy;
             }

@@ -6,6 +6,7 @@
 #include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -318,8 +319,9 @@ TEST_F(DisplayTest, SnapShotWritesBmpAndJpeg) {
     EXPECT_EQ(Renderer().SnapShot("/tmp/unused.bmp", 1), 0);  // no device yet
     Feed();
     ASSERT_EQ(GLM_Display(h, 0, window.Handle(), nullptr, nullptr), 1);
-    const std::string dir = ::testing::TempDir();
-    const std::string bmp = dir + "glimra_snapshot.bmp", jpg = dir + "glimra_snapshot.jpg";
+    // The test runs once per path setting, possibly at the same time: names of its own.
+    const std::string stem = ::testing::TempDir() + "glimra_snapshot_" + std::to_string(getpid());
+    const std::string bmp = stem + ".bmp", jpg = stem + ".jpg";
     ASSERT_EQ(Renderer().SnapShot(bmp.c_str(), 1), 1);
     ASSERT_EQ(Renderer().SnapShot(jpg.c_str(), 0), 1);
     std::ifstream fb(bmp, std::ios::binary);
