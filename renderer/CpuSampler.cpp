@@ -22,12 +22,9 @@ constexpr int32_t kYOffset = 4080;   // 0.0625 * 255 * 256
 constexpr int32_t kCOffset = 32640;  // 0.5 * 255 * 256
 constexpr int kShift = 21;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-// The sampler starts loading the texels of the same columns this many rows
-// further down, for every kPrefetchStep-th pixel: the sample points of
-// neighbouring pixels mostly share cache lines, and on wide panorama rows
-// (several texels between neighbours) every other pixel is about right.
-constexpr uint32_t kAheadRows = 6;
-constexpr uint32_t kPrefetchStep = 2;
+// The sampler starts loading the cache lines that a row reads this many rows
+// ahead of it, spread over the steps of the row before.
+constexpr uint32_t kAheadRows = 3;
 
 inline uint32_t Clamp8(int32_t v) {
     v = (v + (1 << (kShift - 1))) >> kShift;
@@ -114,6 +111,40 @@ __attribute__((target("avx2"))) inline __m256i Channel8(__m256i sum) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 
+// Loads the cache lines of a row (RemapTable::lines) into the caches, a
+// share of them at each step of the row being drawn.
+class LineLoader {
+public:
+    LineLoader(const RemapTable &t, const uint8_t *luma, const uint8_t *chroma)
+        : t_(t), luma_(luma), chroma_(chroma) {}
+
+    void LoadRow(uint32_t row) {
+        Start(row, 1);
+        Step();
+    }
+    void Start(uint32_t row, uint32_t steps) {
+        const std::vector<uint32_t> &l = t_.lines[2 * size_t(row)], &c = t_.lines[2 * size_t(row) + 1];
+        next_ = l.data();
+        lumaEnd_ = l.data() + l.size();
+        nextChroma_ = c.data();
+        chromaEnd_ = c.data() + c.size();
+        const size_t all = l.size() + c.size();
+        perStep_ = steps ? uint32_t((all + steps - 1) / steps) : uint32_t(all);
+    }
+    void Step() {
+        uint32_t n = perStep_;
+        for (; n && next_ < lumaEnd_; --n, ++next_) _mm_prefetch(reinterpret_cast<const char *>(luma_ + *next_), _MM_HINT_T0);
+        for (; n && nextChroma_ < chromaEnd_; --n, ++nextChroma_)
+            _mm_prefetch(reinterpret_cast<const char *>(chroma_ + *nextChroma_), _MM_HINT_T0);
+    }
+
+private:
+    const RemapTable &t_;
+    const uint8_t *luma_, *chroma_;
+    const uint32_t *next_ = nullptr, *lumaEnd_ = nullptr, *nextChroma_ = nullptr, *chromaEnd_ = nullptr;
+    uint32_t perStep_ = 0;
+};
+
 template <ViewStore kStore>
 __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra,
                                                     size_t pitch, uint32_t firstRow, uint32_t lastRow) {
@@ -124,20 +155,16 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
     const __m256i black = _mm256_set1_epi32(int(kBlack));
     const __m256i opaque = _mm256_set1_epi32(int(kOpaqueBlack));
     const __m256i byte = _mm256_set1_epi32(255);
+    LineLoader loader(t, luma, chroma);
+    for (uint32_t j = firstRow; j < lastRow && j < firstRow + kAheadRows; ++j) loader.LoadRow(j);
+    const uint32_t steps = w / 8;
     for (uint32_t j = firstRow; j < lastRow; ++j) {
         const size_t row = size_t(j) * w;
         uint32_t *out = reinterpret_cast<uint32_t *>(bgra + size_t(j) * pitch);
-        const size_t ahead = j + kAheadRows < t.geometry.viewHeight ? size_t(kAheadRows) * w : 0;
+        if (j + kAheadRows < lastRow) loader.Start(j + kAheadRows, steps);
         uint32_t i = 0;
         for (; i + 8 <= w; i += 8) {
-            if (ahead) {
-                for (uint32_t q = 0; q < 8; q += kPrefetchStep) {
-                    const uint32_t next = t.luma[row + ahead + i + q];
-                    if (next == kBlack) continue;
-                    _mm_prefetch(reinterpret_cast<const char *>(luma + next), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char *>(chroma + t.chroma[row + ahead + i + q]), _MM_HINT_T0);
-                }
-            }
+            loader.Step();
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.luma[row + i]));
             const __m256i isBlack = _mm256_cmpeq_epi32(lo, black);
             if (_mm256_movemask_epi8(isBlack) == -1) {

@@ -3,6 +3,7 @@
 #include "PlaneTiles.h"
 #include "RowWorkers.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -38,6 +39,31 @@ void Texel(float t, uint32_t size, uint32_t *padded, uint32_t *fraction) {
     if (fixed > last) fixed = last;
     *padded = uint32_t((fixed >> 8) + 1);
     *fraction = uint32_t(fixed & 255);
+}
+
+// The cache lines of one plane that a row's pixels read, in the order the
+// pixels first reach them. The sample points of neighbouring pixels lie side
+// by side, so a line a row leaves it does not come back to; a line is listed
+// again where one does (a second load of a line costs little).
+void RowLinesOf(const uint32_t *offsets, const uint32_t *luma, uint32_t n, std::vector<uint32_t> *lines) {
+    for (uint32_t i = 0; i < n; ++i) {
+        if (luma[i] == kBlack) continue;
+        const uint32_t line = offsets[i] & ~(kCacheLine - 1);
+        if (lines->empty() || lines->back() != line) lines->push_back(line);
+    }
+    lines->shrink_to_fit();
+}
+
+// A row's luma and chroma lines; false when memory is short.
+bool RowLines(const uint32_t *luma, const uint32_t *chroma, uint32_t n, std::vector<uint32_t> *lumaLines,
+              std::vector<uint32_t> *chromaLines) {
+    try {
+        RowLinesOf(luma, luma, n, lumaLines);
+        RowLinesOf(chroma, luma, n, chromaLines);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -142,11 +168,18 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     const float du[2] = {tc[2] - tc[0], tc[4] - tc[0]};  // along a row, down a column
     const float dv[2] = {tc[3] - tc[1], tc[5] - tc[1]};
     uint32_t *lumaOut = table->luma.data(), *chromaOut = table->chroma.data(), *weightOut = table->weights.data();
+    std::vector<std::vector<uint32_t>> &rowLines = table->lines;
+    try {
+        rowLines.resize(size_t(vh) * 2);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    std::atomic<bool> memoryShort{false};
     constexpr uint32_t kRowsPerPiece = 16;
     RunPieces((vh + kRowsPerPiece - 1) / kRowsPerPiece, [&](size_t piece) {
         const uint32_t first = uint32_t(piece) * kRowsPerPiece;
         const uint32_t last = first + kRowsPerPiece < vh ? first + kRowsPerPiece : vh;
-        for (uint32_t j = first; j < last; ++j) {
+        for (uint32_t j = first; j < last && !memoryShort.load(std::memory_order_relaxed); ++j) {
             const float fy = (float(j) + 0.5f) / float(vh);
             const size_t row = size_t(j) * vw;
             for (uint32_t i = 0; i < vw; ++i) {
@@ -170,8 +203,11 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
                 chromaOut[row + i] = uint32_t(chromaTiles.Offset(cx, cy));
                 weightOut[row + i] = PackWeights(wlx, wly, wcx, wcy);
             }
+            if (!RowLines(lumaOut + row, chromaOut + row, vw, &rowLines[2 * size_t(j)], &rowLines[2 * size_t(j) + 1]))
+                memoryShort = true;
         }
     });
+    if (memoryShort) return nullptr;
     return table;
 }
 

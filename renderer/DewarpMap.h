@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace glimra {
 
@@ -39,6 +40,7 @@ bool ProgramSamplePoint(const ViewGeometry &g, float u, float v, float *x, float
 // weights in 1/256,
 // kept as three arrays so that several pixels load at once.
 constexpr uint32_t kBlack = 0xFFFFFFFFu;  // luma offset of a pixel that shows black
+constexpr uint32_t kCacheLine = 64;       // bytes the processor loads at a time
 
 inline uint32_t PackWeights(uint32_t lumaX, uint32_t lumaY, uint32_t chromaX, uint32_t chromaY) {
     return lumaX | (lumaY << 8) | (chromaX << 16) | (chromaY << 24);
@@ -50,6 +52,10 @@ struct RemapTable {
     LargeArray<uint32_t> luma;     // offset in the padded luma plane, or kBlack
     LargeArray<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
     LargeArray<uint32_t> weights;  // PackWeights(luma x, luma y, chroma x, chroma y)
+    // Per row j, the cache lines of the frame's planes that its pixels read:
+    // byte offsets of the lines in the luma plane at [2j], in the chroma plane
+    // at [2j + 1]. The sampler loads a row's lines a few rows ahead of it.
+    std::vector<std::vector<uint32_t>> lines;
 };
 
 // Builds the table of a geometry (rows shared among the worker threads); null

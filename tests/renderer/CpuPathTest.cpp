@@ -142,6 +142,41 @@ TEST(CpuSampler, WideAndPlainCodeAgree) {
     }
 }
 
+// Each row's list of cache lines holds the line of every block its pixels
+// read, and a block never runs over the end of its line.
+TEST(CpuSampler, RowLinesCoverEveryBlock) {
+    const glimra::ProgramId programs[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
+                                          glimra::ProgramId::Panorama4, glimra::ProgramId::Stretch8};
+    for (glimra::ProgramId program : programs) {
+        glimra::ViewGeometry g;
+        g.program = program;
+        const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
+        std::copy(std::begin(constants), std::end(constants), g.constants);
+        g.frameWidth = 300;
+        g.frameHeight = 220;
+        g.viewWidth = 203;
+        g.viewHeight = 37;
+        const auto table = glimra::BuildRemapTable(g);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->lines.size(), 2u * g.viewHeight);
+        for (uint32_t j = 0; j < g.viewHeight; ++j)
+            for (uint32_t i = 0; i < g.viewWidth; ++i) {
+                const size_t at = size_t(j) * g.viewWidth + i;
+                if (table->luma[at] == glimra::kBlack) continue;
+                const struct {
+                    uint32_t offset, bytes;
+                    const std::vector<uint32_t> &lines;
+                } blocks[] = {{table->luma[at], 4, table->lines[2 * j]}, {table->chroma[at], 8, table->lines[2 * j + 1]}};
+                for (const auto &b : blocks) {
+                    const uint32_t line = b.offset / glimra::kCacheLine * glimra::kCacheLine;
+                    EXPECT_LE(b.offset + b.bytes, line + glimra::kCacheLine);
+                    ASSERT_NE(std::find(b.lines.begin(), b.lines.end(), line), b.lines.end())
+                        << "program " << int(program) << " row " << j << " pixel " << i;
+                }
+            }
+    }
+}
+
 // A window that lends no memory: it keeps a copy of each presented picture.
 struct CopyingWindow {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(rtest::kW) * rtest::kH * 4);
