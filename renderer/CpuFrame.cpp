@@ -96,8 +96,8 @@ void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32
 void CpuFrame::Clear() {
     width_ = height_ = 0;
     changed_ = true;
-    luma_.Clear();
-    chroma_.Clear();
+    chromaStart_ = 0;
+    planes_.Clear();
 }
 
 bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t width, uint32_t height) {
@@ -107,10 +107,11 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
     const bool compare = width == width_ && height == height_;
     std::atomic<bool> same{compare};
     const PlaneTiling lumaTiles = LumaTiling(width, height), chromaTiles = ChromaTiling(width, height);
-    if (!luma_.Resize(lumaTiles.Bytes()) || !chroma_.Resize(chromaTiles.Bytes())) {
+    if (!planes_.Resize(FramePlanesBytes(width, height))) {
         Clear();
         return false;
     }
+    chromaStart_ = ChromaStart(width, height);
     width_ = width;
     height_ = height;
     const uint8_t *y[1] = {data + PlaneOffsetBytes(format.planes[0].offset, width, height)};
@@ -125,13 +126,13 @@ bool CpuFrame::Load(const FrameFormatInfo &format, const uint8_t *data, uint32_t
         if (piece < lumaPieces) {
             const uint32_t first = uint32_t(piece) * kTileRows;
             const uint32_t last = first + kTileRows < lumaTiles.tilesDown ? first + kTileRows : lumaTiles.tilesDown;
-            CopyTiled<1, kLumaTileTexels, kLumaTileRows>(lumaTiles, y, width, height, luma_.Data(), first, last,
+            CopyTiled<1, kLumaTileTexels, kLumaTileRows>(lumaTiles, y, width, height, planes_.Data(), first, last,
                                                          compareWith);
         } else {
             const uint32_t first = uint32_t(piece - lumaPieces) * kTileRows;
             const uint32_t last =
                 first + kTileRows < chromaTiles.tilesDown ? first + kTileRows : chromaTiles.tilesDown;
-            CopyTiled<2, kChromaTileTexels, kChromaTileRows>(chromaTiles, uv, cw, ch, chroma_.Data(), first, last,
+            CopyTiled<2, kChromaTileTexels, kChromaTileRows>(chromaTiles, uv, cw, ch, planes_.Data() + chromaStart_, first, last,
                                                              compareWith);
         }
     });

@@ -30,13 +30,16 @@ public:
     // the 4 bytes at LumaTiling(Width(), Height()).Offset(x + 1, y + 1): top
     // left, bottom left, top right, bottom right. Chroma likewise with
     // ChromaTiling, 8 bytes: U, V top left, U, V bottom left, then the right column.
-    const uint8_t *Luma() const { return luma_.Data(); }
-    const uint8_t *Chroma() const { return chroma_.Data(); }
+    // Both planes lie in one buffer (PlaneTiles.h, ChromaStart).
+    const uint8_t *Planes() const { return planes_.Data(); }
+    const uint8_t *Luma() const { return planes_.Data(); }
+    const uint8_t *Chroma() const { return planes_.Data() + chromaStart_; }
 
 private:
     uint32_t width_ = 0, height_ = 0;
     bool changed_ = true;
-    LargeBuffer luma_, chroma_;
+    size_t chromaStart_ = 0;
+    LargeBuffer planes_;
 };
 
 }  // namespace glimra

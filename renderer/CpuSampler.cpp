@@ -106,42 +106,36 @@ __attribute__((target("avx2"))) inline void Store(uint32_t *to, __m256i px) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), px);
 }
 
-__attribute__((target("avx2"))) inline __m256i Channel8(__m256i sum) {
-    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+// A channel's sums as levels, rounded; the packs into bytes clamp them to 0..255.
+__attribute__((target("avx2"))) inline __m256i Level(__m256i sum) {
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
 }
 
 // Loads the cache lines of a row (RemapTable::lines) into the caches, a
 // share of them at each step of the row being drawn.
 class LineLoader {
 public:
-    LineLoader(const RemapTable &t, const uint8_t *luma, const uint8_t *chroma)
-        : t_(t), luma_(luma), chroma_(chroma) {}
+    LineLoader(const RemapTable &t, const uint8_t *planes) : t_(t), planes_(planes) {}
 
     void LoadRow(uint32_t row) {
         Start(row, 1);
         Step();
     }
     void Start(uint32_t row, uint32_t steps) {
-        const std::vector<uint32_t> &l = t_.lines[2 * size_t(row)], &c = t_.lines[2 * size_t(row) + 1];
-        next_ = l.data();
-        lumaEnd_ = l.data() + l.size();
-        nextChroma_ = c.data();
-        chromaEnd_ = c.data() + c.size();
-        const size_t all = l.size() + c.size();
-        perStep_ = steps ? uint32_t((all + steps - 1) / steps) : uint32_t(all);
+        const std::vector<uint32_t> &lines = t_.lines[row];
+        next_ = lines.data();
+        end_ = lines.data() + lines.size();
+        perStep_ = uint32_t((lines.size() + steps - 1) / steps);
     }
     void Step() {
-        uint32_t n = perStep_;
-        for (; n && next_ < lumaEnd_; --n, ++next_) _mm_prefetch(reinterpret_cast<const char *>(luma_ + *next_), _MM_HINT_T0);
-        for (; n && nextChroma_ < chromaEnd_; --n, ++nextChroma_)
-            _mm_prefetch(reinterpret_cast<const char *>(chroma_ + *nextChroma_), _MM_HINT_T0);
+        for (uint32_t n = perStep_; n && next_ < end_; --n, ++next_)
+            _mm_prefetch(reinterpret_cast<const char *>(planes_ + *next_), _MM_HINT_T0);
     }
 
 private:
     const RemapTable &t_;
-    const uint8_t *luma_, *chroma_;
-    const uint32_t *next_ = nullptr, *lumaEnd_ = nullptr, *nextChroma_ = nullptr, *chromaEnd_ = nullptr;
+    const uint8_t *planes_;
+    const uint32_t *next_ = nullptr, *end_ = nullptr;
     uint32_t perStep_ = 0;
 };
 
@@ -155,9 +149,11 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
     const __m256i black = _mm256_set1_epi32(int(kBlack));
     const __m256i opaque = _mm256_set1_epi32(int(kOpaqueBlack));
     const __m256i byte = _mm256_set1_epi32(255);
-    LineLoader loader(t, luma, chroma);
+    const __m256i toPixels =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    LineLoader loader(t, frame.Planes());
     for (uint32_t j = firstRow; j < lastRow && j < firstRow + kAheadRows; ++j) loader.LoadRow(j);
-    const uint32_t steps = w / 8;
+    const uint32_t steps = w / 8 ? w / 8 : 1;
     for (uint32_t j = firstRow; j < lastRow; ++j) {
         const size_t row = size_t(j) * w;
         uint32_t *out = reinterpret_cast<uint32_t *>(bgra + size_t(j) * pitch);
@@ -195,13 +191,14 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
                                                  _mm256_set1_epi32(kY));
             const __m256i u = _mm256_sub_epi32(_mm256_slli_epi32(ul, 8), _mm256_set1_epi32(kCOffset));
             const __m256i v = _mm256_sub_epi32(_mm256_slli_epi32(vl, 8), _mm256_set1_epi32(kCOffset));
-            const __m256i r = Channel8(_mm256_add_epi32(y, _mm256_mullo_epi32(v, _mm256_set1_epi32(kRV))));
-            const __m256i g = Channel8(_mm256_sub_epi32(
-                _mm256_sub_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kGU))),
-                _mm256_mullo_epi32(v, _mm256_set1_epi32(kGV))));
-            const __m256i b = Channel8(_mm256_add_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kBU))));
-            __m256i px = _mm256_or_si256(opaque, _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)));
-            px = _mm256_or_si256(px, b);
+            const __m256i r = Level(_mm256_add_epi32(y, _mm256_mullo_epi32(v, _mm256_set1_epi32(kRV))));
+            const __m256i g = Level(_mm256_sub_epi32(_mm256_sub_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kGU))),
+                                                     _mm256_mullo_epi32(v, _mm256_set1_epi32(kGV))));
+            const __m256i b = Level(_mm256_add_epi32(y, _mm256_mullo_epi32(u, _mm256_set1_epi32(kBU))));
+            // Per 128-bit lane: B of four pixels, G, R, then alpha, as saturated
+            // bytes; the shuffle puts each pixel's four bytes together.
+            const __m256i planes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, byte));
+            __m256i px = _mm256_shuffle_epi8(planes, toPixels);
             px = _mm256_blendv_epi8(px, opaque, isBlack);
             Store<kStore>(out + i, px);
         }

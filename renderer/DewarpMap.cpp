@@ -41,25 +41,28 @@ void Texel(float t, uint32_t size, uint32_t *padded, uint32_t *fraction) {
     *fraction = uint32_t(fixed & 255);
 }
 
-// The cache lines of one plane that a row's pixels read, in the order the
-// pixels first reach them. The sample points of neighbouring pixels lie side
-// by side, so a line a row leaves it does not come back to; a line is listed
-// again where one does (a second load of a line costs little).
-void RowLinesOf(const uint32_t *offsets, const uint32_t *luma, uint32_t n, std::vector<uint32_t> *lines) {
+// Appends the cache lines of one plane (starting `start` bytes into the
+// planes) that a row's pixels read, in the order the pixels first reach them.
+// The sample points of neighbouring pixels lie side by side, so a line a row
+// leaves it does not come back to; a line is listed again where one does (a
+// second load of a line costs little).
+void AddRowLines(const uint32_t *offsets, const uint32_t *luma, uint32_t n, size_t start,
+                 std::vector<uint32_t> *lines) {
+    const size_t first = lines->size();
     for (uint32_t i = 0; i < n; ++i) {
         if (luma[i] == kBlack) continue;
-        const uint32_t line = offsets[i] & ~(kCacheLine - 1);
-        if (lines->empty() || lines->back() != line) lines->push_back(line);
+        const uint32_t line = uint32_t((start + offsets[i]) & ~size_t(kCacheLine - 1));
+        if (lines->size() == first || lines->back() != line) lines->push_back(line);
     }
-    lines->shrink_to_fit();
 }
 
 // A row's luma and chroma lines; false when memory is short.
-bool RowLines(const uint32_t *luma, const uint32_t *chroma, uint32_t n, std::vector<uint32_t> *lumaLines,
-              std::vector<uint32_t> *chromaLines) {
+bool RowLines(const uint32_t *luma, const uint32_t *chroma, uint32_t n, size_t chromaStart,
+              std::vector<uint32_t> *lines) {
     try {
-        RowLinesOf(luma, luma, n, lumaLines);
-        RowLinesOf(chroma, luma, n, chromaLines);
+        AddRowLines(luma, luma, n, 0, lines);
+        AddRowLines(chroma, luma, n, chromaStart, lines);
+        lines->shrink_to_fit();
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -162,6 +165,7 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     const uint32_t vw = g.viewWidth, vh = g.viewHeight;
     table->geometry = g;
     const PlaneTiling lumaTiles = LumaTiling(fw, fh), chromaTiles = ChromaTiling(fw, fh);
+    const size_t chromaStart = ChromaStart(fw, fh);
     const size_t n = size_t(vw) * vh;
     if (!table->luma.Resize(n) || !table->chroma.Resize(n) || !table->weights.Resize(n)) return nullptr;
     const float *tc = g.texCoords;
@@ -170,7 +174,7 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
     uint32_t *lumaOut = table->luma.data(), *chromaOut = table->chroma.data(), *weightOut = table->weights.data();
     std::vector<std::vector<uint32_t>> &rowLines = table->lines;
     try {
-        rowLines.resize(size_t(vh) * 2);
+        rowLines.resize(vh);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -203,7 +207,7 @@ std::shared_ptr<const RemapTable> BuildRemapTable(const ViewGeometry &g) {
                 chromaOut[row + i] = uint32_t(chromaTiles.Offset(cx, cy));
                 weightOut[row + i] = PackWeights(wlx, wly, wcx, wcy);
             }
-            if (!RowLines(lumaOut + row, chromaOut + row, vw, &rowLines[2 * size_t(j)], &rowLines[2 * size_t(j) + 1]))
+            if (!RowLines(lumaOut + row, chromaOut + row, vw, chromaStart, &rowLines[j]))
                 memoryShort = true;
         }
     });

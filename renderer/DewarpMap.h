@@ -52,9 +52,10 @@ struct RemapTable {
     LargeArray<uint32_t> luma;     // offset in the padded luma plane, or kBlack
     LargeArray<uint32_t> chroma;   // byte offset of the U, V pair in the padded chroma plane
     LargeArray<uint32_t> weights;  // PackWeights(luma x, luma y, chroma x, chroma y)
-    // Per row j, the cache lines of the frame's planes that its pixels read:
-    // byte offsets of the lines in the luma plane at [2j], in the chroma plane
-    // at [2j + 1]. The sampler loads a row's lines a few rows ahead of it.
+    // Per row, the cache lines of the frame's planes that its pixels read, as
+    // byte offsets from the start of the planes (CpuFrame::Planes()): those
+    // of the luma plane, then those of the chroma plane. The sampler loads a
+    // row's lines a few rows ahead of it.
     std::vector<std::vector<uint32_t>> lines;
 };
 

@@ -65,4 +65,14 @@ inline PlaneTiling ChromaTiling(uint32_t frameWidth, uint32_t frameHeight) {
     return PlaneTiling::For(frameWidth / 2, frameHeight / 2, 4, kChromaTileTexels, kChromaTileRows);
 }
 
+// A frame's two planes lie in one buffer: luma first, chroma from the first
+// page boundary after it.
+constexpr size_t kPlanePage = 4096;
+inline size_t ChromaStart(uint32_t frameWidth, uint32_t frameHeight) {
+    return (LumaTiling(frameWidth, frameHeight).Bytes() + kPlanePage - 1) / kPlanePage * kPlanePage;
+}
+inline size_t FramePlanesBytes(uint32_t frameWidth, uint32_t frameHeight) {
+    return ChromaStart(frameWidth, frameHeight) + ChromaTiling(frameWidth, frameHeight).Bytes();
+}
+
 }  // namespace glimra

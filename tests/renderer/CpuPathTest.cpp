@@ -7,6 +7,7 @@
 #include "DewarpMap.h"
 #include "GpuDevice.h"
 #include "GpuInfo.h"
+#include "PlaneTiles.h"
 #include "RenderTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -158,19 +159,19 @@ TEST(CpuSampler, RowLinesCoverEveryBlock) {
         g.viewHeight = 37;
         const auto table = glimra::BuildRemapTable(g);
         ASSERT_NE(table, nullptr);
-        ASSERT_EQ(table->lines.size(), 2u * g.viewHeight);
+        ASSERT_EQ(table->lines.size(), g.viewHeight);
+        const size_t chromaStart = glimra::ChromaStart(g.frameWidth, g.frameHeight);
         for (uint32_t j = 0; j < g.viewHeight; ++j)
             for (uint32_t i = 0; i < g.viewWidth; ++i) {
                 const size_t at = size_t(j) * g.viewWidth + i;
                 if (table->luma[at] == glimra::kBlack) continue;
                 const struct {
-                    uint32_t offset, bytes;
-                    const std::vector<uint32_t> &lines;
-                } blocks[] = {{table->luma[at], 4, table->lines[2 * j]}, {table->chroma[at], 8, table->lines[2 * j + 1]}};
+                    size_t offset, bytes;
+                } blocks[] = {{table->luma[at], 4}, {chromaStart + table->chroma[at], 8}};
                 for (const auto &b : blocks) {
-                    const uint32_t line = b.offset / glimra::kCacheLine * glimra::kCacheLine;
+                    const size_t line = b.offset / glimra::kCacheLine * glimra::kCacheLine;
                     EXPECT_LE(b.offset + b.bytes, line + glimra::kCacheLine);
-                    ASSERT_NE(std::find(b.lines.begin(), b.lines.end(), line), b.lines.end())
+                    ASSERT_NE(std::find(table->lines[j].begin(), table->lines[j].end(), line), table->lines[j].end())
                         << "program " << int(program) << " row " << j << " pixel " << i;
                 }
             }
