@@ -15,28 +15,43 @@ namespace {
 // Row of the plane (0 .. n - 1) that padded row or column p shows.
 inline uint32_t Unpad(uint32_t p, uint32_t n) { return p == 0 ? 0 : p > n ? n - 1 : p - 1; }
 
+#if defined(__SSE2__)
+// 16 bytes to a tile row: streamed to memory when the plane is written
+// directly (the rows are read back in scattered order, after the whole frame
+// is copied, so loading the old bytes into the caches first is wasted work),
+// stored through the caches into the tile being compared.
+inline void Put(uint8_t *to, __m128i v, bool stream) {
+    if (stream)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(to), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+}
+#endif
+
 // One row of positions of a tile that lies wholly inside the plane: the
 // texels from column `from` on of the top and bottom source rows, interleaved.
+// `to` is 16-byte aligned.
 template <uint32_t kChannels, uint32_t kTexels>
 inline void FillRow(uint8_t *to, const uint8_t *const top[kChannels], const uint8_t *const bottom[kChannels],
-                    uint32_t from) {
+                    uint32_t from, bool stream) {
 #if defined(__SSE2__)
     if constexpr (kChannels == 1 && kTexels == 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top[0] + from));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom[0] + from));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), _mm_unpackhi_epi8(a, b));
+        Put(to, _mm_unpacklo_epi8(a, b), stream);
+        Put(to + 16, _mm_unpackhi_epi8(a, b), stream);
         return;
     } else if constexpr (kChannels == 2 && kTexels == 8) {
         const __m128i uv0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[0] + from)),
                                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[1] + from)));
         const __m128i uv1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom[0] + from)),
                                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom[1] + from)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi16(uv0, uv1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), _mm_unpackhi_epi16(uv0, uv1));
+        Put(to, _mm_unpacklo_epi16(uv0, uv1), stream);
+        Put(to + 16, _mm_unpackhi_epi16(uv0, uv1), stream);
         return;
     }
 #endif
+    (void)stream;
     for (uint32_t i = 0; i < kTexels; ++i)
         for (uint32_t c = 0; c < kChannels; ++c) {
             to[i * 2 * kChannels + c] = top[c][from + i];
@@ -54,6 +69,7 @@ void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32
                uint32_t firstTileRow, uint32_t lastTileRow, std::atomic<bool> *same) {
     constexpr uint32_t kPositionBytes = 2 * kChannels, kRowBytes = kTexels * kPositionBytes;
     constexpr uint32_t kTileBytes = kRowBytes * kRows;
+    static_assert(kRowBytes % 16 == 0, "tile rows start on 16-byte boundaries (planes start on pages)");
     alignas(64) uint8_t tile[kTileBytes];
     for (uint32_t m = firstTileRow; m < lastTileRow; ++m) {
         const uint8_t *top[kRows][kChannels], *bottom[kRows][kChannels];
@@ -71,7 +87,7 @@ void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32
             const uint32_t x0 = k * (kTexels - 1);  // padded column of the tile's first position
             if (x0 >= 1 && x0 + kTexels - 1 <= w) {
                 for (uint32_t r = 0; r < kRows; ++r)
-                    FillRow<kChannels, kTexels>(to + r * kRowBytes, top[r], bottom[r], x0 - 1);
+                    FillRow<kChannels, kTexels>(to + r * kRowBytes, top[r], bottom[r], x0 - 1, !compare);
             } else {
                 for (uint32_t r = 0; r < kRows; ++r)
                     for (uint32_t i = 0; i < kTexels; ++i) {
@@ -89,6 +105,9 @@ void CopyTiled(const PlaneTiling &t, const uint8_t *const src[kChannels], uint32
             }
         }
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // streamed rows complete before the workers report the copy done
+#endif
 }
 
 }  // namespace
