@@ -115,48 +115,51 @@ TEST(PathAgreement, OddChromaSizeAndTinyFrame) {
     }
 }
 
-// The eight-pixel code and the one-pixel code give the same bytes, also for
-// views whose width is not a multiple of eight and for black-out pixels.
+// A 203 x 37 view (not a multiple of eight wide) of a 300 x 220 frame, with
+// black-out pixels for the programs that have them.
+glimra::ViewGeometry SmallView(glimra::ProgramId program) {
+    glimra::ViewGeometry g;
+    g.program = program;
+    const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
+    std::copy(std::begin(constants), std::end(constants), g.constants);
+    g.frameWidth = 300;
+    g.frameHeight = 220;
+    g.viewWidth = 203;
+    g.viewHeight = 37;
+    return g;
+}
+
+const glimra::ProgramId kSmallViewPrograms[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
+                                                glimra::ProgramId::Panorama4, glimra::ProgramId::Panorama5,
+                                                glimra::ProgramId::Stretch8};
+
+// The eight-pixel code (rows stored or streamed) and the one-pixel code give
+// the same bytes, also for views whose width is not a multiple of eight and
+// for black-out pixels.
 TEST(CpuSampler, WideAndPlainCodeAgree) {
     const int fw = 300, fh = 220;
     const std::vector<uint8_t> bytes = rtest::YuvFrame(3, fw, fh);
     glimra::CpuFrame frame;
     ASSERT_TRUE(frame.Load(*glimra::FindFrameFormat(3), bytes.data(), fw, fh));
-    const glimra::ProgramId programs[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
-                                          glimra::ProgramId::Panorama5, glimra::ProgramId::Stretch8};
-    for (glimra::ProgramId program : programs) {
-        glimra::ViewGeometry g;
-        g.program = program;
-        const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
-        std::copy(std::begin(constants), std::end(constants), g.constants);
-        g.frameWidth = fw;
-        g.frameHeight = fh;
-        g.viewWidth = 203;
-        g.viewHeight = 37;
-        const auto table = glimra::BuildRemapTable(g);
+    for (glimra::ProgramId program : kSmallViewPrograms) {
+        const auto table = glimra::BuildRemapTable(SmallView(program));
         ASSERT_NE(table, nullptr);
         const size_t pitch = 203 * 4 + 12;
-        std::vector<uint8_t> best(pitch * 37), plain(pitch * 37);
+        std::vector<uint8_t> best(pitch * 37), streamed(pitch * 37), plain(pitch * 37);
         glimra::SampleRows(*table, frame, best.data(), pitch, 0, 37, glimra::SampleCode::Best);
+        glimra::SampleRows(*table, frame, streamed.data(), pitch, 0, 37, glimra::SampleCode::Best,
+                           glimra::ViewStore::Streamed);
         glimra::SampleRows(*table, frame, plain.data(), pitch, 0, 37, glimra::SampleCode::Scalar);
         EXPECT_EQ(best, plain) << "program " << int(program);
+        EXPECT_EQ(streamed, plain) << "program " << int(program);
     }
 }
 
 // Each row's list of cache lines holds the line of every block its pixels
 // read, and a block never runs over the end of its line.
 TEST(CpuSampler, RowLinesCoverEveryBlock) {
-    const glimra::ProgramId programs[] = {glimra::ProgramId::PlainPlanar, glimra::ProgramId::PtzA,
-                                          glimra::ProgramId::Panorama4, glimra::ProgramId::Stretch8};
-    for (glimra::ProgramId program : programs) {
-        glimra::ViewGeometry g;
-        g.program = program;
-        const float constants[10] = {0.8f, 0.6f, 0.9f, 0.43589f, 1.5f, 0.3f, -0.1f, 1.1f, 0.0f, 1.0f};
-        std::copy(std::begin(constants), std::end(constants), g.constants);
-        g.frameWidth = 300;
-        g.frameHeight = 220;
-        g.viewWidth = 203;
-        g.viewHeight = 37;
+    for (glimra::ProgramId program : kSmallViewPrograms) {
+        const glimra::ViewGeometry g = SmallView(program);
         const auto table = glimra::BuildRemapTable(g);
         ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->lines.size(), g.viewHeight);
