@@ -64,8 +64,8 @@ void SampleRowsScalar(const RemapTable &t, const CpuFrame &frame, uint8_t *bgra,
 }
 
 #if defined(__x86_64__)
-// Eight pixels at a time. A luma block is one 32-bit gather, the U and V
-// blocks of a pixel one 64-bit gather; the arithmetic is the scalar code's,
+// Eight pixels at a time. A luma block is one 32-bit load, the U and V
+// blocks of a pixel one 64-bit load; the arithmetic is the scalar code's,
 // lane by lane.
 // Blends texel pairs given as 16-bit lanes (left, right) of the top and bottom row.
 __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
@@ -95,6 +95,41 @@ __attribute__((target("avx2"))) inline __m256i ChromaPairs(char c) {
                             char(c + o[4]), z, char(c + o[5]), z, char(c + o[6]), z, char(c + o[7]), z,
                             char(c + o[0]), z, char(c + o[1]), z, char(c + o[2]), z, char(c + o[3]), z,
                             char(c + o[4]), z, char(c + o[5]), z, char(c + o[6]), z, char(c + o[7]), z);
+}
+
+inline uint32_t Load32(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t Load64(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The luma blocks of eight pixels, one 32-bit lane each. Single loads put
+// into their lanes take less than half the time of the gather instruction on
+// the processors measured.
+__attribute__((target("avx2"))) inline __m256i LumaBlocks(const uint8_t *luma, const uint32_t *at) {
+    __m128i lo = _mm_cvtsi32_si128(int(Load32(luma + at[0])));
+    lo = _mm_insert_epi32(lo, int(Load32(luma + at[1])), 1);
+    lo = _mm_insert_epi32(lo, int(Load32(luma + at[2])), 2);
+    lo = _mm_insert_epi32(lo, int(Load32(luma + at[3])), 3);
+    __m128i hi = _mm_cvtsi32_si128(int(Load32(luma + at[4])));
+    hi = _mm_insert_epi32(hi, int(Load32(luma + at[5])), 1);
+    hi = _mm_insert_epi32(hi, int(Load32(luma + at[6])), 2);
+    hi = _mm_insert_epi32(hi, int(Load32(luma + at[7])), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// The chroma blocks of four pixels, one 64-bit lane each (pixels a, b in the
+// low 128 bits, c, d in the high).
+__attribute__((target("avx2"))) inline __m256i ChromaBlocks(const uint8_t *chroma, uint32_t a, uint32_t b, uint32_t c,
+                                                            uint32_t d) {
+    const __m128i lo = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(Load64(chroma + a))), int64_t(Load64(chroma + b)), 1);
+    const __m128i hi = _mm_insert_epi64(_mm_cvtsi64_si128(int64_t(Load64(chroma + c))), int64_t(Load64(chroma + d)), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 // Eight pixels to the view; streamed where the address allows it.
@@ -168,21 +203,20 @@ __attribute__((target("avx2"))) void SampleRowsAvx2(const RemapTable &t, const C
                 continue;
             }
             const __m256i lumaAt = _mm256_andnot_si256(isBlack, lo);  // black lanes read texel 0
-            const __m256i chromaAt = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.chroma[row + i]));
             const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&t.weights[row + i]));
             const __m256i wlx = _mm256_and_si256(wt, byte);
             const __m256i wly = _mm256_and_si256(_mm256_srli_epi32(wt, 8), byte);
             const __m256i wcx = _mm256_and_si256(_mm256_srli_epi32(wt, 16), byte);
             const __m256i wcy = _mm256_srli_epi32(wt, 24);
-            const __m256i lb = _mm256_i32gather_epi32(reinterpret_cast<const int *>(luma), lumaAt, 1);
+            alignas(32) uint32_t lumaAt8[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(lumaAt8), lumaAt);
+            const __m256i lb = LumaBlocks(luma, lumaAt8);
             const __m256i yl = BlendLanes(_mm256_shuffle_epi8(lb, lumaTop), _mm256_shuffle_epi8(lb, lumaBottom), wlx, wly);
-            // Pixels 0 1 4 5 in the first gather and 2 3 6 7 in the second, so that
-            // joining their halves lane by lane gives pixels 0 to 7 in order.
-            const __m256i order = _mm256_permute4x64_epi64(chromaAt, 0xD8);
-            const __m256i c0 = _mm256_i32gather_epi64(reinterpret_cast<const long long *>(chroma),
-                                                      _mm256_castsi256_si128(order), 1);
-            const __m256i c1 = _mm256_i32gather_epi64(reinterpret_cast<const long long *>(chroma),
-                                                      _mm256_extracti128_si256(order, 1), 1);
+            // Pixels 0 1 4 5 in the first register and 2 3 6 7 in the second, so
+            // that joining their halves lane by lane gives pixels 0 to 7 in order.
+            const uint32_t *chromaAt = &t.chroma[row + i];
+            const __m256i c0 = ChromaBlocks(chroma, chromaAt[0], chromaAt[1], chromaAt[4], chromaAt[5]);
+            const __m256i c1 = ChromaBlocks(chroma, chromaAt[2], chromaAt[3], chromaAt[6], chromaAt[7]);
             const __m256i u0 = _mm256_shuffle_epi8(c0, chromaU), u1 = _mm256_shuffle_epi8(c1, chromaU);
             const __m256i v0 = _mm256_shuffle_epi8(c0, chromaV), v1 = _mm256_shuffle_epi8(c1, chromaV);
             const __m256i ul = BlendLanes(_mm256_unpacklo_epi64(u0, u1), _mm256_unpackhi_epi64(u0, u1), wcx, wcy);
