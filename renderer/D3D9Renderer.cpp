@@ -442,7 +442,6 @@ void D3D9Renderer::SyncBackBuffer() {
         // The view went into a window only: draw it again, from the frame held
         // now (a table made for other frame sizes is not used on it).
         const std::shared_ptr<const RemapTable> table = std::move(windowDrawnTable_);
-        windowDrawnTable_.reset();
         cpuImagePending_ = false;
         if (table->geometry.frameWidth != cpuFrame_.Width() || table->geometry.frameHeight != cpuFrame_.Height() ||
             !MakeCpuImage())

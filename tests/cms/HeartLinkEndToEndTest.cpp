@@ -13,14 +13,12 @@
 
 #include "Brevant.h"
 #include "DevSimHeartLink.h"
-#include "DevSimPushDevice.h"
 #include "PrivateSecrets.h"
+#include "PushLogon.h"
 #include "base/codec/LoginSecrets.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/usercontrol/CommandWithUser.h"
-#include "base/usercontrol/UserCtrl.h"
 #include "module/cms/CheckProxy.h"
-#include "module/monitor/ListenEngine.h"
 
 namespace {
 
@@ -66,30 +64,11 @@ TEST(HeartLinkEndToEnd, PushDeviceLogsOnAndItsLoginsCommandsUseTheHeartLink) {
     Seen seen;
     ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &Seen::OnException, &seen));
     ASSERT_TRUE(NET_VIG_SetRegisterCallBack(&Seen::OnRegister, &seen));
-    char local[] = "127.0.0.1";
-    const LONG listener = NET_VIG_StartListen_V30(local, 0, nullptr, nullptr);
-    ASSERT_GE(listener, 0) << LastError();
-    QPR_ADDR_T bound{};
-    ASSERT_EQ(GetListenEngine()->GetBoundAddress(listener, &bound), 0);
-    sockaddr_storage server{};
-    sockaddr_in *in = reinterpret_cast<sockaddr_in *>(&server);
-    in->sin_family = AF_INET;
-    in->sin_port = bound.port;
-    in->sin_addr.s_addr = bound.addr4;
-    devsim::PushDevice pusher(server, sizeof(sockaddr_in));
-
-    devsim::PushLogonSpec spec;
-    spec.deviceId = "push-cam-9";
-    spec.serial = "SERIAL-0009";
-    devsim::PushReply reply;
-    const int heart = pusher.OpenLink(devsim::BuildPushLogonRequest(spec), &reply);
-    ASSERT_GE(heart, 0);
-    ASSERT_EQ(reply.status, 1);
-    ASSERT_EQ(reply.content.size(), 28u);
-    const Bytes &c = reply.content;
-    const int32_t user = (int32_t)((uint32_t)c[4] << 24 | c[5] << 16 | c[6] << 8 | c[7]);
-    ASSERT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
-    devsim::HeartLinkDevice device(heart);  // the device keeps its logon connection
+    PushLogon logon;
+    ASSERT_NO_FATAL_FAILURE(LogOnPushDevice("push-cam-9", "SERIAL-0009", &logon));
+    const LONG listener = logon.listener;
+    const int32_t user = logon.user;
+    devsim::HeartLinkDevice device(logon.heart);  // the device keeps its logon connection
 
     device.SetReply(kCmd, {devsim::HeartLinkAnswer::Reply, 1, {0x42, 0x43}});
     const uint8_t request[3] = {7, 8, 9};

@@ -11,13 +11,11 @@
 
 #include "Brevant.h"
 #include "DevSimHeartLink.h"
-#include "DevSimPushDevice.h"
 #include "PrivateSecrets.h"
+#include "PushLogon.h"
 #include "base/codec/LoginSecrets.h"
 #include "base/globalcontrol/GlobalCtrl.h"
-#include "base/usercontrol/UserCtrl.h"
 #include "module/cms/CheckProxy.h"
-#include "module/monitor/ListenEngine.h"
 
 namespace {
 
@@ -42,30 +40,11 @@ TEST(ToolsPushLogin, ConfigurationFileGoesInOneCommandOverTheHeartLink) {
     ASSERT_EQ(SetLoginSecretsFile(secrets.Path().c_str()), 0);
     GetCheckProxy()->SetTickPeriod(3600 * 1000);
     ASSERT_TRUE(NET_VIG_SetRegisterCallBack(&OnRegister, nullptr));
-    char local[] = "127.0.0.1";
-    const LONG listener = NET_VIG_StartListen_V30(local, 0, nullptr, nullptr);
-    ASSERT_GE(listener, 0) << LastError();
-    QPR_ADDR_T bound{};
-    ASSERT_EQ(GetListenEngine()->GetBoundAddress(listener, &bound), 0);
-    sockaddr_storage server{};
-    sockaddr_in *in = reinterpret_cast<sockaddr_in *>(&server);
-    in->sin_family = AF_INET;
-    in->sin_port = bound.port;
-    in->sin_addr.s_addr = bound.addr4;
-    devsim::PushDevice pusher(server, sizeof(sockaddr_in));
-
-    devsim::PushLogonSpec spec;
-    spec.deviceId = "push-tools-1";
-    spec.serial = "SERIAL-TOOLS-1";
-    devsim::PushReply reply;
-    const int heart = pusher.OpenLink(devsim::BuildPushLogonRequest(spec), &reply);
-    ASSERT_GE(heart, 0);
-    ASSERT_EQ(reply.status, 1);
-    ASSERT_EQ(reply.content.size(), 28u);
-    const Bytes &c = reply.content;
-    const LONG user = (LONG)((uint32_t)c[4] << 24 | c[5] << 16 | c[6] << 8 | c[7]);
-    ASSERT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
-    devsim::HeartLinkDevice device(heart);
+    PushLogon logon;
+    ASSERT_NO_FATAL_FAILURE(LogOnPushDevice("push-tools-1", "SERIAL-TOOLS-1", &logon));
+    const LONG listener = logon.listener;
+    const LONG user = logon.user;
+    devsim::HeartLinkDevice device(logon.heart);
     device.SetReply(kCmdSetConfigFile, {devsim::HeartLinkAnswer::Reply, 1, {}});
 
     char dir[] = "/tmp/tools-push-XXXXXX";

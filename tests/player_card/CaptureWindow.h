@@ -32,6 +32,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_presents;
     }
+    // The window's image (width * height * 4 bytes, BGRA, rows top first).
+    std::vector<uint8_t> Image() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pixels;
+    }
     RECT LastDestination() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lastDestination;

@@ -1,6 +1,7 @@
 // The processor's dewarp path against the GPU programs: the same frames and
 // views drawn both ways agree within two levels per channel; the path choice;
 // table rebuilds after view moves.
+#include "CaptureWindow.h"
 #include "CpuFrame.h"
 #include "CpuSampler.h"
 #include "D3D9Renderer.h"
@@ -181,29 +182,6 @@ TEST(CpuSampler, RowLinesCoverEveryBlock) {
     }
 }
 
-// A window that lends no memory: it keeps a copy of each presented picture.
-struct CopyingWindow {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(rtest::kW) * rtest::kH * 4);
-    HWND handle = nullptr;
-    CopyingWindow() {
-        const VV_WINDOW_CALLBACKS callbacks{
-            [](void *, LONG *w, LONG *h) -> BOOL {
-                *w = rtest::kW;
-                *h = rtest::kH;
-                return TRUE;
-            },
-            [](void *user, const VV_DC *image, const RECT *, const RECT *) {
-                auto *self = static_cast<CopyingWindow *>(user);
-                for (int y = 0; y < rtest::kH; ++y)
-                    std::copy_n(image->pixels + size_t(y) * image->pitch, size_t(rtest::kW) * 4,
-                                self->pixels.begin() + ptrdiff_t(y) * rtest::kW * 4);
-            },
-            [](void *, UINT, WPARAM, LPARAM) -> BOOL { return TRUE; }, nullptr, nullptr};
-        handle = VvWindow_Register(&callbacks, this);
-    }
-    ~CopyingWindow() { VvWindow_Unregister(handle); }
-};
-
 // A view drawn straight into a window's own memory, the same view presented
 // as a copy to a window that lends none, and a snapshot taken afterwards hold
 // the same pixels; a snapshot after a frame of another size stays safe.
@@ -212,12 +190,12 @@ TEST(CpuPath, ViewInWindowMemoryEqualsPresentedCopyAndSnapshot) {
     const std::vector<uint8_t> frame = rtest::YuvFrame(1, fw, fh);
     D3D9Renderer r;
     const auto lent = Draw(RenderPath::Cpu, {"", 1, 1, 0.6f, 0.45f, 0.3f, 0, 1}, frame, fw, fh, &r);
-    CopyingWindow copying;
-    ASSERT_NE(copying.handle, nullptr);
-    ASSERT_EQ(r.Display(4, copying.handle, nullptr, nullptr), 1);
-    EXPECT_EQ(copying.pixels, lent);
-    ASSERT_EQ(r.Display(0, copying.handle, nullptr, nullptr), 1);  // the copy now holds another view
-    ASSERT_NE(copying.pixels, lent);
+    CaptureWindow copying(rtest::kW, rtest::kH);  // lends no memory: keeps copies of what is presented
+    ASSERT_NE(copying.Handle(), nullptr);
+    ASSERT_EQ(r.Display(4, copying.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(copying.Image(), lent);
+    ASSERT_EQ(r.Display(0, copying.Handle(), nullptr, nullptr), 1);  // the copy now holds another view
+    ASSERT_NE(copying.Image(), lent);
 
     rtest::MemoryWindow window;
     ASSERT_EQ(r.Display(4, window.Handle(), nullptr, nullptr), 1);
