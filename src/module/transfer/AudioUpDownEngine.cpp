@@ -80,7 +80,7 @@ CAudioUploadDownloadSession::~CAudioUploadDownloadSession() { Stop(); }
 void CAudioUploadDownloadSession::ApplyRecvTimeOut() {
     m_link.ApplyRecvTimeOut();
     const uint32_t ms = g_recvTimeOutMs.load();
-    if (ms && m_link.IsOpen()) CommandSetRecvTimeOut(m_link.Id(), ms);
+    if (ms) m_link.SetRecvTimeOut(ms);
 }
 
 int32_t AudioTransferProgress(uint32_t total, uint32_t remaining) {
@@ -393,7 +393,7 @@ int32_t CAudioUploadDownloadSession::DownloadStart() {
     m_link.Count();
     m_state.store(AUDIO_STATE_RUNNING);
     // The announced length is in place: packets may now reach the callback.
-    CommandCallBackContrl(m_link.Id(), 1);
+    m_link.ResumeDeliveries();
     return 0;
 }
 

@@ -88,7 +88,7 @@ int32_t CFaceSearchSession::Start(int32_t handle, const uint8_t *block, uint32_t
     }
     m_link.ApplyRecvTimeOut();
     const uint32_t ms = g_recvTimeOutMs.load();
-    if (ms && m_link.IsOpen()) CommandSetRecvTimeOut(m_link.Id(), ms);
+    if (ms) m_link.SetRecvTimeOut(ms);
     m_link.Count();
     return 0;
 }

@@ -137,7 +137,7 @@ int32_t CInquestUploadSession::LinkStart() {
     if (m_link.Start(start, &CInquestUploadSession::RecvCallBack, this) != 0) return -1;
     m_link.ApplyRecvTimeOut();
     const uint32_t ms = g_recvTimeOutMs.load();
-    if (ms) CommandSetRecvTimeOut(m_link.Id(), ms);
+    if (ms) m_link.SetRecvTimeOut(ms);
     return 0;
 }
 

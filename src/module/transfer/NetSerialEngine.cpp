@@ -35,7 +35,7 @@ void CNetSerialSession::SetRecvTimeOutForTest(uint32_t ms) { g_recvTimeOutMs.sto
 void CNetSerialSession::ApplyRecvTimeOut() {
     m_link.ApplyRecvTimeOut();
     const uint32_t ms = g_recvTimeOutMs.load();
-    if (ms && m_link.IsOpen()) CommandSetRecvTimeOut(m_link.Id(), ms);
+    if (ms) m_link.SetRecvTimeOut(ms);
 }
 
 CNetSerialSession::~CNetSerialSession() { Stop(); }

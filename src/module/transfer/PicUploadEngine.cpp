@@ -44,7 +44,7 @@ CPicUploadSession::~CPicUploadSession() { Stop(); }
 void CPicUploadSession::ApplyRecvTimeOut() {
     m_link.ApplyRecvTimeOut();
     const uint32_t ms = g_recvTimeOutMs.load();
-    if (ms && m_link.IsOpen()) CommandSetRecvTimeOut(m_link.Id(), ms);
+    if (ms) m_link.SetRecvTimeOut(ms);
 }
 
 void CPicUploadSession::CloseFile() {
@@ -246,10 +246,7 @@ int32_t CPicUploadSession::PreviewStart() {
     return 0;
 }
 
-void CPicUploadSession::ResumeDeliveries() {
-    const int32_t id = m_link.Id();
-    if (id != -1) CommandCallBackContrl(id, 1);
-}
+void CPicUploadSession::ResumeDeliveries() { m_link.ResumeDeliveries(); }
 
 int32_t CPicUploadSession::PreviewLink() {
     SDK_DEBUG("PreviewLinkToDVR++++!");

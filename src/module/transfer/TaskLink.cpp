@@ -104,7 +104,7 @@ int32_t CTaskLink::Start(const TaskLinkStart &start, CommandDataCallBack callBac
         SetSdkLastError(error);
         return -1;
     }
-    if (start.resumeDeliveries) CommandCallBackContrl(Id(), 1);
+    if (start.resumeDeliveries) ResumeDeliveries();
     m_timeOuts.store(0);
     return 0;
 }
@@ -114,7 +114,7 @@ void CTaskLink::ApplyRecvTimeOut() {
     int32_t environment = 0;
     global->GetNetworkEnvironment(&environment);
     const uint32_t ms = environment == 1 ? kWideAreaRecvMs : kLocalRecvMs;
-    if (IsOpen()) CommandSetRecvTimeOut(Id(), ms);
+    SetRecvTimeOut(ms);
     m_timeOutLimit.store((int32_t)(global->GetScaledRecvTimeOut() / ms));
 }
 
@@ -128,15 +128,23 @@ void CTaskLink::Uncount() {
     if (m_counted.exchange(false)) GetUserCtrl()->DecLinkNum(m_moduleId, m_userId);
 }
 
+void CTaskLink::SetRecvTimeOut(uint32_t ms) {
+    WithOpenLink([ms](int32_t id) { CommandSetRecvTimeOut(id, ms); });
+}
+
+void CTaskLink::ResumeDeliveries() {
+    WithOpenLink([](int32_t id) { CommandCallBackContrl(id, 1); });
+}
+
+// Called from receive callbacks too, so it takes no lock: a Close holding the
+// lock may be waiting for that very receive thread to end.
 void CTaskLink::StopDeliveries() {
     const int32_t id = Id();
     if (id != -1) CommandEnableCallBack(id, 0);
 }
 
 void CTaskLink::Close() {
-    std::lock_guard<std::mutex> guard(m_closeLock);
-    const int32_t id = Id();
-    if (id != -1) CloseCommandConnection(id);
+    WithOpenLink([](int32_t id) { CloseCommandConnection(id); });
 }
 
 void CTaskLink::Destroy() {

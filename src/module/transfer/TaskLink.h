@@ -96,6 +96,12 @@ public:
 
     int32_t Id() const { return m_linkId.load(); }
     bool IsOpen() const { return m_linkId.load() != -1; }
+    // Sets the link's receive time-out when a link is open. Not from a
+    // receive callback (as Close).
+    void SetRecvTimeOut(uint32_t ms);
+    // Received packets reach the receive callback again (after a start with
+    // resumeDeliveries false). Not from a receive callback.
+    void ResumeDeliveries();
     // Delivery off: nothing more reaches the receive callback.
     void StopDeliveries();
     // Ends the link's traffic and receive thread (a send blocked on the link
@@ -105,10 +111,20 @@ public:
     void Destroy();
 
 private:
+    // Runs fn(id) on the open link while no Destroy can take the id (a
+    // delivery may end the session and destroy the link on another thread at
+    // any moment after the start resumed deliveries); nothing when no link is open.
+    template <typename Fn>
+    void WithOpenLink(Fn &&fn) {
+        std::lock_guard<std::mutex> guard(m_closeLock);
+        const int32_t id = Id();
+        if (id != -1) fn(id);
+    }
+
     int32_t m_handle = -1;
     int32_t m_userId = -1;
     int32_t m_moduleId = -1;
-    std::mutex m_closeLock;  // a Close never meets the destroy of the same link
+    std::mutex m_closeLock;  // uses of the id (Close, time-out, resume) never meet the destroy of the same link
     std::atomic<int32_t> m_linkId{-1};
     std::atomic<int32_t> m_timeOuts{0};
     std::atomic<int32_t> m_timeOutLimit{6};
