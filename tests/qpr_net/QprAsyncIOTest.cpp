@@ -139,9 +139,12 @@ TEST_P(QprAsyncIOTest, CloseAndUnbindFailPendingOperations) {
     ASSERT_EQ(QPR_AsyncIO_Recv(pair_.server, buf, sizeof(buf), &second, Completions::Callback), 0);
     ASSERT_EQ(QPR_AsyncIO_UnBindIOHandleFromQueue(pair_.server, queue_), 0);
     ASSERT_TRUE(done_.WaitFor(2));
+    // Two workers run the callbacks: the two failures may arrive in either order.
     EXPECT_EQ(done_.At(0).error, QPR_ASYNCIO_ABORTED);
-    EXPECT_EQ(done_.At(0).context, &first);
-    EXPECT_EQ(done_.At(1).context, &second);
+    EXPECT_EQ(done_.At(1).error, QPR_ASYNCIO_ABORTED);
+    const bool inOrder = done_.At(0).context == &first && done_.At(1).context == &second;
+    const bool swapped = done_.At(0).context == &second && done_.At(1).context == &first;
+    EXPECT_TRUE(inOrder || swapped) << done_.At(0).context << " " << done_.At(1).context;
     // Unbound: nothing can start any more.
     EXPECT_EQ(QPR_AsyncIO_Recv(pair_.server, buf, sizeof(buf), nullptr, Completions::Callback), -1);
 
