@@ -28,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -98,10 +99,24 @@ int RunScript(const devsim::Options &options, const std::string &scriptPath) {
     return 0;
 }
 
+// The sample recordings of the build: the program lies in <build>/bin, the recordings in <build>/media.
+std::string SampleMediaDir() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "media";
+    std::string program(path, static_cast<size_t>(length));
+    const size_t binSlash = program.rfind('/');
+    const size_t buildSlash = binSlash == std::string::npos || binSlash == 0 ? std::string::npos
+                                                                            : program.rfind('/', binSlash - 1);
+    if (buildSlash == std::string::npos) return "media";
+    return program.substr(0, buildSlash) + "/media";
+}
+
 int RunDevice(devsim::DeviceConfig config) {
     if (config.secretsFile.empty()) config.secretsFile = devsim::DefaultSecretsFile();
     if (config.channels.empty()) {
-        config.channels = {DEVSIM_MEDIA_DIR "/ceiling_512.ps", DEVSIM_MEDIA_DIR "/wall_512_audio.ps"};
+        const std::string media = SampleMediaDir();
+        config.channels = {media + "/ceiling_512.ps", media + "/wall_512_audio.ps"};
     }
     const sigset_t stopSignals = BlockStopSignals();
     devsim::Device device;
