@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds once with ASan + UBSan and runs every test.
+#   scripts/test.sh [ctest options]            the sanitizer build in build-asan/ and its whole suite
+#   scripts/test.sh --release [ctest options]  the release build (scripts/build.sh, every target) in build/
+#                                              and its whole suite: what a user builds, without the
+#                                              sanitizers' quarantine and poisoning
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" --sanitize
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/asan.supp"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$root/build-asan"
+if [[ "${1:-}" == "--release" ]]; then
+  shift
+  "$root/scripts/build.sh"
+  cd "$root/build"
+else
+  "$root/scripts/build.sh" --sanitize
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/asan.supp"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  cd "$root/build-asan"
+fi
 ctest -j "$(nproc)" --output-on-failure --timeout 300 "$@"
