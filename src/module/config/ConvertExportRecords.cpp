@@ -83,8 +83,8 @@ constexpr Field kMirnFields[] = {
 };
 
 // The discovery update head: the caller's text (at most its first 16
-// characters) base64-encoded into the 16 bytes at W 0; an encoding longer than
-// 16 characters keeps its first 16, as the address record follows at W 16.
+// characters) base64-encoded into device bytes 0-15; an encoding longer than
+// 16 characters keeps its first 16, as the address record follows at byte 16.
 int32_t MirnUpdateText(uint8_t *dev, uint8_t *app, int32_t, const ConvertContext &) {
     constexpr uint32_t kTextMax = 16, kEncodedMax = 24;
     const uint32_t n = (uint32_t)strnlen(reinterpret_cast<const char *>(app), kTextMax);
