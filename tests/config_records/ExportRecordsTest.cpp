@@ -38,7 +38,7 @@ TEST_F(ExportRecords, KindsValidate) {
                                 &kLockFileByTimeCondKind, &kLockStreamFileByTimeCondKind,
                                 &kLockFileByTimeResultKind, &kAccessCameraInfoKind, &kVehicleGpsInfoKind,
                                 &kAbilityType0271Kind, &kInquestUploadParamKind, &kControlRecord76Kind,
-                                &kControlRecord6144Kind, &kMirnInfoKind}) {
+                                &kControlRecord6144Kind, &kMirnInfoKind, &kMirnUpdateKind}) {
         std::string why;
         EXPECT_TRUE(ValidateRecordKind(*k, &why)) << k->name << ": " << why;
     }

@@ -369,6 +369,118 @@ TEST_F(AbilityExport, BinaryAnswersOfTypes110And100) {
     EXPECT_EQ(LastError(), NET_VIG_VERSIONNOMATCH);
 }
 
+// Type 0x271: the whole record copied, the size word set, the four lists of
+// 32 words in each of the 8 blocks of 660 bytes from 16 swapped.
+TEST_F(AbilityExport, BinaryAnswerOfType271) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    Emulate(false);
+    Bytes wire(5352, 0);
+    Put(wire, 0, "000014E8");
+    Put(wire, 8, "00000001");              // passes unchanged
+    Put(wire, 16, "00000002");             // block 0, list 0
+    Put(wire, 16 + 660 + 384, "00000003");  // block 1, list 3
+    Put(wire, 16 + 512, "00000004");       // the unswapped tail of block 0
+    Put(wire, 16 + 7 * 660 + 128 + 31 * 4, "00000006");  // block 7, list 1, last word
+    Put(wire, 5300, "00000005");           // the unswapped end
+    m_device->Answer(0x271, std::string(wire.begin(), wire.end()));
+    Bytes want(5352, 0);
+    Put(want, 0, "E8140000");
+    Put(want, 8, "00000001");
+    Put(want, 16, "02000000");
+    Put(want, 16 + 660 + 384, "03000000");
+    Put(want, 16 + 512, "00000004");
+    Put(want, 16 + 7 * 660 + 128 + 31 * 4, "06000000");
+    Put(want, 5300, "00000005");
+    std::vector<char> out(5352 + 1, 'Q');
+    ASSERT_TRUE(NET_VIG_GetDeviceAbility(u, 0x271, nullptr, 0, out.data(), 5352)) << LastError();
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 5352), want);
+    EXPECT_EQ(out[5352], 'Q');
+    EXPECT_EQ(Sent(0x11000).back().content, Hex("00000271"));
+
+    // An output that cannot hold the record: the reply does not fit the
+    // buffer of the output's size (the command's error 43); a reply shorter
+    // than the record.
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x271, nullptr, 0, out.data(), 5351));
+    EXPECT_EQ(LastError(), 43);
+    m_device->Answer(0x271, std::string(wire.begin(), wire.end() - 1));
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x271, nullptr, 0, out.data(), 5352));
+    EXPECT_EQ(LastError(), NET_VIG_VERSIONNOMATCH);
+}
+
+// Type 0x401: a request of its own with the caller's stream-compression
+// record converted at offset 28; the answer is a compression list.
+TEST_F(AbilityExport, CompressionListOfAStreamSetting) {
+    const LONG u = LoginTo();
+    ASSERT_GE(u, 0);
+    Emulate(false);
+    // The input: a word at 4, a byte at 8, the 116-byte record from 24 with
+    // four 28-byte entries; the bytes no rule names hold 0xEE.
+    Bytes in(140, 0xEE);
+    Put(in, 4, "03000000");
+    in[8] = 0x02;
+    Put(in, 24, "74000000");
+    Put(in, 28, "00 112233 04030201 05000000 0706 0A0B0C0D0E");  // entry 0: type 0
+    Put(in, 56, "02 000000 00000000 00000000 0000 0000000000");  // entry 1: type 2
+    Put(in, 84, "80 000000 00000000 00000000 0000 0000000000");  // entry 2: bit 7 kept
+    Put(in, 112, "00 000000 00000000 00000000 0900 0000000000");  // entry 3
+    const Bytes request =
+        Hex("0000008C 00000003 02 00000000000000000000000000000000000000"
+            "00000074"
+            "01 112233 01020304 00000005 0607 0A0B0C0D0E 000000000000000000"
+            "03 000000 00000000 00000000 0000 0000000000 000000000000000000"
+            "81 000000 00000000 00000000 0000 0000000000 000000000000000000"
+            "01 000000 00000000 00000000 0009 0000000000 0000000000");
+    ASSERT_EQ(request.size(), 140u);
+    // One item, id 7, with one entry.
+    devsim::Reply reply;
+    reply.content = Hex("00000001 00000007");
+    reply.content.resize(reply.content.size() + 32, 0);
+    Bytes entry(52, 0);
+    Put(entry, 0, "00000010");
+    memcpy(entry.data() + 4, "720P", 4);
+    Put(entry, 36, "00000500");
+    const Bytes count = Hex("00000001");
+    reply.content.insert(reply.content.end(), count.begin(), count.end());
+    reply.content.insert(reply.content.end(), entry.begin(), entry.end());
+    m_sim->SetReply(0x111164, reply);
+
+    std::vector<uint8_t> out(160232 + 4, 0xEE);
+    ASSERT_TRUE(NET_VIG_GetDeviceAbility(u, 0x401, reinterpret_cast<char *>(in.data()), 140,
+                                         reinterpret_cast<char *>(out.data()), 160232))
+        << LastError();
+    EXPECT_EQ(Sent(0x111164).back().content, request);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), Hex("E8710200 01000000"));
+    const Bytes item = Bytes(out.begin() + 8, out.begin() + 8 + 40 + 52);
+    Bytes wantItem(92, 0);
+    Put(wantItem, 0, "07000000");
+    Put(wantItem, 36, "01000000 10000000");
+    memcpy(wantItem.data() + 44, "720P", 4);
+    Put(wantItem, 76, "00050000");
+    EXPECT_EQ(item, wantItem);
+    EXPECT_EQ(out[160232], 0xEE);
+
+    // Refused before sending: an input without the whole record, a record of the wrong size.
+    const size_t before = Sent(0x111164).size();
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x401, reinterpret_cast<char *>(in.data()), 139,
+                                          reinterpret_cast<char *>(out.data()), 160232));
+    EXPECT_EQ(LastError(), NET_VIG_PARAMETER_ERROR);
+    Bytes badSize = in;
+    Put(badSize, 24, "73000000");
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x401, reinterpret_cast<char *>(badSize.data()), 140,
+                                          reinterpret_cast<char *>(out.data()), 160232));
+    EXPECT_EQ(LastError(), NET_VIG_PARAMETER_ERROR);
+    EXPECT_EQ(Sent(0x111164).size(), before);
+    // A device that does not know the type: no built-in list for 0x401.
+    devsim::Reply refusal;
+    refusal.status = devsim::kStatusNotSupported;
+    m_sim->SetReply(0x111164, refusal);
+    EXPECT_FALSE(NET_VIG_GetDeviceAbility(u, 0x401, reinterpret_cast<char *>(in.data()), 140,
+                                          reinterpret_cast<char *>(out.data()), 160232));
+    EXPECT_EQ(LastError(), NET_VIG_NOSUPPORT);
+}
+
 TEST_F(AbilityExport, ArgumentChecks) {
     const LONG u = LoginTo();
     ASSERT_GE(u, 0);

@@ -72,6 +72,7 @@ struct Records {
     NET_VIG_UPNP_NAT_STATE nat;
     NET_VIG_MOBILE_DEV_STATUS mobile;
     NET_VIG_ATM_PROTOCOL atmProtocol;
+    BYTE mirnList[244748];
 };
 // A device record one byte short.
 Bytes OneShort(Bytes b) {
@@ -82,6 +83,51 @@ Bytes OneShort(Bytes b) {
 Bytes Head(const void *record, size_t n) {
     const uint8_t *p = static_cast<const uint8_t *>(record);
     return Bytes(p, p + n);
+}
+
+// A device-discovery entry, device form (256) and application form (956):
+// the first address record with both addresses, the second with IPv4 only,
+// the ports, the 48 copied bytes, four copied words, a port, six bytes and
+// the two bytes at the end.
+struct MirnEntry {
+    Bytes wire;
+    Bytes api;
+};
+MirnEntry DiscoveryEntry() {
+    MirnEntry e{Zeros(256), Zeros(956)};
+    Put(e.wire, 0, "0101A8C0 20010DB8000000000000000000000001");
+    PutText(e.api, 0, "192.168.1.1");
+    PutText(e.api, 16, "2001:db8::1");
+    Put(e.wire, 24, "1F90 0050");
+    Put(e.api, 144, "901F 5000");
+    PutText(e.wire, 28, "serial-1");
+    PutText(e.api, 148, "serial-1");
+    Put(e.wire, 76, "01020304 05060708 090A0B0C 0D0E0F10 0011 AABBCCDDEEFF");
+    Put(e.api, 196, "01020304 05060708 090A0B0C 0D0E0F10 1100 AABBCCDDEEFF");
+    Put(e.wire, 124, "0201000A");
+    for (int i = 0; i < 4; ++i) {
+        PutText(e.api, 220 + 144 * i, i == 1 ? "10.0.1.2" : "0.0.0.0");
+        PutText(e.api, 236 + 144 * i, "::");
+    }
+    Put(e.wire, 196, "07 08");
+    Put(e.api, 796, "07 08");
+    return e;
+}
+
+// The deletion request's record: a byte at 4, a 16-bit value at 6, 20 label
+// identifiers 72 bytes apart from 8; the bytes between them are not carried.
+Bytes DelLabelRecord() {
+    Bytes api(1448, 0xEE);
+    api[4] = 3;
+    Put(api, 6, "0201");
+    for (int i = 0; i < 20; ++i) memset(api.data() + 8 + 72 * i, 0x10 + i, 64);
+    return api;
+}
+Bytes DelLabelRequest() {
+    Bytes wire = Zeros(1608);
+    Put(wire, 0, "00000648 03 00 0102");
+    for (int i = 0; i < 20; ++i) memset(wire.data() + 8 + 72 * i, 0x10 + i, 64);
+    return wire;
 }
 
 TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
@@ -119,6 +165,24 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
     Bytes mobileWire = Zeros(68);
     Put(mobileWire, 0, "00000044 01020304");
     mobileWire[67] = 0x99;
+    // Device discovery: two entries; the device's bytes 20-23 of an entry are not carried.
+    static MirnEntry mirn;
+    mirn = DiscoveryEntry();
+    Bytes mirnSecond = Zeros(256);
+    PutText(mirnSecond, 28, "serial-2");
+    Bytes mirnFirst = mirn.wire;
+    Put(mirnFirst, 20, "FFFFFFFF");
+    // Discovery update: a 12-character text, its IPv4 address and port 8000.
+    static Bytes update;
+    update = Zeros(162);
+    PutText(update, 0, "abcdefghijkl");
+    PutText(update, 16, "10.0.0.1");
+    PutText(update, 32, "::");
+    Put(update, 160, "401F");
+    Bytes updateHead = Zeros(104);
+    PutText(updateHead, 0, "YWJjZGVmZ2hpamts");
+    Put(updateHead, 16, "0100000A");
+    Put(updateHead, 40, "1F40");
     // Record label change: bytes 0-63, 32 others, 40 more.
     static Bytes label;
     label = Cat({Bytes(64, 0x11), Bytes(32, 0x22), Bytes(40, 0x33)});
@@ -461,11 +525,38 @@ TEST_F(ConfigCommandExportTest, EveryExportSendsItsRequestAndConvertsItsReply) {
          },
          0x100066, Cat({Hex("00000001 00000000 00000774 06"), Zeros(83), Hex("000006CC"), Zeros(1816)}), {}, TRUE, 0,
          nullptr},
-        // Exports whose record converters are not built yet refuse before sending.
-        {"GetMirnInfoList", [](LONG u) { return NET_VIG_GetMirnInfoList(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
-        {"UpdateMirnInfo", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, r.raw, r.raw); }, 0, {}, {}, FALSE, 17,
-         nullptr},
-        {"DelRecordLabel", [](LONG u) { return NET_VIG_DelRecordLabel(u, r.raw); }, 0, {}, {}, FALSE, 17, nullptr},
+        // Device discovery and record labels.
+        {"GetMirnInfoList",
+         [](LONG u) {
+             memset(r.mirnList, 0xEE, sizeof r.mirnList);
+             return NET_VIG_GetMirnInfoList(u, r.mirnList);
+         },
+         0x1110E6, {}, Cat({Hex("00000002"), mirnFirst, mirnSecond}), TRUE, 0,
+         [] {
+             EXPECT_EQ(Head(r.mirnList, 6), Hex("0CBC0300 0200")) << "size 244748, a 16-bit count";
+             EXPECT_EQ(Bytes(r.mirnList + 12, r.mirnList + 12 + 956), mirn.api);
+             Bytes second = Zeros(956);
+             PutText(second, 0, "0.0.0.0");
+             PutText(second, 16, "::");
+             for (int i = 0; i < 4; ++i) {
+                 PutText(second, 220 + 144 * i, "0.0.0.0");
+                 PutText(second, 236 + 144 * i, "::");
+             }
+             PutText(second, 148, "serial-2");
+             EXPECT_EQ(Bytes(r.mirnList + 968, r.mirnList + 968 + 956), second);
+         }},
+        {"UpdateMirnInfo",
+         [](LONG u) {
+             Bytes entry = mirn.api;
+             return NET_VIG_UpdateMirnInfo(u, update.data(), entry.data());
+         },
+         0x1110E7, Cat({updateHead, mirn.wire}), {}, TRUE, 0, nullptr},
+        {"DelRecordLabel",
+         [](LONG u) {
+             Bytes del = DelLabelRecord();
+             return NET_VIG_DelRecordLabel(u, del.data());
+         },
+         0x111157, DelLabelRequest(), {}, TRUE, 0, nullptr},
     };
     RunCases(*m_sim, u, cases);
 }
@@ -531,6 +622,18 @@ TEST_F(ConfigCommandExportTest, RepliesAndArgumentsTheExportsRefuse) {
          0x1110E5, {}, diskExtra, FALSE, 6, nullptr},
         {"GetDiskList count without entries", [](LONG u) { return NET_VIG_GetDiskList(u, &r.disks); }, 0x1110E5, {},
          Hex("00000100"), FALSE, 6, nullptr},
+        {"GetDiskList null", [](LONG u) { return NET_VIG_GetDiskList(u, nullptr); }, 0, {}, {}, FALSE, 17, nullptr},
+        {"GetMirnInfoList one byte more than the count says",
+         [](LONG u) { return NET_VIG_GetMirnInfoList(u, r.mirnList); }, 0x1110E6, {},
+         Cat({Hex("00000001"), Zeros(257)}), FALSE, 6, nullptr},
+        {"GetMirnInfoList null", [](LONG u) { return NET_VIG_GetMirnInfoList(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
+        {"UpdateMirnInfo without update record", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, nullptr, r.raw); }, 0,
+         {}, {}, FALSE, 17, nullptr},
+        {"UpdateMirnInfo without entry", [](LONG u) { return NET_VIG_UpdateMirnInfo(u, r.raw, nullptr); }, 0, {}, {},
+         FALSE, 17, nullptr},
+        {"DelRecordLabel null", [](LONG u) { return NET_VIG_DelRecordLabel(u, nullptr); }, 0, {}, {}, FALSE, 17,
+         nullptr},
         {"GetMobileDevStatus leading length 67", [](LONG u) { return NET_VIG_GetMobileDevStatus(u, 1, &r.mobile); },
          0x111071, Hex("00000001"), mobile67, FALSE, 6, nullptr},
         {"InquiryRecordTimeSpan condition size 67",

@@ -110,11 +110,22 @@ bool BuildRequest(const Row &row, const Call &c, std::vector<uint8_t> *out) {
             source = older.data();
             sourceLen = older.size();
         }
-        const size_t at = out->size();
-        out->resize(at + row.requestKind->devSize, 0);
-        const int32_t r = cfg::ConvertRecord(*row.requestKind, out->data() + at, row.requestKind->devSize, source,
-                                             sourceLen, cfg::kDirSet);
+        auto append = [&](const cfg::RecordKind &kind, void *from, size_t fromLen) {
+            const size_t at = out->size();
+            out->resize(at + kind.devSize, 0);
+            return cfg::ConvertRecord(kind, out->data() + at, kind.devSize, static_cast<uint8_t *>(from), fromLen,
+                                      cfg::kDirSet);
+        };
+        int32_t r = append(*row.requestKind, source, sourceLen);
         if (r != 0) return failed(r);
+        if (row.secondKind) {
+            if (!c.second) {
+                SetSdkLastError(kErrParameter);
+                return false;
+            }
+            r = append(*row.secondKind, c.second, c.secondLen);
+            if (r != 0) return failed(r);
+        }
     }
     if (row.request == Request::WordsRecordCaller && c.callerLen) {
         const uint8_t *bytes = static_cast<const uint8_t *>(c.caller);
@@ -200,7 +211,6 @@ Outcome Fail(SdkErrorCode code) {
 
 // Sends the row's command for `c`, checks the reply and converts it.
 Outcome Run(const Row &row, Call &c) {
-    if (cfgcmd::ConverterMissing(row)) return Fail(kErrParameter);
     if (row.indexMax >= 0 && (c.index < 0 || c.index > row.indexMax)) return Fail(kErrParameter);
     // A row with a compat step converts into the caller's newer record, whose size that step checks.
     const bool list = row.reply == cfgcmd::Reply::List;

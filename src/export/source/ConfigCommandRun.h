@@ -25,6 +25,8 @@ struct Call {
     uint32_t wordCount = 0;
     void *source = nullptr;    // the caller's record the request is converted from
     size_t sourceLen = 0;
+    void *second = nullptr;    // the caller's record the row's second request record is converted from
+    size_t secondLen = 0;
     void *target = nullptr;    // the caller's record the reply is converted into (or Raw output)
     size_t targetLen = 0;
     const void *caller = nullptr;  // Caller requests: the bytes sent unchanged

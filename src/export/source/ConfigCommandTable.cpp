@@ -7,6 +7,7 @@
 
 #include "Brevant.h"
 #include "module/config/ConvertBaseFamily.h"
+#include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordRows.h"
 
@@ -217,10 +218,11 @@ constexpr Row kRows[] = {
     // Disks, device discovery, record labels and the record index.
     {"NET_VIG_GetDiskList", 0x1110E5, Q::None, nullptr, 13316, P::Counted, 52, nullptr, nullptr, kDiskListTimeOutMs,
      true, 0, -1, false, nullptr},
-    {"NET_VIG_GetMirnInfoList", 0x1110E6, Q::None, nullptr, 65540, P::Counted, 256, nullptr, "ConvertMirnInfo", 0,
-     true, 0, -1, false, nullptr},
-    R("NET_VIG_UpdateMirnInfo", 0x1110E7, Q::None, nullptr, 0, P::None, nullptr, "ConvertMirnUpdateHostToNet"),
-    R("NET_VIG_DelRecordLabel", 0x111157, Q::None, nullptr, 0, P::None, nullptr, "ConvertDelRecordLabelHostToNet"),
+    {"NET_VIG_GetMirnInfoList", 0x1110E6, Q::None, nullptr, 65540, P::Counted, 256, nullptr, nullptr, 0, true, 0,
+     -1, false, nullptr},
+    WithSecond(R("NET_VIG_UpdateMirnInfo", 0x1110E7, Q::None, &kMirnUpdateKind, 0, P::None, nullptr),
+               &kMirnInfoKind),
+    R("NET_VIG_DelRecordLabel", 0x111157, Q::None, &kDelRecordLabelKind, 0, P::None, nullptr),
     R("NET_VIG_ModifyRecordLabel", 0x111165, Q::None, &kLabel, 0, P::None, nullptr),
     R("NET_VIG_InquiryRecordTimeSpan", 0x116107, Q::Channel, &kSpanCond, 88, P::Leading, &kSpan),
     R("NET_VIG_UpdateRecordIndex", 0x116108, Q::Channel, nullptr, 0, P::None, nullptr),
@@ -273,8 +275,6 @@ const Row *FindRow(const char *name) {
     return nullptr;
 }
 
-bool ConverterMissing(const Row &row) { return row.converter != nullptr; }
-
 bool ValidateRows(std::string *why) {
     auto fail = [&](const std::string &text) {
         if (why) *why = text;
@@ -292,7 +292,10 @@ bool ValidateRows(std::string *why) {
             if (!row.command) return fail(name + ": no command");
             if (row.requestKind && !ValidateRecordKind(*row.requestKind, why)) return false;
             if (row.replyKind && !ValidateRecordKind(*row.replyKind, why)) return false;
+            if (row.secondKind && !ValidateRecordKind(*row.secondKind, why)) return false;
             if (row.requestKind && !(row.requestKind->dirs & TO_DEV)) return fail(name + ": request kind cannot set");
+            if (row.secondKind && (!row.requestKind || !(row.secondKind->dirs & TO_DEV) || row.compat))
+                return fail(name + ": a second request record without a first, or one that cannot set");
             if (row.replyKind && !(row.replyKind->dirs & TO_APP)) return fail(name + ": reply kind cannot get");
             const bool reads = row.reply != Reply::None && row.reply != Reply::Raw && row.reply != Reply::Whole;
             if (reads && row.replyLen == 0) return fail(name + ": a reply without a length");

@@ -65,7 +65,8 @@ struct Row {
     Reply reply;
     uint32_t entrySize;         // Counted: bytes per entry; List: bytes of the head in front of the entries
     const cfg::RecordKind *replyKind;    // the record the reply converts into (a get)
-    const char *converter;      // a record converter the row needs that is not built yet; null: none
+    const cfg::RecordKind *secondKind;   // a second record of the caller's (Call::second) converted into the
+                                         // request behind the first; null: none
     uint32_t timeOutMs;         // 0: the command's default
     bool resetsLastError;       // success sets the last error to 0
     int32_t convertError;       // 0: a converter failure keeps its error; else it becomes this error
@@ -75,12 +76,18 @@ struct Row {
                                 // record, converted from (a get) or into (a set) the row's older record
 };
 
-// A row with the common columns: default time-out, success resets the last
-// error, converter errors kept, no index range, no fallback, no compat step.
+// A row with the common columns: no second request record, default
+// time-out, success resets the last error, converter errors kept, no index
+// range, no fallback, no compat step.
 constexpr Row R(const char *name, uint32_t command, Request request, const cfg::RecordKind *requestKind,
-                uint32_t replyLen, Reply reply, const cfg::RecordKind *replyKind, const char *converter = nullptr) {
-    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, converter, 0, true, 0, -1, false,
+                uint32_t replyLen, Reply reply, const cfg::RecordKind *replyKind) {
+    return {name, command, request, requestKind, replyLen, reply, 0, replyKind, nullptr, 0, true, 0, -1, false,
             nullptr};
+}
+// A request of two caller's records: the row's record, then `second`.
+constexpr Row WithSecond(Row r, const cfg::RecordKind *second) {
+    r.secondKind = second;
+    return r;
 }
 // An older command's row whose record the caller holds in its newer form.
 constexpr Row WithCompat(Row r, CompatFn compat) {
@@ -126,13 +133,9 @@ const RowTable *RowTables(size_t *count);
 // The row of an export (or of "export/old") in any family; null when there is none.
 const Row *FindRow(const char *name);
 
-// Every row of every family is consistent: names unique across families, kinds valid, a named converter on a
-// row whose records need one, reply lengths where a reply is read.
+// Every row of every family is consistent: names unique across families, kinds valid, reply lengths where a
+// reply is read.
 bool ValidateRows(std::string *why);
-
-// The row needs a converter that is not built yet: the export refuses with
-// 17 before it sends anything.
-bool ConverterMissing(const Row &row);
 
 }  // namespace cfgcmd
 

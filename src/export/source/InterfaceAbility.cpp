@@ -18,7 +18,9 @@
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertDecoderAbility.h"
+#include "module/config/ConvertExportRecords.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/ConvertHostCfg.h"
 #include "module/config/RecordEngine.h"
@@ -65,17 +67,73 @@ bool EmulationOn() {
 // Converters of the binary ability records that this library does not have
 // yet: their types fail with 17 rather than hand over device bytes (0x270
 // converts only from the older reply, cfg::IsDecoderAbilityType).
-bool ConverterMissing(uint32_t type) {
-    switch (type) {
-        case 0x270: case 0x271:
-            return true;
-        default:
-            return false;
-    }
-}
+bool ConverterMissing(uint32_t type) { return type == 0x270; }
 
 constexpr uint32_t kAbility0110Size = 20;
 constexpr uint32_t kAbility0100Size = 44;
+
+// Binary ability records converted whole into the caller's buffer: the
+// record of each type, and whether a failed conversion keeps the converter's
+// own error (6: a wrong size word) instead of 17.
+struct BinaryAbility {
+    uint32_t type;
+    const cfg::RecordKind *kind;
+    bool ownError;
+};
+const BinaryAbility kBinaryAbilities[] = {
+    {0x100, &cfg::kAbilityType0100Kind, false},
+    {0x110, &cfg::kAbilityType0110Kind, false},  // condition byte 7: kAbilityType0110Mode7Kind
+    {0x271, &cfg::kAbilityType0271Kind, false},
+    {0x300, &cfg::kAbilityType0300Kind, true},
+    {0x301, &cfg::kAbilityType0301Kind, true},
+    {0x500, &cfg::kAbilityType0500Kind, true},
+};
+
+const BinaryAbility *FindBinaryAbility(uint32_t type) {
+    for (const BinaryAbility &b : kBinaryAbilities)
+        if (b.type == type) return &b;
+    return nullptr;
+}
+
+// Type 0x401 asks for the compression list of a stream-compression setting:
+// a 140-byte request of its own built from the caller's input, which holds
+// the setting's record at offset 24.
+constexpr uint32_t kStreamAbilityCommand = 0x111164;
+constexpr uint32_t kStreamAbilityRequestSize = 140;
+constexpr uint32_t kStreamAbilityWordAt = 4;
+constexpr uint32_t kStreamAbilityByteAt = 8;
+constexpr uint32_t kStreamAbilityInputRecordAt = 24;
+constexpr uint32_t kStreamAbilityRequestRecordAt = 28;
+
+// The request of type 0x401; false with the last error set when the input
+// does not hold the record or the record does not convert.
+bool BuildStreamAbilityRequest(char *in, uint32_t inLen, std::string *request) {
+    const cfg::RecordKind &kind = cfg::kStreamCompressionKind;
+    if (!in || inLen < kStreamAbilityInputRecordAt + kind.appSize) {
+        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
+        return false;
+    }
+    uint8_t *input = reinterpret_cast<uint8_t *>(in);
+    std::vector<uint8_t> wire(kind.devSize, 0);
+    const int32_t r = cfg::ConvertRecord(kind, wire.data(), wire.size(), input + kStreamAbilityInputRecordAt,
+                                         kind.appSize, cfg::kDirSet);
+    if (r != 0) {
+        SetSdkLastError(r > 0 ? r : NET_VIG_PARAMETER_ERROR);
+        return false;
+    }
+    request->assign(kStreamAbilityRequestSize, '\0');
+    uint8_t *out = reinterpret_cast<uint8_t *>(&(*request)[0]);
+    CfgStoreBE32(out, kStreamAbilityRequestSize);
+    uint32_t word;
+    memcpy(&word, input + kStreamAbilityWordAt, 4);
+    CfgStoreBE32(out + kStreamAbilityWordAt, word);
+    out[kStreamAbilityByteAt] = input[kStreamAbilityByteAt];
+    // The record's last four bytes, the unconverted end of its fourth entry
+    // and always zero, lie behind the request's end and are not sent.
+    const size_t room = kStreamAbilityRequestSize - kStreamAbilityRequestRecordAt;
+    memcpy(out + kStreamAbilityRequestRecordAt, wire.data(), wire.size() < room ? wire.size() : room);
+    return true;
+}
 
 constexpr uint32_t kListItems = 12;
 constexpr uint32_t kListEntries = 256;
@@ -346,8 +404,9 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             if (inLen) request.append(in, inLen);
             break;
         case 0x401:
-            // Its request needs a record converter this library does not have yet.
-            return ExportFailure(NET_VIG_PARAMETER_ERROR);
+            command = kStreamAbilityCommand;
+            if (!BuildStreamAbilityRequest(in, inLen, &request)) return FALSE;
+            break;
         default:
             word(type);
             if (inLen) request.append(in, inLen);
@@ -380,21 +439,17 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             if (out) memset(out, 0, outLen);
             return ExportFailure(result > 0 ? result : NET_VIG_PARAMETER_ERROR);
         }
-    } else if (type == 0x110 || type == 0x100 || type == 0x300 || type == 0x301 || type == 0x500) {
+    } else if (const BinaryAbility *binary = FindBinaryAbility(type)) {
         // Binary records converted into the caller's buffer; a reply shorter
         // than the record is the device's fault.
-        const bool ownError = type == 0x300 || type == 0x301 || type == 0x500;
-        const cfg::RecordKind &kind = type == 0x100   ? cfg::kAbilityType0100Kind
-                                      : type == 0x300 ? cfg::kAbilityType0300Kind
-                                      : type == 0x301 ? cfg::kAbilityType0301Kind
-                                      : type == 0x500 ? cfg::kAbilityType0500Kind
-                                      : in[0] == 7    ? cfg::kAbilityType0110Mode7Kind
-                                                      : cfg::kAbilityType0110Kind;
+        const cfg::RecordKind &kind =
+            type == 0x110 && in[0] == 7 ? cfg::kAbilityType0110Mode7Kind : *binary->kind;
         if (replyLen < kind.devSize) return ExportFailure(NET_VIG_VERSIONNOMATCH);
         const int32_t converted = cfg::ConvertRecord(kind, reply.get(), replyLen, reinterpret_cast<uint8_t *>(out),
                                                      outLen, cfg::kDirGet);
         // The snap-camera and alarm-host records report their own error (6: a wrong size word).
-        if (converted != 0) return ExportFailure(ownError && converted > 0 ? converted : NET_VIG_PARAMETER_ERROR);
+        if (converted != 0)
+            return ExportFailure(binary->ownError && converted > 0 ? converted : NET_VIG_PARAMETER_ERROR);
     } else if (ConverterMissing(type)) {
         return ExportFailure(NET_VIG_PARAMETER_ERROR);
     } else if (out) {

@@ -17,6 +17,7 @@
 #include "export/source/ConfigCommandRun.h"
 #include "export/source/ConfigCommandTable.h"
 #include "module/config/ConfigBaseFun.h"
+#include "module/config/ConvertExportRecords.h"
 
 namespace {
 
@@ -87,6 +88,49 @@ void FillBuiltInIpcProtocols(NET_VIG_IPC_PROTO_LIST *p) {
     p->dwValue1 = 0;
     p->dwValue2 = 0;
 }
+
+// A list record filled from a counted reply (a big-endian count, then that
+// many device entries): size word, count at `countAt` (2 or 4 bytes), the
+// entries converted one by one from `entriesAt`.
+struct CountedList {
+    const char *row;
+    uint32_t size;
+    uint32_t countAt;
+    uint32_t countBytes;
+    uint32_t entriesAt;
+    uint32_t entrySize;  // application entry
+    int32_t (*convert)(void *wire, void *api, int32_t direction);
+};
+
+constexpr CountedList kDiskList = {"NET_VIG_GetDiskList", 13320, 4, 4, 8, 52, ConvertIndexNameItem};
+constexpr CountedList kMirnInfoList = {"NET_VIG_GetMirnInfoList", 244748, 4, 2, 12, 956, cfg::ConvertMirnInfo};
+
+BOOL GetCountedList(const CountedList &list, LONG u, void *record) {
+    if (!record) return ExportFailure(kErrParameter);
+    const Row *row = cfgcmd::FindRow(list.row);
+    if (!row) return ExportFailure(kErrParameter);
+    Call c = For(u);
+    if (Run(*row, c) != Outcome::Done) return FALSE;
+    // The count was checked against the returned length, which the reply buffer bounds.
+    const uint32_t count = CfgLoadBE32(c.reply.data());
+    if (count > (list.size - list.entriesAt) / list.entrySize) return ExportFailure(kErrReply);
+    uint8_t *out = static_cast<uint8_t *>(record);
+    memcpy(out, &list.size, 4);
+    if (list.countBytes == 2) {
+        const uint16_t count16 = (uint16_t)count;
+        memcpy(out + list.countAt, &count16, 2);
+    } else {
+        memcpy(out + list.countAt, &count, 4);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (list.convert(c.reply.data() + 4 + (size_t)row->entrySize * i,
+                         out + list.entriesAt + (size_t)list.entrySize * i, cfg::kDirGet) != 0)
+            return ExportFailure(kErrReply);
+    }
+    return Finish(*row);
+}
+
+static_assert(sizeof(NET_VIG_DISK_LIST) == kDiskList.size);
 
 }  // namespace
 
@@ -412,34 +456,28 @@ BOOL NET_VIG_SetPositionRule_V41(LONG lUserID, LONG lChannel, LONG lPositionInde
 
 BOOL NET_VIG_GetDiskList(LONG lUserID, NET_VIG_DISK_LIST *lpDiskList) {
     if (!Enter(lUserID)) return FALSE;
-    if (!lpDiskList) return ExportFailure(kErrParameter);
-    const Row *row = cfgcmd::FindRow("NET_VIG_GetDiskList");
-    if (!row) return ExportFailure(kErrParameter);
-    Call c = For(lUserID);
-    if (Run(*row, c) != Outcome::Done) return FALSE;
-    // The count was checked against the returned length, which the reply buffer bounds.
-    const uint32_t count = CfgLoadBE32(c.reply.data());
-    lpDiskList->dwSize = sizeof(*lpDiskList);
-    lpDiskList->dwCount = count;
-    for (uint32_t i = 0; i < count && i < 256; ++i)
-        ConvertIndexNameItem(c.reply.data() + 4 + (size_t)row->entrySize * i, &lpDiskList->struDisk[i], 1);
-    return Finish(*row);
+    return GetCountedList(kDiskList, lUserID, lpDiskList);
 }
 
 BOOL NET_VIG_GetMirnInfoList(LONG lUserID, LPVOID lpMirnInfoList) {
     if (!Enter(lUserID)) return FALSE;
-    return GetRecord("NET_VIG_GetMirnInfoList", lUserID, 0, 0, lpMirnInfoList, 244748);
+    return GetCountedList(kMirnInfoList, lUserID, lpMirnInfoList);
 }
 
 BOOL NET_VIG_UpdateMirnInfo(LONG lUserID, LPVOID lpUpdate, LPVOID lpMirnInfo) {
     if (!Enter(lUserID)) return FALSE;
     if (!lpUpdate || !lpMirnInfo) return ExportFailure(kErrParameter);
-    return SetRecord("NET_VIG_UpdateMirnInfo", lUserID, 0, 0, lpUpdate, 104);
+    Call c = For(lUserID);
+    c.source = lpUpdate;
+    c.sourceLen = cfg::kMirnUpdateKind.appSize;
+    c.second = lpMirnInfo;
+    c.secondLen = cfg::kMirnInfoKind.appSize;
+    return RunExport("NET_VIG_UpdateMirnInfo", c);
 }
 
 BOOL NET_VIG_DelRecordLabel(LONG lUserID, LPVOID lpDelLabel) {
     if (!Enter(lUserID)) return FALSE;
-    return SetRecord("NET_VIG_DelRecordLabel", lUserID, 0, 0, lpDelLabel, 1608);
+    return SetRecord("NET_VIG_DelRecordLabel", lUserID, 0, 0, lpDelLabel, cfg::kDelRecordLabelKind.appSize);
 }
 
 BOOL NET_VIG_ModifyRecordLabel(LONG lUserID, LPVOID lpRecordLabel) {

@@ -82,6 +82,21 @@ constexpr Field kMirnFields[] = {
     PairRev(100, 220, 4, 24, 144), Copy(196, 796, 2),
 };
 
+// The discovery update head: the caller's text (at most its first 16
+// characters) base64-encoded into device bytes 0-15; an encoding longer than
+// 16 characters keeps its first 16, as the address record follows at byte 16.
+int32_t MirnUpdateText(uint8_t *dev, uint8_t *app, int32_t, const ConvertContext &) {
+    constexpr uint32_t kTextMax = 16, kEncodedMax = 24;
+    const uint32_t n = (uint32_t)strnlen(reinterpret_cast<const char *>(app), kTextMax);
+    if (n == 0) return 0;
+    char encoded[kEncodedMax];
+    const int32_t len = Base64EncodeWithLineBreaks(app, n, encoded);
+    if (len > 0) memcpy(dev, encoded, len < (int32_t)kTextMax ? (size_t)len : kTextMax);
+    return 0;
+}
+constexpr HookDesc kMirnUpdateTextHook = {"discovery update text", 16, 16, MirnUpdateText};
+constexpr Field kMirnUpdateFields[] = {HookOf(kMirnUpdateTextHook, 0, 0), PairRev(16, 16), U16(40, 160)};
+
 uint32_t LoadWord(const void *record) {
     uint32_t v;
     memcpy(&v, record, 4);
@@ -112,6 +127,7 @@ constexpr RecordKind kControlRecord76Kind = KindE("ConvertControlRecord76", 76, 
 constexpr RecordKind kControlRecord6144Kind =
     Loose("ConvertControlRecord6144", 272, 144, true, TO_DEV, kControl6144Fields);
 constexpr RecordKind kMirnInfoKind = Plain("ConvertMirnInfo", 256, 956, kMirnFields);
+constexpr RecordKind kMirnUpdateKind = Loose("ConvertMirnUpdateHostToNet", 104, 162, true, TO_DEV, kMirnUpdateFields);
 
 int32_t ConvertRecordLabelId(void *wire, void *api, int32_t direction) {
     return Run(kLabelIdKind, wire, api, direction);
@@ -183,28 +199,7 @@ int32_t ConvertControlRecord6144(void *wire, void *api, int32_t direction) {
 int32_t ConvertMirnInfo(void *wire, void *api, int32_t direction) { return Run(kMirnInfoKind, wire, api, direction); }
 
 int32_t ConvertMirnUpdateHostToNet(void *wire, void *api, int32_t direction) {
-    constexpr uint32_t kTextMax = 16, kEncodedMax = 24;
-    if (direction == kDirGet) return -1;
-    if (!wire || !api) {
-        SetConfigLastError(kErrParameter);
-        return -1;
-    }
-    uint8_t *w = static_cast<uint8_t *>(wire);
-    uint8_t *a = static_cast<uint8_t *>(api);
-    uint16_t port;
-    memcpy(&port, a + 160, 2);
-    CfgStoreBE16(w + 40, port);
-    // The text's first 16 characters encoded; the address record after it
-    // keeps 16 characters of the encoding at most.
-    memset(w, 0, 16);
-    const uint32_t n = (uint32_t)strnlen(reinterpret_cast<const char *>(a), kTextMax);
-    if (n > 0) {
-        char encoded[kEncodedMax + 2];
-        const int32_t len = Base64EncodeWithLineBreaks(a, n, encoded);
-        if (len > 0) memcpy(w, encoded, len < 16 ? (size_t)len : 16);
-    }
-    ConvertIpAddress(w + 16, a + 16, kDirSet, kIpv4ReversedOrder);
-    return 0;
+    return Run(kMirnUpdateKind, wire, api, direction);
 }
 
 }  // namespace cfg

@@ -29,6 +29,7 @@ extern const RecordKind kInquestUploadParamKind;     // 44
 extern const RecordKind kControlRecord76Kind;        // 76
 extern const RecordKind kControlRecord6144Kind;      // 272 / 144, API to device only
 extern const RecordKind kMirnInfoKind;               // 256 / 956
+extern const RecordKind kMirnUpdateKind;             // 104 / 162, API to device only
 
 int32_t ConvertRecordLabelId(void *wire, void *api, int32_t direction);
 int32_t ConvertRecordLabel(void *wire, void *api, int32_t direction);
@@ -50,7 +51,7 @@ int32_t ConvertControlRecord76(void *wire, void *api, int32_t direction);
 int32_t ConvertControlRecord6144(void *wire, void *api, int32_t direction);
 int32_t ConvertMirnInfo(void *wire, void *api, int32_t direction);
 // The first 104 bytes of the discovery update request from the caller's
-// entry (956); direction 1 is refused (-1 without a last error).
+// update record (162); direction 1 is refused (-1 without a last error).
 int32_t ConvertMirnUpdateHostToNet(void *wire, void *api, int32_t direction);
 
 }  // namespace cfg
