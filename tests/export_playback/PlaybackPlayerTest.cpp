@@ -91,6 +91,32 @@ TEST_F(PlaybackPlayerTest, ControlsBeforeThePlayerOpensAreAppliedOnceWhenItDoes)
     EXPECT_EQ(fake.Calls("Vidmo_CloseStream"), 1);
 }
 
+// After the end of all files the playback ends normally (position 100) once
+// the player holds nothing more: its source buffer reports -1 or 0 bytes left.
+// While bytes remain, the playback goes on.
+TEST_F(PlaybackPlayerTest, TheEndOfAllFilesEndsOnceThePlayerHoldsNothing) {
+    FakePlayCtl fake;
+    ASSERT_NE(fake.handle, nullptr);
+    const auto setValue = fake.Fn<void (*)(const char *, DWORD)>("FakePlayCtl_SetValue");
+    const LONG u = LoginToPlaybackDevice(0x040028C1, 16);
+    for (DWORD end : {0xFFFFFFFFu, 0u}) {
+        SCOPED_TRACE(end);
+        setValue("Vidmo_GetSourceBufferRemain", 4096);
+        const int polled = fake.Calls("Vidmo_GetSourceBufferRemain");
+        const LONG h = NET_VIG_PlayBackByName(u, kFirst, FakeWindow());
+        ASSERT_GE(h, 0) << LastError();
+        // The end of all files has come when the session asks the player what it holds.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fake.Calls("Vidmo_GetSourceBufferRemain") < polled + 3 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(fake.Calls("Vidmo_GetSourceBufferRemain"), polled + 3);
+        EXPECT_LT(NET_VIG_GetPlayBackPos(h), 100) << "bytes are left in the player";
+        setValue("Vidmo_GetSourceBufferRemain", end);
+        EXPECT_TRUE(WaitForPosition(h, 100, 10000));
+        EXPECT_TRUE(NET_VIG_StopPlayBack(h));
+    }
+}
+
 TEST_F(PlaybackPlayerTest, ControlsOfARunningPlaybackReachThePlayer) {
     FakePlayCtl fake;
     ASSERT_NE(fake.handle, nullptr);

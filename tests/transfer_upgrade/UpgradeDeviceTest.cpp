@@ -9,6 +9,7 @@
 #include "module/transfer/NetUpgradeEngine.h"
 
 #include "UpgradeTestUtil.h"
+#include "common/SdkLogCapture.h"
 
 namespace {
 
@@ -280,6 +281,30 @@ TEST_F(FirmwareUpgradeTest, StopFromAnotherThreadWhileTheDeviceStopsReading) {
     EXPECT_TRUE(closed.get());
     EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
     EXPECT_EQ(NET_VIG_GetUpgradeState(h), -1);
+}
+
+// A device that stops reading does not hold the upload: each send is bounded
+// and tried again, so when the device then answers (here: failed) the send
+// thread leaves its tries and closes the file and the link, without the
+// application closing the handle.
+TEST_F(FirmwareUpgradeTest, ADeviceThatStopsReadingDoesNotHoldTheSender) {
+    const Bytes file = Pattern(24u << 20, 9);  // far more than the socket buffers hold
+    UpgradeConfig config;
+    config.outcome = UpgradeOutcome::Stall;
+    config.dropAfter = 100000;
+    const LONG u = StartUpgradeDevice(config);
+    SdkLogCapture log;
+    TempFile temp(file);
+    const LONG h = NET_VIG_Upgrade(u, temp.Path());
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(m_upgrade->WaitForUploads(1, 20000));  // the device stopped reading
+    // The sender is stuck: a try ran out of time (a send without a limit never would).
+    ASSERT_TRUE(WaitUntil([&] { return log.Contains("[IVeyProtocolInstance::SendContentWithoutRecv]"); }));
+    EXPECT_EQ(NET_VIG_GetUpgradeState(h), 2);
+    ASSERT_TRUE(m_upgrade->AnswerStalled(22));
+    EXPECT_EQ(FinalUpgradeState(h), 3);
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptorsOf(temp.Path()) == 0; })) << "the sender still holds the file";
+    EXPECT_TRUE(NET_VIG_CloseUpgradeHandle(h));
 }
 
 TEST_F(FirmwareUpgradeTest, StopWhileTheUploadFlowsIsCleanAtAnyPoint) {

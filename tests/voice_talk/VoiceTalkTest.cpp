@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Brevant.h"
@@ -19,6 +20,7 @@
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/wave/WaveStream.h"
+#include "common/SdkLogCapture.h"
 
 namespace {
 
@@ -194,6 +196,18 @@ Bytes Framed(const Bytes &frame) {
     return out;
 }
 
+// The log's lines at level 2: what is written at level 3 stays out.
+class DebugLog {
+public:
+    DebugLog() : m_level(GetSdkLogLevel()) { SetSdkLogLevel(SDK_LOG_DEBUG); }
+    ~DebugLog() { SetSdkLogLevel(m_level); }
+    bool Has(const std::string &text) { return m_capture.Contains("[DBG] " + text); }
+
+private:
+    int32_t m_level;
+    SdkLogCapture m_capture;
+};
+
 class VoiceTalkTest : public logintest::LoginTest {
 protected:
     void SetUp() override {
@@ -209,9 +223,11 @@ protected:
         EndDevice();
         logintest::LoginTest::TearDown();
     }
-    LONG StartVoiceDevice(const devsim::VoiceConfig &config) {
+    LONG StartVoiceDevice(const devsim::VoiceConfig &config, uint32_t deviceVersion = 0x0300209C) {
         EndDevice();
-        StartDevice(devsim::LoginConfig());
+        devsim::LoginConfig login;
+        login.deviceVersion = deviceVersion;
+        StartDevice(login);
         m_voice = devsim::VoiceDevice::Create(config);
         m_voice->Install(*m_sim);
         m_user = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
@@ -295,6 +311,38 @@ TEST_F(VoiceTalkTest, DataOnlyHandsDeviceFramesOverUnchangedAndSendsHeadedPacket
     }
 }
 
+// The versioned starts choose the command by the device version: above
+// 0x0300209B the newer command, whose blocks carry an 8-byte head; up to it
+// the older one with a 4-byte head. The plain starts always take the older.
+TEST_F(VoiceTalkTest, DeviceVersionChoosesTheStartCommand) {
+    struct Case {
+        uint32_t version;
+        bool v30;
+        uint32_t command;
+    };
+    const Case cases[] = {
+        {0x0300209B, true, devsim::kCmdVoiceTalk},
+        {0x0300209C, true, devsim::kCmdVoiceTalkV30},
+        {0x0300209C, false, devsim::kCmdVoiceTalk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.v30 ? " versioned start" : " plain start"));
+        devsim::VoiceConfig config;
+        config.audioType = 2;
+        config.blocks.push_back(Pattern(160, c.version & 0xFF));
+        const LONG u = StartVoiceDevice(config, c.version);
+        Sink sink;
+        const LONG h = c.v30 ? NET_VIG_StartVoiceCom_MR_V30(u, 1, &OnVoice, &sink) : NET_VIG_StartVoiceCom_MR(u, &OnVoice, &sink);
+        ASSERT_GE(h, 0) << LastError();
+        ASSERT_EQ(m_voice->Starts().size(), 1u);
+        EXPECT_EQ(m_voice->Starts()[0].first, c.command);
+        // The block's head is taken off as the command has it: the audio arrives whole.
+        ASSERT_TRUE(sink.WaitFor(1));
+        EXPECT_EQ(sink.Items()[0].bytes, config.blocks[0]);
+        EXPECT_TRUE(NET_VIG_StopVoiceCom(h));
+    }
+}
+
 TEST_F(VoiceTalkTest, BadInputGivesItsError) {
     devsim::VoiceConfig config;
     config.audioType = 1;
@@ -344,12 +392,14 @@ TEST_F(VoiceTalkTest, ClosedLinkPostsTheExceptionAndANewTalkRelinks) {
     config.closeAfter = 1;
     config.echo = true;
     const LONG u = StartVoiceDevice(config);
+    DebugLog log;
     Sink sink;
     const LONG h = NET_VIG_StartVoiceCom_MR(u, &OnVoice, &sink);
     ASSERT_GE(h, 0) << LastError();
     Bytes frame = Pattern(80, 1);
     ASSERT_TRUE(NET_VIG_VoiceComSendData(h, reinterpret_cast<char *>(frame.data()), 80));
     ASSERT_TRUE(WaitForTalkException(h));
+    EXPECT_TRUE(log.Has("Voicetalk [" + std::to_string(h) + "] Recv audio data error!"));
     ASSERT_TRUE(NET_VIG_StopVoiceCom(h)) << LastError();
 
     Sink sink2;
@@ -392,12 +442,14 @@ TEST_F(VoiceTalkTest, SilentDeviceEndsTheTalkWithTheException) {
     config.audioType = 1;
     config.silence = true;
     const LONG u = StartVoiceDevice(config);
-    // The shortest receive time: the talk ends after 3 receive time-outs of 5 s.
+    // The shortest receive time: the talk ends at its first receive time-out of 5 s.
     GetGlobalCtrl()->SetRecvTimeOut(0);
+    DebugLog log;
     Sink sink;
     const LONG h = NET_VIG_StartVoiceCom_MR(u, &OnVoice, &sink);
     ASSERT_GE(h, 0) << LastError();
     ASSERT_TRUE(WaitForTalkException(h));
+    EXPECT_TRUE(log.Has("Voicetalk [" + std::to_string(h) + "] Recv audio data time out:1"));
     EXPECT_TRUE(sink.Items().empty());
     EXPECT_TRUE(NET_VIG_StopVoiceCom(h));
 }

@@ -1,6 +1,8 @@
 #include "DevSimUpgrade.h"
 
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +150,13 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
     }
     upload.announced = GetBE32(count);
     const uint64_t total = upload.announced >= 4 ? upload.announced - 4 : 0;
+    // A device that will stop reading keeps a small receive buffer (no
+    // growth with the flow), so that the client's sends stall soon after.
+    int stallSocket = -1;
+    if (m_config.outcome == UpgradeOutcome::Stall && (stallSocket = c.DuplicateSocket()) >= 0) {
+        const int size = 65536;
+        setsockopt(stallSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    }
     const uint32_t piece = m_config.pieceBytes ? m_config.pieceBytes : 16384;
     std::vector<uint8_t> buffer(piece);
     bool same = true;
@@ -157,14 +166,22 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
             if (upload.receivedCount >= m_config.dropAfter) {
                 const bool stall = m_config.outcome == UpgradeOutcome::Stall;
                 if (!stall) c.Close();
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_stallSocket = stallSocket;
+                }
                 Finish(std::move(upload));
-                // Reads nothing more until the simulator stops.
+                // Reads nothing more until the simulator stops; AnswerStalled may still answer.
                 if (stall) c.Wait(120000);
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_stallSocket >= 0) close(m_stallSocket);
+                m_stallSocket = -1;
                 return;
             }
             want = std::min<uint64_t>(want, m_config.dropAfter - upload.receivedCount);
         }
         if (!c.Receive(buffer.data(), (size_t)want, kReceiveGuardMs)) {
+            if (stallSocket >= 0) close(stallSocket);
             Finish(std::move(upload));
             return;
         }
@@ -172,6 +189,7 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
         const uint32_t percent = (uint32_t)(upload.receivedCount * 100 / total);
         if (!SendProgress(c, 1, (uint8_t)percent, percent)) break;
     }
+    if (stallSocket >= 0) close(stallSocket);
     upload.complete = upload.receivedCount == total;
     upload.matched = upload.complete && same && (m_config.expected.empty() || total == m_config.expected.size());
     if (m_config.outcome == UpgradeOutcome::Drop) {
@@ -185,6 +203,15 @@ void UpgradeDevice::Firmware(const Request &request, Connection &c) {
         upload.endStatus = status;
     }
     Finish(std::move(upload));
+}
+
+bool UpgradeDevice::AnswerStalled(uint32_t status) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_stallSocket < 0) return false;
+    uint8_t payload[4];
+    PutBE32(payload, status);
+    const std::vector<uint8_t> packet = EncodeFramedPacket(payload, sizeof(payload));
+    return send(m_stallSocket, packet.data(), packet.size(), MSG_NOSIGNAL) == (ssize_t)packet.size();
 }
 
 void UpgradeDevice::AlarmHost(const Request &request, Connection &c) {

@@ -59,7 +59,8 @@ enum class UpgradeOutcome {
     Fail,              // status 22
     LanguageMismatch,  // status 38
     Drop,              // close the connection after `dropAfter` data bytes
-    Stall,             // stop reading after `dropAfter` data bytes (the upload counts as ended)
+    Stall,             // stop reading after `dropAfter` data bytes (the upload counts as ended;
+                       // a small receive buffer; AnswerStalled may still answer)
     Silent,            // report nothing after the upload
 };
 
@@ -111,6 +112,9 @@ public:
     // Device-side starts received (each with its 56-byte content).
     std::vector<std::vector<uint8_t>> DeviceStarts() const;
     bool WaitForDeviceStarts(size_t count, uint32_t timeoutMs) const;
+    // A device that stopped reading (Stall) answers `status` on its upgrade
+    // link; false when no upload is stalled.
+    bool AnswerStalled(uint32_t status);
 
     void OnRequest(const Request &request, Connection &connection) override;
 
@@ -132,6 +136,7 @@ private:
     uint32_t m_reloginsLeft = 0;
     bool m_deviceDone = false;
     bool m_deviceBroken = false;
+    int m_stallSocket = -1;  // the stalled upload's socket (a duplicate), -1 when none
 };
 
 // One image of a package file.

@@ -286,6 +286,12 @@ int32_t SendCommandContentWithoutRecv(int32_t nIndex, const COMMAND_SEND_BUF *pS
     return link ? link->SendContentWithoutRecv(pSend, nTimeOutMs) : -1;
 }
 
+int32_t SendCommandContentCounted(int32_t nIndex, const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs, uint32_t *pSent) {
+    *pSent = 0;
+    ICommandInterface *link = LookUp(nIndex);
+    return link ? link->SendContentCounted(pSend, nTimeOutMs, pSent) : -1;
+}
+
 int32_t CommandEnlargeSocketBuffer(int32_t nIndex, uint32_t nSendFactor, uint32_t nRecvFactor) {
     ICommandInterface *link = LookUp(nIndex);
     return link ? link->EnlargeSocketBuffer(nSendFactor, nRecvFactor) : -1;

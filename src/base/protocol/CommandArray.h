@@ -51,6 +51,8 @@ int32_t SendCommandWithRecv(int32_t nIndex, uint32_t dwCommand, const COMMAND_SE
 int32_t SendCommandWithoutRecv(int32_t nIndex, uint32_t dwCommand, const COMMAND_SEND_BUF *pSend);
 int32_t SendCommandContentWithRecv(int32_t nIndex, const COMMAND_SEND_BUF *pSend, COMMAND_RECV_BUF *pRecv);
 int32_t SendCommandContentWithoutRecv(int32_t nIndex, const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs);
+// As SendCommandContentWithoutRecv; *pSent: the bytes that went, also on a failure.
+int32_t SendCommandContentCounted(int32_t nIndex, const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs, uint32_t *pSent);
 int32_t CommandEnlargeSocketBuffer(int32_t nIndex, uint32_t nSendFactor, uint32_t nRecvFactor);
 int32_t CommandReduceSocketBuffer(int32_t nIndex, uint32_t nSendDivisor, uint32_t nRecvDivisor);
 int32_t CommandSetRecvTimeOut(int32_t nIndex, uint32_t nTimeOutMs);

@@ -398,11 +398,15 @@ int32_t IVeyProtocolInstance::EnableCallBack(int32_t nFlag) {
 
 // ---- sending ------------------------------------------------------------------------------
 
-int32_t IVeyProtocolInstance::SendAll(const void *data, uint32_t length, int32_t timeoutMs) {
+uint32_t IVeyProtocolInstance::SendSome(const void *data, uint32_t length, int32_t timeoutMs) {
     QPR_SOCK_T sock = m_socket.load();
-    if (sock == QPR_INVALID_SOCKET) return -1;
-    int32_t sent = QPR_SendWithTimeOut(sock, data, (int32_t)length, timeoutMs);
-    return sent == (int32_t)length ? 0 : -1;
+    if (sock == QPR_INVALID_SOCKET) return 0;
+    const int32_t sent = QPR_SendWithTimeOut(sock, data, (int32_t)length, timeoutMs);
+    return sent > 0 ? (uint32_t)sent : 0;
+}
+
+int32_t IVeyProtocolInstance::SendAll(const void *data, uint32_t length, int32_t timeoutMs) {
+    return SendSome(data, length, timeoutMs) == length ? 0 : -1;
 }
 
 int32_t IVeyProtocolInstance::SendHeaderWithoutRecv(uint32_t dwCommand, const COMMAND_SEND_BUF *pSend) {
@@ -452,6 +456,12 @@ int32_t IVeyProtocolInstance::SendHeaderWithRecv(uint32_t dwCommand, const COMMA
 }
 
 int32_t IVeyProtocolInstance::SendContentWithoutRecv(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs) {
+    uint32_t sent = 0;
+    return SendContentCounted(pSend, nTimeOutMs, &sent);
+}
+
+int32_t IVeyProtocolInstance::SendContentCounted(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs, uint32_t *pSent) {
+    *pSent = 0;
     if (!pSend) {
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
@@ -462,7 +472,8 @@ int32_t IVeyProtocolInstance::SendContentWithoutRecv(const COMMAND_SEND_BUF *pSe
         return -1;
     }
     std::lock_guard<std::mutex> guard(m_sendLock);
-    if (SendAll(pSend->pBuf, pSend->len, nTimeOutMs) != 0) {
+    *pSent = SendSome(pSend->pBuf, pSend->len, nTimeOutMs);
+    if (*pSent != pSend->len) {
         const QPR_ADDR_T &dev = m_struParam.struDevAddr;
         char text[64];
         SDK_ERROR("[IVeyProtocolInstance::SendContentWithoutRecv] socket=%d, send content to[%d, %s, %d] failed, "

@@ -36,6 +36,7 @@ public:
     int32_t SendHeaderWithoutRecv(uint32_t dwCommand, const COMMAND_SEND_BUF *pSend) override;
     int32_t SendContentWithRecv(const COMMAND_SEND_BUF *pSend, COMMAND_RECV_BUF *pRecv) override;
     int32_t SendContentWithoutRecv(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs) override;
+    int32_t SendContentCounted(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs, uint32_t *pSent) override;
     int32_t SetRecvDataCallBack(CommandDataCallBack fnCallBack, void *pUser) override;
     int32_t DestroySocket() override;
     int32_t CloseConnection() override;
@@ -97,6 +98,8 @@ private:
     bool OnRecvThread() const;
 
     int32_t SendAll(const void *data, uint32_t length, int32_t timeoutMs);
+    // What the socket takes within the time limit: the count of bytes sent.
+    uint32_t SendSome(const void *data, uint32_t length, int32_t timeoutMs);
 
     std::atomic<QPR_SOCK_T> m_socket{QPR_INVALID_SOCKET};
     bool m_bIPv6 = false;

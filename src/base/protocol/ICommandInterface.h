@@ -100,6 +100,15 @@ public:
     virtual int32_t SendContentWithRecv(const COMMAND_SEND_BUF *pSend, COMMAND_RECV_BUF *pRecv) = 0;
     // Sends raw content within the time limit (ms, -1 = none).
     virtual int32_t SendContentWithoutRecv(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs) = 0;
+    // As SendContentWithoutRecv, and tells in *pSent how many bytes went, also
+    // when the time ran out part way: a caller that tries again goes on from
+    // there instead of putting bytes twice into the stream. A link that hands
+    // content over whole or not at all reports all or nothing.
+    virtual int32_t SendContentCounted(const COMMAND_SEND_BUF *pSend, int32_t nTimeOutMs, uint32_t *pSent) {
+        const int32_t result = SendContentWithoutRecv(pSend, nTimeOutMs);
+        *pSent = result == 0 && pSend && pSend->pBuf ? pSend->len : 0;
+        return result;
+    }
     // Sets the callback and starts receiving; a null callback stops receiving.
     virtual int32_t SetRecvDataCallBack(CommandDataCallBack fnCallBack, void *pUser) = 0;
     // Shuts the connection down and closes it.

@@ -27,6 +27,7 @@ enum : uint32_t {
     kWidePauseMs = 35,
     kLocalPacket = 36864,
     kLocalPauseMs = 50,
+    kSendTimeOutMs = 500,
     kRetryMs = 5,
 };
 
@@ -291,12 +292,20 @@ void CNetUpgradeSession::SendLoop() {
             SetSdkLastError(TASK_ERROR_FILE);
             return;
         }
-        // A send has no time limit: a send that ran out of time may have
-        // handed part of the packet to the socket, and sending it again would
-        // put bytes twice into the device's file. The stop closes the link,
-        // which ends a blocked send.
-        COMMAND_SEND_BUF send = {packet.get(), prefix + data};
-        while (SendCommandContentWithoutRecv(m_link.Id(), &send, -1) != 0) {
+        // Each try is bounded, so that a device that stops reading cannot hold
+        // the thread once the upload has ended (the device's answer, the
+        // receive time-outs or the stop post the stop semaphore). A try that
+        // ran out of time may have handed part of the packet to the socket:
+        // the next try goes on from the first byte not sent, since sending the
+        // packet again would put bytes twice into the device's file.
+        const uint32_t total = prefix + data;
+        uint32_t done = 0;
+        for (;;) {
+            const COMMAND_SEND_BUF send = {packet.get() + done, total - done};
+            uint32_t sent = 0;
+            const int32_t result = SendCommandContentCounted(m_link.Id(), &send, kSendTimeOutMs, &sent);
+            done += sent;
+            if (result == 0 || done == total) break;
             QPR_SemTimedWait(&m_stopSem, kRetryMs);
             if (m_stopping.load()) return;
         }

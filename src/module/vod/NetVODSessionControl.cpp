@@ -193,6 +193,11 @@ void CNetVODSession::EndOfStream() {
         if (m_signals.WaitEither(kEndPollMs)) return;  // left set for the command thread
         std::lock_guard<std::recursive_mutex> guard(m_playerLock);
         const uint32_t remain = m_player ? m_player->GetSourceBufferRemain() : 0;
+        // The play library reports the bytes left in its source buffer (0 on
+        // failure); it never reports -1 here. Nothing left ends the stream as
+        // -1 does: waiting for -1 alone would hold a playback whose data have
+        // all been played until the application stops it, never reaching its
+        // end (position 100).
         if (remain == 0 || remain == UINT32_MAX) {
             SDK_INFO("vod %d no data remain", m_handle);
             m_normalExit = 1;

@@ -77,7 +77,7 @@ int32_t CVoiceTalkSession::Start() {
     if (LinkToDevice() != 0) return -1;
     m_link.ApplyRecvTimeOut();
     if (m_localAudio && OpenAudio() != 0) {
-        SDK_INFO("Voicetalk [%d] Open audio failed!", m_slot);
+        SDK_DEBUG("Voicetalk [%d] Open audio failed!", m_slot);
         return -1;  // the engine's stop closes what was opened
     }
     m_senderRunning.store(true);
@@ -231,7 +231,7 @@ void CVoiceTalkSession::SendLoop() {
         COMMAND_SEND_BUF send = {packet, size};
         if (SendCommandContentWithoutRecv(m_link.Id(), &send, 0) != 0) {
             if (!m_stopping.load()) {
-                SDK_INFO("Voicetalk [%d] Send audio data error!", m_slot);
+                SDK_DEBUG("Voicetalk [%d] Send audio data error!", m_slot);
                 m_linkOk.exchange(0);
             }
             break;
@@ -267,13 +267,13 @@ int32_t CVoiceTalkSession::OnRecv(const uint8_t *data, uint32_t length, int32_t 
     }
     if (status == COMMAND_RECV_TIMEOUT) {
         const bool limit = m_link.CountTimeOut();
-        SDK_INFO("Voicetalk [%d] Recv audio data time out:%d\n", m_slot, m_link.TimeOuts());
+        SDK_DEBUG("Voicetalk [%d] Recv audio data time out:%d\n", m_slot, m_link.TimeOuts());
         if (!limit) return 0;
         m_linkOk.exchange(0);
         CommandEnlargeSocketBuffer(m_link.Id(), 2, 0);
     } else {
         m_linkOk.exchange(0);
-        SDK_INFO("Voicetalk [%d] Recv audio data error!", m_slot);
+        SDK_DEBUG("Voicetalk [%d] Recv audio data error!", m_slot);
     }
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
@@ -367,7 +367,7 @@ void CVoiceTalkSession::CaptureCallBack(char *buffer, uint32_t bytes, void *user
 
 void CVoiceTalkSession::OnCaptureData(const char *pcm, uint32_t length) {
     if (length != 320 && length != 640 && length != 1280) {
-        SDK_INFO("Voicetalk [%d] Wave in data length error! Data length:%d\n", m_slot, (int)length);
+        SDK_DEBUG("Voicetalk [%d] Wave in data length error! Data length:%d\n", m_slot, (int)length);
         return;
     }
     uint32_t coded = 0;
