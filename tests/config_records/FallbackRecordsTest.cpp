@@ -214,9 +214,20 @@ TEST(FallbackRecords, TextEntriesFromTheOlderTextRecord) {
     PutText(want, 428, "path/to/files");
     Put(want, 492, "01000000 02000000 03000000 04000000");
     EXPECT_EQ(entries, want) << FirstDifference(entries, want);
-    Bytes back(692, 0);
+    // Back into the record the device holds: the fields above return, the
+    // mode byte at 212 keeps the device's value and nothing else changes.
+    Bytes back(692, 0x33);
+    back[212] = 4;
     ASSERT_EQ(ConvertCfgRecord1010Compat(back.data(), entries.data(), 0), 0);
-    EXPECT_EQ(back, older) << FirstDifference(back, older);
+    Bytes wantBack(692, 0x33);
+    Put(wantBack, 4, "01000000 02000000 03000000 04000000");
+    memset(wantBack.data() + 100, 0, 32);
+    PutText(wantBack, 100, "server.example");
+    Put(wantBack, 132, "05000000 06000000 07000000 08000000");
+    memset(wantBack.data() + 148, 0, 64);
+    PutText(wantBack, 148, "path/to/files");
+    wantBack[212] = 4;
+    EXPECT_EQ(back, wantBack) << FirstDifference(back, wantBack);
 }
 
 TEST(FallbackRecords, StorageEntryFromTheNetworkRecord) {

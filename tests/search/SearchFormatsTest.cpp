@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -392,24 +393,98 @@ TEST_F(SearchFormatsTest, FileRecordsKeepNamesInsideTheirFields) {
     EXPECT_EQ(Record(0x30D21, inq, 40), inqe);
 }
 
-TEST_F(SearchFormatsTest, EventRecordsByEventType) {
-    Bytes r(256, 0);
-    Put(r, 0, "0002 0005 5F5E1000 5F5E1E10 8001000000000000");
-    Put(r, 56, "00000007 09");
-    memset(r.data() + 64, 'e', 32);
-    memset(r.data() + 96, 0x5C, 60);  // analysis parameters
-    Bytes e(456, 0);
-    PutU16(e, 0, 2);
-    PutU16(e, 2, 5);
-    PutTime(e, 4, 2020, 9, 13, 12, 26, 40);
-    PutTime(e, 28, 2020, 9, 13, 13, 26, 40);
-    e[52 + 7] = 1;
-    e[52 + 8] = 1;
-    PutU32(e, 152, 7);
-    e[156] = 9;
-    memset(e.data() + 160, 'e', 32);
-    EXPECT_EQ(Record(0x90413, r, 456), e);
+// Event type 2 carries the parameters of the analysis event that its subtype
+// names: record bytes 96-155 become the 92 bytes at 192 by the subtype's
+// member (lines and polygons as floats from thousandths, words to host order);
+// record bytes a member does not name stay zero, and a subtype of two event
+// bits names no member.
+TEST_F(SearchFormatsTest, AnalysisEventParametersBySubtype) {
+    // A polygon: count 3 (all ten points convert), ten different points of
+    // thousandths whose floats are exact (0, 0.125, 0.25, 0.5, 0.625, 1).
+    const std::string polygon =
+        "00000003 0000007D 00FA01F4 027103E8 007D0000 01F400FA 03E80271 000000FA 007D01F4 00FA0271 01F403E8";
+    const float points[20] = {0,    0.125f, 0.25f, 0.5f,  0.625f, 1,     0.125f, 0, 0.5f,   0.25f,
+                              1,    0.625f, 0,     0.25f, 0.125f, 0.5f,  0.25f,  0.625f, 0.5f, 1};
+    const float line[4] = {0.5f, 0.25f, 1, 0.125f};
+    // kNone: a polygon and a byte on the wire, nothing converted.
+    enum Shape { kLine, kPolygon, kNone };
+    struct Case {
+        uint16_t subtype;
+        Shape shape;
+        std::string wire;  // the member's fields behind the polygon (at 44), or from 0 behind none
+        std::function<void(Bytes &e)> api;  // the expected member fields at 192
+    };
+    const std::vector<Case> cases = {
+        {0x0001, kLine, "01F400FA 03E8007D 0000012C 05",
+         [](Bytes &e) {
+             PutU32(e, 192 + 16, 300);
+             e[192 + 20] = 5;
+         }},
+        {0x0002, kPolygon, "07", [](Bytes &e) { e[192 + 84] = 7; }},
+        {0x0008, kPolygon, "1234 09",
+         [](Bytes &e) {
+             PutU16(e, 192 + 84, 0x1234);
+             e[192 + 86] = 9;
+         }},
+        {0x0080, kPolygon, "01F4 0A 0B",
+         [](Bytes &e) {
+             PutFloat(e, 192 + 84, 0.5f);
+             e[192 + 88] = 0x0A;
+             e[192 + 89] = 0x0B;
+         }},
+        {0x0100, kPolygon, "0271 0C 5C 1234",
+         [](Bytes &e) {
+             PutFloat(e, 192 + 84, 0.625f);
+             e[192 + 88] = 0x0C;
+             PutU16(e, 192 + 90, 0x1234);
+         }},
+        {0x0400, kLine, "01F400FA 03E8007D 0102",
+         [](Bytes &e) {
+             PutU16(e, 192 + 16, 0x0102);
+         }},
+        {0x0800, kPolygon, "0304", [](Bytes &e) { PutU16(e, 192 + 84, 0x0304); }},
+        {0x4000, kPolygon, "0304 0506",
+         [](Bytes &e) {
+             PutU16(e, 192 + 84, 0x0304);
+             PutU16(e, 192 + 86, 0x0506);
+         }},
+        {0x8000, kPolygon, "5C5C 0D", [](Bytes &e) { e[192 + 86] = 0x0D; }},
+        {0x0005, kNone, "07", [](Bytes &) {}},
+        {0x0000, kNone, "07", [](Bytes &) {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subtype);
+        Bytes r(256, 0);
+        Put(r, 0, "0002 0000 5F5E1000 5F5E1E10 8001000000000000");
+        r[2] = (uint8_t)(c.subtype >> 8);
+        r[3] = (uint8_t)c.subtype;
+        Put(r, 56, "00000007 09");
+        memset(r.data() + 64, 'e', 32);
+        memset(r.data() + 96, 0x5C, 60);  // bytes no member names
+        if (c.shape != kLine) Put(r, 96, polygon);
+        Put(r, c.shape != kLine ? 96 + 44 : 96, c.wire);
+        Bytes e(456, 0);
+        PutU16(e, 0, 2);
+        PutU16(e, 2, c.subtype);
+        PutTime(e, 4, 2020, 9, 13, 12, 26, 40);
+        PutTime(e, 28, 2020, 9, 13, 13, 26, 40);
+        e[52 + 7] = 1;
+        e[52 + 8] = 1;
+        PutU32(e, 152, 7);
+        e[156] = 9;
+        memset(e.data() + 160, 'e', 32);
+        if (c.shape == kPolygon) {
+            PutU32(e, 192, 3);
+            for (int i = 0; i < 20; ++i) PutFloat(e, 192 + 4 + 4 * i, points[i]);
+        }
+        if (c.shape == kLine)
+            for (int i = 0; i < 4; ++i) PutFloat(e, 192 + 4 * i, line[i]);
+        c.api(e);
+        EXPECT_EQ(Record(0x90413, r, 456), e);
+    }
+}
 
+TEST_F(SearchFormatsTest, EventRecordsByEventType) {
     Bytes r3(256, 0);
     Put(r3, 0, "0003 0000 00000000 00000000 0000000000000000");
     Put(r3, 56, "AABB 000000000000 01020304 0506 0708");

@@ -1,5 +1,6 @@
 // Backups against a simulated device: each kind's command and request size,
-// the status to its end, a lost or silent link, the export checks.
+// the status to its end, who closes the link and when, a lost or silent
+// link, the export checks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "Brevant.h"
 #include "DevSimBackup.h"
+#include "DevSimPolledTask.h"
 #include "LoginTestUtil.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "module/transfer/BackupEngine.h"
@@ -156,6 +158,60 @@ TEST_F(BackupSessionTest, StatusFollowsTheDeviceToItsEnd) {
     }
     std::lock_guard<std::mutex> guard(g_exceptions.lock);
     EXPECT_EQ(g_exceptions.count, 0);
+}
+
+// A backup that ended (its statuses or a failure) closes its link without a
+// stop: the device sees the client close the connection, the status stays
+// readable, and the stop that follows still succeeds. A status that does not
+// end the backup keeps the link until the stop.
+TEST_F(BackupSessionTest, EndedBackupClosesItsLinkBeforeTheStop) {
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> statuses;  // then the device stays silent
+        DWORD state;
+        bool ends;
+        // The library's receive time-out: 1000 ms over the 5000 ms wait of a
+        // local link fails a silent link at its first time-out; 60000 ms keeps
+        // a running one open on a loaded machine.
+        DWORD recvTimeOutMs;
+    };
+    const std::vector<Case> cases = {
+        {"finished", {10, 100}, 100, true, 60000},
+        {"finished too", {101}, 101, true, 60000},
+        {"range start", {10, 400}, 400, true, 60000},
+        {"device failure", {450}, 450, true, 60000},
+        {"range end", {600}, 600, true, 60000},
+        {"silent device fails", {10}, 400, true, 1000},
+        {"still running", {10, 99}, 99, false, 60000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDevice(devsim::LoginConfig());
+        devsim::PolledTaskConfig config;
+        for (uint32_t status : c.statuses) config.packets.push_back(devsim::PolledStatusPacket(status));
+        auto device = devsim::PolledTaskDevice::Create(config);
+        device->Install(*m_sim, {devsim::kCmdBackupByTime});
+        const LONG u = LoginAdmin();
+        GetGlobalCtrl()->SetRecvTimeOut(c.recvTimeOutMs);
+        const Bytes record = ByTimeRecord();
+        const LONG h = NET_VIG_BackupByTime(u, (void *)record.data());
+        ASSERT_GE(h, 0) << LastError();
+        if (c.ends) {
+            EXPECT_TRUE(device->WaitForClientClose(0, kGuardMs));
+            EXPECT_EQ(State(h), c.state);
+        } else {
+            ASSERT_TRUE(device->WaitForSent(0, c.statuses.size(), kGuardMs));
+            EXPECT_TRUE(WaitUntil([&] { return State(h) == c.state; }));
+            EXPECT_FALSE(device->Runs()[0].clientClosed);
+        }
+        EXPECT_EQ(CBackupEngine::GetSessionCount(), 1);
+        EXPECT_TRUE(NET_VIG_StopBackup(h)) << LastError();
+        EXPECT_TRUE(device->WaitForClientClose(0, kGuardMs));
+        EXPECT_EQ(CBackupEngine::GetSessionCount(), 0);
+        GetGlobalCtrl()->SetRecvTimeOut(5000);
+        EXPECT_TRUE(NET_VIG_Logout_V30(u));
+        m_sim->Stop();
+    }
 }
 
 // A closed link and a silent device (a library receive time-out of 1000 ms

@@ -190,14 +190,22 @@ int32_t ConvertCfgRecord1010Compat(uint8_t *older, uint8_t *entries, int32_t dir
         uint32_t older, entries, n;
     };
     // The address, ports and texts (one run of 112 bytes), the four values.
-    constexpr Span kSpans[] = {{212, 0, 1}, {100, 380, 112}, {4, 492, 16}};
+    constexpr Span kSpans[] = {{100, 380, 112}, {4, 492, 16}};
     for (const Span &s : kSpans) {
         if (direction == kDirGet)
             memcpy(entries + s.entries, older + s.older, s.n);
         else
             memcpy(older + s.older, entries + s.entries, s.n);
     }
-    if (direction == kDirGet) entries[1] = 2;
+    // The mode byte is byte 0 of the set, read from the older record's byte
+    // 212; byte 1 marks the set as answered by the older record (2). The mode
+    // byte is a read-only field of this form: writing back leaves byte 212 as
+    // the device holds it (the caller reads the older record first), and
+    // byte 1 has no place in the older record.
+    if (direction == kDirGet) {
+        entries[0] = older[212];
+        entries[1] = 2;
+    }
     return 0;
 }
 

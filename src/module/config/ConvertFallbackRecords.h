@@ -44,7 +44,8 @@ int32_t ConvertNetCfgToBaseCfgCmd230(uint8_t *net, uint8_t *storage, int32_t dir
 int32_t ConvertCfgRecord3216Compat(uint8_t *older, uint8_t *items, int32_t direction);
 
 // The text-entry set of 1010/1011 (1900) and the older text record of
-// 222/223 (692). Always 0.
+// 222/223 (692). Direction 0 leaves the older record's mode byte (212) as it
+// is. Always 0.
 int32_t ConvertCfgRecord1010Compat(uint8_t *older, uint8_t *entries, int32_t direction);
 
 // The text-entry set of 1010/1011 and the device's network record

@@ -60,10 +60,11 @@ inline constexpr UnionMember kMembers[] = {
 
 }  // namespace vcaevent
 
-// The event union of a holder whose u32 event type lies at `selector` (the
-// same offset on both sides), named `name` in the log.
-constexpr UnionDesc VcaEventUnion(const char *name, uint32_t selector) {
-    return {name, 60, 92, selector, selector, 4, vcaevent::kMembers,
+// The event union of a holder whose event type lies at `selector` (the same
+// offset on both sides; a u32, or as wide as `width` says), named `name` in
+// the log.
+constexpr UnionDesc VcaEventUnion(const char *name, uint32_t selector, uint8_t width = 4) {
+    return {name, 60, 92, selector, selector, width, vcaevent::kMembers,
             (uint32_t)(sizeof(vcaevent::kMembers) / sizeof(vcaevent::kMembers[0]))};
 }
 

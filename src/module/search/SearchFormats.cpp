@@ -7,6 +7,7 @@
 
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/RecordRows.h"
+#include "module/config/RecordRowsVcaEvent.h"
 
 namespace search {
 
@@ -231,21 +232,28 @@ constexpr Field kInquestFields[] = {Copy(0, 0, 36), U32(36, 36)};
 constexpr RecordKind kInquestRecord = Result("inquest record", 40, 40, kInquestFields);
 constexpr RecordLayout kInquestLayouts[] = {{0, &kInquestRecord}};
 
-// Event records: blocks by the event type (record 56 -> API 152).
-constexpr Field kEvt01Fields[] = {U32(0, 0)};
-constexpr RecordKind kEvt01 = Result("event result 0/1", 200, 304, kEvt01Fields);
-// Type 2: the analysis parameter block (record 96, API 192) is left zero.
-constexpr Field kEvt2Fields[] = {U32(0, 0), Copy(4, 4, 1), Copy(8, 8, 32)};
-constexpr RecordKind kEvt2 = Result("event result 2", 200, 304, kEvt2Fields);
-constexpr Field kEvt3Fields[] = {Copy(0, 0, 2), U32(8, 8), U16(12, 12, 2)};
-constexpr RecordKind kEvt3 = Result("event result 3", 200, 304, kEvt3Fields);
-constexpr Field kEvt100Fields[] = {U32(0, 0, 2), Copy(8, 8, 32), Copy(40, 40, 2)};
-constexpr RecordKind kEvt100 = Result("event result 100", 200, 304, kEvt100Fields);
+// Event records: the head, then the block that the event type (u16 at 0 of
+// both records) selects. Each block's kind holds the head and names its
+// fields by record offset, so that the analysis parameters of type 2 can
+// read their selector, the event subtype at 2; any other type is the head alone.
+constexpr Field kEvtHeadFields[] = {U16(0, 0, 2), TimeGet(4, 4), TimeGet(8, 28), BitsLsb(12, 52, 64)};
+constexpr RecordKind kEvtHead = Result("event record head", 256, 456, kEvtHeadFields);
+constexpr Field kEvt01Fields[] = {Sub(kEvtHead, 0, 0), U32(56, 152)};
+constexpr RecordKind kEvt01 = Result("event record 0/1", 256, 456, kEvt01Fields);
+// Type 2: the analysis parameters (record 96, API 192) are the event union
+// of an analysis rule, its member chosen by the event subtype.
+constexpr UnionDesc kEvtAnalysisUnion = VcaEventUnion("ConvertVcaEventUnion", 2, 2);
+constexpr Field kEvt2Fields[] = {Sub(kEvtHead, 0, 0), U32(56, 152), Copy(60, 156, 1), Copy(64, 160, 32),
+                                 Union(kEvtAnalysisUnion, 96, 192)};
+constexpr RecordKind kEvt2 = Result("event record 2", 256, 456, kEvt2Fields);
+constexpr Field kEvt3Fields[] = {Sub(kEvtHead, 0, 0), Copy(56, 152, 2), U32(64, 160), U16(68, 164, 2)};
+constexpr RecordKind kEvt3 = Result("event record 3", 256, 456, kEvt3Fields);
+constexpr Field kEvt100Fields[] = {Sub(kEvtHead, 0, 0), U32(56, 152, 2), Copy(64, 160, 32), Copy(96, 192, 2)};
+constexpr RecordKind kEvt100 = Result("event record 100", 256, 456, kEvt100Fields);
 constexpr UnionMember kEvtMembers[] = {{0, &kEvt01}, {1, &kEvt01}, {2, &kEvt2}, {3, &kEvt3}, {100, &kEvt100}};
-constexpr UnionDesc kEvtUnion = {"event result block", 200, 304, 0, 0, 2, kEvtMembers, 5};
+constexpr UnionDesc kEvtUnion = {"event record by type", 256, 456, 0, 0, 2, kEvtMembers, 5, nullptr, &kEvtHead};
 
-constexpr Field kByEventFields[] = {U16(0, 0, 2), TimeGet(4, 4), TimeGet(8, 28), BitsLsb(12, 52, 64),
-                                    Union(kEvtUnion, 56, 152)};
+constexpr Field kByEventFields[] = {Union(kEvtUnion, 0, 0)};
 constexpr RecordKind kByEventRecord = Result("CMD_FINDFILE_BYEVENT record", 256, 456, kByEventFields);
 constexpr RecordLayout kByEventLayouts[] = {{0, &kByEventRecord}};
 

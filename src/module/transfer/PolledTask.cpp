@@ -5,11 +5,9 @@
 
 namespace {
 constexpr uint32_t kWaitThreadStack = 0x40000;
-constexpr int32_t kDeviceStatusSent = 100;
-constexpr int32_t kDeviceStatusFailed = 500;
 }  // namespace
 
-int32_t CPolledTask::Start(int32_t handle, int32_t userId, const void *body, uint32_t bodyLength) {
+int32_t CPolledTask::Start(int32_t handle, int32_t userId, uint32_t command, const void *body, uint32_t bodyLength) {
     m_handle = handle;
     m_userId = userId;
     m_link.Bind(handle, userId, m_kind.moduleId);
@@ -18,7 +16,7 @@ int32_t CPolledTask::Start(int32_t handle, int32_t userId, const void *body, uin
     m_waitThread = QPR_Thread_Create(&CPolledTask::WaitThread, this, kWaitThreadStack, 0, 0, 0);
     m_status.store(0);
     TaskLinkStart start;
-    start.command = m_kind.command;
+    start.command = command;
     start.body = body;
     start.bodyLength = bodyLength;
     if (m_link.Start(start, &CPolledTask::RecvCallBack, this) != 0) {
@@ -90,7 +88,7 @@ int32_t CPolledTask::OnReceive(const uint8_t *data, uint32_t length, int32_t sta
     const int32_t deviceStatus = (int32_t)packet.status;
     m_status.store(deviceStatus);
     SDK_DEBUG("nStatus  = %d", deviceStatus);
-    if (m_kind.endsAtResult && (deviceStatus == kDeviceStatusSent || deviceStatus == kDeviceStatusFailed)) {
+    if (m_kind.endsAt && m_kind.endsAt(packet.status)) {
         m_ended.store(true);
         m_finish.Post();
     }

@@ -1,5 +1,5 @@
 // The shape shared by the device tasks whose progress the application polls
-// (e-mail test, disk expansion, one-step RAID configuration): one command
+// (e-mail test, disk expansion, one-step RAID configuration, backup): one command
 // link per task that carries only the start command, a status word that
 // follows the device's status packets, and a small wait thread whose only job
 // is to close the link once the task has ended or failed.
@@ -24,10 +24,10 @@ constexpr int32_t kPolledTaskLinkLost = 400;
 
 struct PolledTaskKind {
     int32_t moduleId;
-    uint32_t command;         // the device command that starts the task
-    bool endsAtResult;        // device statuses 100 and 500 end the task (e-mail test)
-    uint32_t exceptionType;   // posted once when the link fails; 0: none
-    const char *threadName;   // names the wait thread in log lines
+    uint32_t command;                  // the device command that starts the task (unless the start names one)
+    bool (*endsAt)(uint32_t status);   // true for the device statuses that end the task; null: none does
+    uint32_t exceptionType;            // posted once when the link fails; 0: none
+    const char *threadName;            // names the wait thread in log lines
 };
 
 class CPolledTask {
@@ -39,7 +39,11 @@ public:
 
     // Starts the wait thread, opens the link and sends the start command with
     // `body`: 0, or -1 with the link's or the device's error (nothing left running).
-    int32_t Start(int32_t handle, int32_t userId, const void *body, uint32_t bodyLength);
+    int32_t Start(int32_t handle, int32_t userId, const void *body, uint32_t bodyLength) {
+        return Start(handle, userId, m_kind.command, body, bodyLength);
+    }
+    // The same with a start command of the task's own (a task of several request kinds).
+    int32_t Start(int32_t handle, int32_t userId, uint32_t command, const void *body, uint32_t bodyLength);
     // Ends the wait thread and the link (once); safe to call again.
     void Stop();
     int32_t Status() const { return m_status.load(); }

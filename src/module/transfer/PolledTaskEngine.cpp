@@ -6,9 +6,12 @@
 #include "module/messcallback/MsgCallBack.h"
 
 namespace {
-const PolledTaskKind kEmailTest = {12, 0x111081, true, EXCEPTION_EMAIL_TEST, "EmailTest"};
-const PolledTaskKind kExpand = {15, 0x111115, false, 0, "Expand"};
-const PolledTaskKind kFastConfig = {16, 0x111106, false, 0, "FastConfig"};
+// The e-mail test ends when the device reports the mail sent (100) or failed (500).
+bool EmailTestEnded(uint32_t status) { return status == 100 || status == 500; }
+
+const PolledTaskKind kEmailTest = {12, 0x111081, &EmailTestEnded, EXCEPTION_EMAIL_TEST, "EmailTest"};
+const PolledTaskKind kExpand = {15, 0x111115, nullptr, 0, "Expand"};
+const PolledTaskKind kFastConfig = {16, 0x111106, nullptr, 0, "FastConfig"};
 }  // namespace
 
 // ---- sessions ----------------------------------------------------------------------------
