@@ -11,6 +11,7 @@
 #include "base/usercontrol/UserCtrl.h"
 #include "module/messcallback/MsgCallBack.h"
 #include "module/monitor/ListenPushLink.h"
+#include "module/monitor/ListenRequestFields.h"
 #include "module/monitor/ListenSession.h"
 
 namespace listensvc {

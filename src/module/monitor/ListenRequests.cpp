@@ -10,6 +10,7 @@
 #include "module/alarm/AlarmEngine.h"
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/messcallback/MsgCallBack.h"
+#include "module/monitor/ListenRequestFields.h"
 #include "module/monitor/ListenSession.h"
 #include "module/preview/NetPreviewEngine.h"
 #include "module/search/NetSearchEngine.h"
@@ -23,8 +24,6 @@
 namespace listensvc {
 
 namespace {
-
-constexpr uint32_t kMaxBlock = 100;
 
 void StoreBE16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)(v >> 8);
@@ -51,17 +50,16 @@ int32_t AskPreview(int32_t user, int32_t index, void *info) {
 // ---- live view ----------------------------------------------------------------------------------
 
 void HandlePreview(ListenRequest &r) {
-    uint32_t user = 0, tag = 0;
-    uint16_t channel = 0, index = 0, udpPort = 0, blockLength = 0;
-    uint8_t stream = 0, reconnect = 0;
-    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &channel) && ReadByte(r, 30, &stream) &&
-                        ReadByte(r, 31, &reconnect) && ReadBE16(r, 32, &index) && ReadBE16(r, 34, &udpPort) &&
-                        ReadBE32(r, 36, &tag) && ReadBE16(r, 40, &blockLength);
+    PreviewFields f;
+    const bool fields = ReadPreviewFields(r, &f);
+    const uint32_t user = f.user, tag = f.tag;
+    const uint16_t channel = f.channel, index = f.index;
+    const uint8_t stream = f.stream, reconnect = f.reconnect;
     uint8_t content[4] = {0};
     StoreBE16(content, index);
     int32_t enabled = 0, interval = 0;
     GetGlobalCtrl()->GetReconnect(&enabled, &interval);
-    if (!fields || blockLength == 0 || blockLength > kMaxBlock || r.length < 48u + blockLength) {
+    if (!fields) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest, content, sizeof(content));
         SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
         return;
@@ -78,9 +76,9 @@ void HandlePreview(ListenRequest &r) {
     param.linkMode = r.command == 0x30001 ? 1 : 0;
     param.streamType = stream;
     param.attachedConnection = r.sock;
-    param.headerLength = blockLength;
-    memcpy(param.header, r.data + 48, blockLength);
-    param.udpPort = udpPort;
+    param.headerLength = f.blockLength;
+    memcpy(param.header, f.block, f.blockLength);
+    param.udpPort = f.udpPort;
     param.streamTag = tag;
     param.restart = reconnect ? 1 : 0;
 
@@ -135,51 +133,39 @@ void HandlePreview(ListenRequest &r) {
 
 void HandlePlayback(ListenRequest &r) {
     constexpr uint32_t kInfoSize = 152;
-    uint32_t user = 0;
-    PassivePlayBackParam param;
-    memset(&param, 0, sizeof(param));
-    uint8_t info[kInfoSize] = {0};
-    const bool version2 = r.data[4] >= 2;
-    uint32_t extra = 0;
-    bool ok = ReadBE32(r, 20, &user);
-    if (ok && r.command == 0x30101) {
-        uint16_t blockLength = 0;
-        ok = r.length >= 124 && ReadBE32(r, 124, &param.totalSize) && ReadBE32(r, 128, &param.totalTime) &&
-             ReadBE32(r, 132, &param.totalFrames) && ReadBE16(r, 136, &blockLength) && blockLength <= kMaxBlock &&
-             r.length - 140 >= blockLength && (!version2 || ReadBE32(r, 140 + blockLength, &extra));
-        if (ok) {
-            param.kind = 1;
-            memcpy(param.selection.fileName, r.data + 24, sizeof(param.selection.fileName));
-            param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
-            param.headerLength = blockLength;
-            memcpy(param.header, r.data + 140, blockLength);
-            info[0] = 1;
-            memcpy(info + 4, r.data + 24, 100);
-        }
-    } else if (ok) {
-        uint16_t channel = 0;
-        uint32_t times[12] = {0};
-        ok = ReadBE16(r, 24, &channel) && ReadBE32(r, 76, &param.totalSize) && ReadBE32(r, 80, &param.totalTime) &&
-             ReadBE32(r, 84, &param.totalFrames) && (!version2 || ReadBE32(r, 100, &extra));
-        for (int i = 0; ok && i < 12; ++i) ok = ReadBE32(r, 28 + 4 * i, &times[i]);
-        if (ok) {
-            param.kind = 2;
-            param.selection.time.channel = channel;
-            memcpy(&param.selection.time.start, times, sizeof(VodTime));
-            memcpy(&param.selection.time.stop, times + 6, sizeof(VodTime));
-            info[0] = 2;
-            const uint32_t ch = channel;
-            memcpy(info + 4, &ch, 4);
-            memcpy(info + 8, times, 24);
-            memcpy(info + 32, times + 6, 24);
-        }
-    }
-    if (!ok) {
+    PlaybackFields f;
+    if (!ReadPlaybackFields(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
         return;
     }
-    if (version2) memcpy(info + 104, &extra, 4);
+    const uint32_t user = f.user;
+    PassivePlayBackParam param;
+    memset(&param, 0, sizeof(param));
+    param.totalSize = f.totalSize;
+    param.totalTime = f.totalTime;
+    param.totalFrames = f.totalFrames;
+    uint8_t info[kInfoSize] = {0};
+    if (f.byName) {
+        param.kind = 1;
+        memcpy(param.selection.fileName, f.fileName, sizeof(param.selection.fileName));
+        param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
+        param.headerLength = f.blockLength;
+        memcpy(param.header, f.block, f.blockLength);
+        info[0] = 1;
+        memcpy(info + 4, f.fileName, 100);
+    } else {
+        param.kind = 2;
+        param.selection.time.channel = f.channel;
+        memcpy(&param.selection.time.start, f.start, sizeof(VodTime));
+        memcpy(&param.selection.time.stop, f.stop, sizeof(VodTime));
+        info[0] = 2;
+        const uint32_t ch = f.channel;
+        memcpy(info + 4, &ch, 4);
+        memcpy(info + 8, f.start, 24);
+        memcpy(info + 32, f.stop, 24);
+    }
+    if (f.hasExtra) memcpy(info + 104, &f.extra, 4);
     if (!RequestFromPushLogin(r, (int32_t)user)) {
         Finish(r, kStatusBadUser, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
@@ -424,17 +410,16 @@ void HandleVoice(ListenRequest &r) {
 void HandlePicView(ListenRequest &r) {
     constexpr uint32_t kInfoSize = 160;
     constexpr uint32_t kInfoData = 28;  // the data follows the fixed fields of the info
-    uint32_t user = 0, dataWord = 0;
-    uint16_t value = 0;
-    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &value) && ReadBE32(r, 64, &dataWord);
-    const uint16_t dataLength = (uint16_t)dataWord;
-    // The info holds at most 132 data bytes; a longer block is answered like
-    // an over-long live-view block.
-    if (!fields || dataLength > kInfoSize - kInfoData || r.length < 68u + dataLength) {
+    static_assert(kInfoData + kMaxPicViewData == kInfoSize, "the longest data block fills the info");
+    PicViewFields f;
+    // A data block longer than the info holds is answered like an over-long
+    // live-view block.
+    if (!ReadPicViewFields(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
         return;
     }
+    const uint32_t user = f.user;
     if (!RequestFromPushLogin(r, (int32_t)user)) {
         Finish(r, kStatusBadUser, ReplyFlag::Exactly);
         SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
@@ -455,11 +440,11 @@ void HandlePicView(ListenRequest &r) {
         // user id, the four fields as they came, handle, the value, the data length, the data
         uint8_t info[kInfoSize] = {0};
         memcpy(info, &user, 4);
-        memcpy(info + 4, r.data + 32, 16);
+        memcpy(info + 4, f.fourFields, 16);
         memcpy(info + 20, &handle, 4);
-        memcpy(info + 24, &value, 2);
-        memcpy(info + 26, &dataLength, 2);
-        memcpy(info + kInfoData, r.data + 68, dataLength);
+        memcpy(info + 24, &f.value, 2);
+        memcpy(info + 26, &f.dataLength, 2);
+        memcpy(info + kInfoData, f.data, f.dataLength);
         CMsgCallBack *c = Callbacks();
         if (!c || c->CallPicViewResponseCallBack(info) != 0) status = kStatusRefused;
     }
