@@ -101,8 +101,8 @@ enum LiveCommand : uint32_t {
     CMD_MAKE_KEY_FRAME_SUB = 0x90101,
     CMD_ZERO_MAKE_KEY_FRAME = 0x1110CA,
     CMD_ZERO_TURN_OVER = 0x1110C6,
-    CMD_SET_VIDEO_EFFECT = 0x30008,
-    CMD_GET_VIDEO_EFFECT = 0x30007,
+    CMD_SET_VIDEOEFFECT = 0x30008,
+    CMD_GET_VIDEOEFFECT = 0x30007,
 };
 
 void PutBE32(uint8_t *p, uint32_t v) {
@@ -483,7 +483,7 @@ BOOL NET_VIG_SetVideoEffect(LONG lUserID, LONG lChannel, DWORD dwBrightValue, DW
     body[5] = PreviewVideoLevelToByte(dwContrastValue);
     body[6] = PreviewVideoLevelToByte(dwSaturationValue);
     body[7] = PreviewVideoLevelToByte(dwHueValue);
-    if (SimpleCommandToDvr(lUserID, CMD_SET_VIDEO_EFFECT, body, sizeof(body), 0) != 0) return FALSE;
+    if (SimpleCommandToDvr(lUserID, CMD_SET_VIDEOEFFECT, body, sizeof(body), 0) != 0) return FALSE;
     return ExportSuccess();
 }
 
@@ -493,7 +493,7 @@ BOOL NET_VIG_GetVideoEffect(LONG lUserID, LONG lChannel, DWORD *pBrightValue, DW
     uint8_t body[4];
     PutBE32(body, (uint32_t)lChannel);
     uint8_t reply[4] = {0};
-    if (SimpleCommandToDvrExact(lUserID, CMD_GET_VIDEO_EFFECT, body, sizeof(body), 0, reply, sizeof(reply)) != 0)
+    if (SimpleCommandToDvrExact(lUserID, CMD_GET_VIDEOEFFECT, body, sizeof(body), 0, reply, sizeof(reply)) != 0)
         return FALSE;
     DWORD *levels[4] = {pBrightValue, pContrastValue, pSaturationValue, pHueValue};
     for (size_t i = 0; i < 4; ++i)

@@ -70,7 +70,7 @@ int32_t CVoiceTalkSession::LinkToDevice() {
     // Deliveries resume once the talk holds its handle (ResumeDeliveries), so
     // that the application's callback can already stop it.
     start.resumeDeliveries = false;
-    return m_link.Start(start, &CVoiceTalkSession::RecvCallBack, this);
+    return m_link.Start(start, &CVoiceTalkSession::VoiceTalkRecvCallBack, this);
 }
 
 int32_t CVoiceTalkSession::Start() {
@@ -247,7 +247,7 @@ void CVoiceTalkSession::SendLoop() {
 
 // ---- receiving --------------------------------------------------------------------
 
-int32_t CVoiceTalkSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
+int32_t CVoiceTalkSession::VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     CVoiceTalkSession *self = static_cast<CVoiceTalkSession *>(user);
     CVoiceTalkSession *outer = t_inCallBack;
     t_inCallBack = self;

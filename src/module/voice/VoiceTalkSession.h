@@ -57,7 +57,7 @@ private:
     void OnCaptureData(const char *pcm, uint32_t length);
     // Calls a callback slot; false when the talk was stopped from inside it.
     bool Deliver(VoiceDataCallBack callBack, void *user, const void *data, uint32_t length, uint8_t flag);
-    static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static int32_t VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     static void CaptureCallBack(char *buffer, uint32_t bytes, void *user);
 
     int32_t m_slot = -1;
