@@ -65,7 +65,7 @@ LONG StartLiveView(const PreviewStartParam &param) {
     return handle;
 }
 
-LONG StartSoftLiveView(LONG lUserID, const NET_VIG_PREVIEW_CLIENT_INFO *info, NET_VIG_RealDataCallBackProc callBack,
+LONG StartSoftLiveView(LONG lUserID, const NET_VIG_PREVIEW_CLIENT_INFO *info, NET_VIG_REALDATA_CALLBACK callBack,
                        void *user, BOOL blocking, int32_t zeroChannel) {
     if (!ExportInitialised()) return -1;
     if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return -1;
@@ -135,7 +135,7 @@ extern "C" {
 // ---- Start and stop -----------------------------------------------------------
 
 LONG NET_VIG_RealPlay_V30(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                          NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked) {
+                          NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked) {
     return StartSoftLiveView(lUserID, lpClientInfo, fRealDataCallBack, pUser, bBlocked, 0);
 }
 
@@ -144,12 +144,12 @@ LONG NET_VIG_RealPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo) {
 }
 
 LONG NET_VIG_ZeroStartPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                           NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked) {
+                           NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked) {
     return StartSoftLiveView(lUserID, lpClientInfo, fRealDataCallBack, pUser, bBlocked, 1);
 }
 
 LONG NET_VIG_RealPlay_Card_V30(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel,
-                               DWORD /*dwUnused*/, BOOL bBlocked, NET_VIG_RealDataCallBackProc fRealDataCallBack,
+                               DWORD /*dwUnused*/, BOOL bBlocked, NET_VIG_REALDATA_CALLBACK fRealDataCallBack,
                                void *pUser) {
     if (!ExportInitialised()) return -1;
     if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return -1;
@@ -199,12 +199,12 @@ LONG NET_VIG_StartRealStream(LONG /*lUserID*/, void * /*lpClientInfo*/, void * /
 
 // ---- Operations on a running live view ------------------------------------------
 
-BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser) {
+BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser) {
     if (!ExportInitialised()) return FALSE;
     return EngineResult(Engine()->SetRealDataCallBack(lRealHandle, fRealDataCallBack, pUser));
 }
 
-BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fStdDataCallBack, void *pUser) {
+BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fStdDataCallBack, void *pUser) {
     if (!ExportInitialised()) return FALSE;
     return EngineResult(Engine()->SetStandardDataCallBack(lRealHandle, fStdDataCallBack, pUser));
 }

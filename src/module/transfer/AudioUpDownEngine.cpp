@@ -183,7 +183,7 @@ int32_t CAudioUploadDownloadSession::UploadStart() {
     }
     ApplyRecvTimeOut();
     try {
-        m_uploadThread = std::thread([this] { UploadLoop(); });
+        m_uploadThread = std::thread([this] { AudioUploadThread(); });
     } catch (const std::system_error &e) {
         m_link.Destroy();
         CloseFile();
@@ -243,7 +243,7 @@ bool CAudioUploadDownloadSession::ReadChunk(uint8_t *into, uint32_t n) {
     return true;
 }
 
-void CAudioUploadDownloadSession::UploadLoop() {
+void CAudioUploadDownloadSession::AudioUploadThread() {
     SDK_INFO("[%d] Upload send thread start!", m_handle);
     uint8_t packet[4 + kAudioPacketData];
     for (;;) {

@@ -85,7 +85,7 @@ private:
     int32_t OpenUploadFile(const char *path);
     int32_t UploadStart();
     int32_t UploadLinkToDVR();
-    void UploadLoop();
+    void AudioUploadThread();
     bool ReadChunk(uint8_t *into, uint32_t n);
     static int32_t AudioUploadRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnUploadReceive(const uint8_t *data, uint32_t length, int32_t status);

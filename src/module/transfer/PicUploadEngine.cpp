@@ -359,7 +359,7 @@ int32_t CPicUploadSession::RelinkToDevice() {
         m_relinkPending = false;
     }
     try {
-        m_reconnectThread = std::thread([this] { ReconnectLoop(); });
+        m_reconnectThread = std::thread([this] { PicPreviewReconnectThread(); });
     } catch (const std::system_error &e) {
         SDK_ERROR("[%d] picture preview reconnect thread failed[syserr: %d]", m_handle, e.code().value());
         std::lock_guard<std::mutex> state(m_lock);
@@ -370,7 +370,7 @@ int32_t CPicUploadSession::RelinkToDevice() {
     return 0;
 }
 
-void CPicUploadSession::ReconnectLoop() {
+void CPicUploadSession::PicPreviewReconnectThread() {
     pthread_setname_np(pthread_self(), "PicViewRelink");
     SDK_INFO("picture preview chan [%d] reconnect thread start!", m_handle);
     m_link.Destroy();

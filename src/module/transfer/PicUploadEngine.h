@@ -91,7 +91,7 @@ private:
     int32_t PreviewStart();
     int32_t PreviewLink();
     int32_t RelinkToDevice();
-    void ReconnectLoop();
+    void PicPreviewReconnectThread();
     void PostPicException(uint32_t type);
     static int32_t PreviewRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnPreviewReceive(const uint8_t *data, uint32_t length, int32_t status);

@@ -82,7 +82,7 @@ int32_t CVoiceTalkSession::Start() {
     }
     m_senderRunning.store(true);
     try {
-        m_sender = std::thread([this] { SendLoop(); });
+        m_sender = std::thread([this] { VoiceTalkSendThread(); });
     } catch (...) {
         m_senderRunning.store(false);
         SDK_ERROR("Voicetalk [%d] Send audio thread create failed[syserr: %d]!", m_slot, 0);
@@ -214,7 +214,7 @@ bool CVoiceTalkSession::PopPacket(uint8_t *out, uint32_t n) {
     return true;
 }
 
-void CVoiceTalkSession::SendLoop() {
+void CVoiceTalkSession::VoiceTalkSendThread() {
     SDK_INFO("Voicetalk [%d] Send audio data thread start!", m_slot);
     uint8_t packet[kPacketBufferSize];
     const uint32_t size = m_coding->packet;

@@ -48,7 +48,7 @@ private:
     int32_t LinkToDevice();
     int32_t OpenAudio();
     void CloseAudio();
-    void SendLoop();
+    void VoiceTalkSendThread();
     bool PopPacket(uint8_t *out, uint32_t n);
     void PushPacket(const uint8_t *packet, uint32_t n);
     int32_t OnRecv(const uint8_t *data, uint32_t length, int32_t status);
