@@ -8,9 +8,8 @@
 // 0 for the whole stream at once); bytes 1-4 seed them.
 #include <string.h>
 
-#include <memory>
-#include <vector>
 
+#include "FrameStreamReference.h"
 #include "FuzzCheck.h"
 #include "module/matrix/PassiveDecodeStatus.h"
 
@@ -53,10 +52,8 @@ int PassiveDecodeStatusFuzzOne(const uint8_t *data, size_t size) {
         seed ^= seed << 5;
         size_t n = limit ? 1 + seed % limit : total;
         if (n > total - offset) n = total - offset;
-        // Each receive in a buffer of its own size.
-        std::unique_ptr<uint8_t[]> receive(new uint8_t[n]);
-        memcpy(receive.get(), stream + offset, n);
-        records.Push(receive.get(), (uint32_t)n, &OnStatus, &sink);
+        // Each receive at the end of an area kept from call to call, so that a read past it shows.
+        records.Push(fuzzref::AtAreaEnd(stream + offset, n), (uint32_t)n, &OnStatus, &sink);
         offset += n;
         FUZZ_CHECK(sink.next == offset / 16 && records.Carried() == offset % 16);
     }
