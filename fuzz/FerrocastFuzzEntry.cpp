@@ -1,5 +1,6 @@
 #include "FerrocastFuzzEntry.h"
 
+#include "FrameStreamReference.h"
 #include "FuzzCheck.h"
 
 #include <nettle/md5.h>
@@ -14,6 +15,7 @@
 #include "Auth.h"
 #include "Ferrocast.h"
 #include "Rtcp.h"
+#include "Rtp.h"
 #include "RtspMessage.h"
 #include "Sdp.h"
 #include "Transport.h"
@@ -409,5 +411,51 @@ int FerroRtcpFuzzOne(const uint8_t *data, size_t size) {
     FUZZ_CHECK(pos % 4 == 0 && pos + 4 <= size && (data[pos] >> 6) == 2 && data[pos + 1] == 203);
     // The BYE part lies whole within the packet.
     FUZZ_CHECK(pos + 4 + 4 * (size_t(data[pos + 2]) << 8 | data[pos + 3]) <= size);
+    return 0;
+}
+
+namespace {
+
+// One packet through the intake: taken or not, its SSRC, and the frame it becomes in the
+// framed TCP kind, the packet copied behind 4 bytes of room at the end of an area so that a
+// write or read past either end shows.
+void CheckRtpIntake(const uint8_t *packet, size_t size) {
+    const bool rtp = size >= 12 && (packet[0] >> 6) == 2;
+    FUZZ_CHECK(IsRtpPacket(packet, size) == rtp);
+    if (!rtp) return;
+    FUZZ_CHECK(RtpSsrc(packet) == (uint32_t(packet[8]) << 24 | uint32_t(packet[9]) << 16 |
+                                   uint32_t(packet[10]) << 8 | packet[11]));
+    static std::vector<uint8_t> area;
+    if (area.size() < size + 4) area.resize(size + 4);
+    uint8_t *frame = area.data() + area.size() - (size + 4);
+    memset(frame, 0xA5, 4);
+    memcpy(frame + 4, packet, size);
+    const uint32_t total = RtpToFrame(frame + 4, size);
+    if (size + 4 > 0xffff) {
+        // Too long for a frame: nothing written.
+        FUZZ_CHECK(total == 0 && frame[0] == 0xA5 && frame[3] == 0xA5 && memcmp(frame + 4, packet, size) == 0);
+        return;
+    }
+    FUZZ_CHECK(total == size + 4);
+    // A head the stream input takes, of the frame's whole length, with the packet's bytes
+    // around the marker unchanged.
+    FUZZ_CHECK(fuzzref::IsFrameHead(frame) && (frame[2] | size_t(frame[3]) << 8) == total);
+    FUZZ_CHECK(memcmp(frame + 4, packet, 8) == 0 && memcmp(frame + 16, packet + 12, size - 12) == 0);
+}
+
+} // namespace
+
+// The input is one datagram (or interleaved frame) as received. A packet whose CSRC count is 15
+// is also taken in padded with zero bytes to the two lengths around the largest a frame holds.
+int FerroRtpFuzzOne(const uint8_t *data, size_t size) {
+    CheckRtpIntake(data, size);
+    if (size >= 12 && size <= 0xffff - 4 && (data[0] & 0x0F) == 0x0F) {
+        static std::vector<uint8_t> padded;
+        for (size_t length : {size_t(0xffff - 4), size_t(0xffff - 3)}) {
+            padded.assign(length, 0);
+            memcpy(padded.data(), data, size);
+            CheckRtpIntake(padded.data(), length);
+        }
+    }
     return 0;
 }

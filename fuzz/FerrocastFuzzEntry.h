@@ -5,7 +5,9 @@
 // - FerroTransportFuzzOne: the Transport header of a SETUP reply;
 // - FerroAuthFuzzOne: WWW-Authenticate challenges and the Authorization built from them;
 // - FerroSdpFuzzOne: the session description and the request URIs drawn from its controls;
-// - FerroRtcpFuzzOne: RTCP compound packets.
+// - FerroRtcpFuzzOne: RTCP compound packets;
+// - FerroRtpFuzzOne: RTP packets taken in from datagrams and frames, and the standard frames
+//   made of them.
 // A broken rule aborts, so libFuzzer and the corpus replay tests both report it.
 #ifndef FERROCAST_FUZZ_ENTRY_H
 #define FERROCAST_FUZZ_ENTRY_H
@@ -19,5 +21,6 @@ int FerroTransportFuzzOne(const uint8_t *data, size_t size);
 int FerroAuthFuzzOne(const uint8_t *data, size_t size);
 int FerroSdpFuzzOne(const uint8_t *data, size_t size);
 int FerroRtcpFuzzOne(const uint8_t *data, size_t size);
+int FerroRtpFuzzOne(const uint8_t *data, size_t size);
 
 #endif  // FERROCAST_FUZZ_ENTRY_H

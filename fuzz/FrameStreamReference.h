@@ -47,8 +47,18 @@ FUZZ_REFERENCE inline size_t ReadWhole(const uint8_t *d, size_t n, std::vector<F
             pos += length;
             continue;
         }
+        // The next head, tried only where a 0x03 byte stands.
         size_t q = pos + 1;
-        while (q + kHead <= n && !IsFrameHead(d + q)) ++q;
+        while (q + kHead <= n) {
+            const void *at = memchr(d + q, 3, n - kHead + 1 - q);
+            if (!at) {
+                q = n;
+                break;
+            }
+            q = (size_t)(static_cast<const uint8_t *>(at) - d);
+            if (IsFrameHead(d + q)) break;
+            ++q;
+        }
         if (q + kHead > n) return kHead - 1;
         pos = q;
     }

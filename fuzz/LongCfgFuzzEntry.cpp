@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "module/longcfg/LongCfgPacket.h"
@@ -19,14 +20,36 @@ FUZZ_REFERENCE uint32_t Be32(const uint8_t *p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
 }
 
-// The running counter bytes, and whether a buffer holds them.
-FUZZ_REFERENCE void FillCounter(uint8_t *p, uint32_t n, uint8_t first) {
-    for (uint32_t k = 0; k < n; ++k) p[k] = (uint8_t)(first + k);
+// The running counter bytes: byte k of the table is k modulo 256, so the
+// counter from any first value is a slice of it, written and compared whole.
+constexpr uint32_t kMaxStep = 32 * 1024;
+FUZZ_REFERENCE const uint8_t *CounterTable() {
+    static uint8_t table[kMaxStep + 256];
+    static const bool filled = [] {
+        for (uint32_t k = 0; k < sizeof(table); ++k) table[k] = (uint8_t)k;
+        return true;
+    }();
+    (void)filled;
+    return table;
 }
-FUZZ_REFERENCE bool HoldsCounter(const uint8_t *p, uint32_t n, uint8_t first) {
-    for (uint32_t k = 0; k < n; ++k)
-        if (p[k] != (uint8_t)(first + k)) return false;
-    return true;
+
+// The ring's write position, which the entry's writes alone move.
+uint32_t g_ringPosition = 0;
+
+// One ring for every input, its 1 MiB buffer taken once: before each input it
+// is emptied and its positions brought back to 0 (through writes and reads of
+// its own), so that every input starts from the state of a new ring.
+CLongCfgRing &EmptyRingAtZero() {
+    static CLongCfgRing ring;
+    static std::unique_ptr<uint8_t[]> scratch(new uint8_t[CLongCfgRing::kSize]);
+    FUZZ_CHECK(ring.Allocate());
+    const uint32_t queued = ring.Queued();
+    if (queued) FUZZ_CHECK(ring.Read(scratch.get(), queued));
+    const uint32_t back = (CLongCfgRing::kSize - g_ringPosition) & CLongCfgRing::kMask;
+    if (back) FUZZ_CHECK(ring.Write(scratch.get(), back) && ring.Read(scratch.get(), back));
+    g_ringPosition = 0;
+    FUZZ_CHECK(ring.Queued() == 0);
+    return ring;
 }
 
 void CheckPacket(const uint8_t *data, size_t size, uint32_t recordStatus, uint32_t recordSize) {
@@ -59,27 +82,27 @@ void CheckPacket(const uint8_t *data, size_t size, uint32_t recordStatus, uint32
 // wraps. The bytes written are a running counter, so the reference is just
 // how many bytes are queued and the counter value of the oldest one.
 void CheckRing(const uint8_t *data, size_t size) {
-    CLongCfgRing ring;
-    FUZZ_CHECK(ring.Allocate());
-    static uint8_t buffer[32 * 1024];
+    CLongCfgRing &ring = EmptyRingAtZero();
+    const uint8_t *counter = CounterTable();
+    static uint8_t buffer[kMaxStep];
     uint64_t queued = 0;
     uint8_t oldest = 0, next = 0;
     for (size_t i = 0; i + 3 <= size && i < 3 * 300; i += 3) {
         const bool write = (data[i] & 0x80) == 0;
-        const uint32_t n = 1 + ((((uint32_t)data[i + 1] << 8) | data[i + 2]) % (uint32_t)sizeof(buffer));
+        const uint32_t n = 1 + ((((uint32_t)data[i + 1] << 8) | data[i + 2]) % kMaxStep);
         if (write) {
-            FillCounter(buffer, n, next);
             const bool fits = queued + n <= CLongCfgRing::kSize - 1;
-            FUZZ_CHECK(ring.Write(buffer, n) == fits);
+            FUZZ_CHECK(ring.Write(counter + next, n) == fits);
             if (fits) {
                 queued += n;
                 next = (uint8_t)(next + n);
+                g_ringPosition = (g_ringPosition + n) & CLongCfgRing::kMask;
             }
         } else {
             const bool enough = queued >= n;
             FUZZ_CHECK(ring.Read(buffer, n) == enough);
             if (enough) {
-                FUZZ_CHECK(HoldsCounter(buffer, n, oldest));
+                FUZZ_CHECK(memcmp(buffer, counter + oldest, n) == 0);
                 queued -= n;
                 oldest = (uint8_t)(oldest + n);
             }

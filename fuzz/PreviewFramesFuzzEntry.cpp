@@ -43,7 +43,10 @@ void OnFrame(void *user, uint8_t *payload, uint32_t length) {
 int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     if (size < 5) return 0;
     const uint8_t mode = data[0];
-    uint32_t seed = (uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24;
+    // Odd, so that the block sizes drawn from it never stick at 1 byte (a zero
+    // seed stays zero), which over a long stream cost half a million pushes.
+    uint32_t seed =
+        ((uint32_t)data[1] | (uint32_t)data[2] << 8 | (uint32_t)data[3] << 16 | (uint32_t)data[4] << 24) | 1;
     const bool repeated = (mode & 0xF8) == 0xF8;
     const size_t piece = size - 5;
     // A long stream: the rest of the input, then more than the buffer holds
@@ -81,7 +84,7 @@ int PreviewFramesFuzzOne(const uint8_t *data, size_t size) {
     uint32_t limitBits = mode & 0x1F;
     if (limitBits > 20) limitBits = 20;
     if (repeated) limitBits = (mode & 3) == 0 ? 0 : 14 + 2 * (mode & 3);
-    const size_t limit = limitBits == 0 ? total : ((size_t)1 << limitBits);
+    const size_t limit = limitBits == 0 ? 0 : ((size_t)1 << limitBits);
     size_t offset = 0;
     while (offset < total) {
         seed ^= seed << 13;

@@ -127,13 +127,14 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
     const size_t largeAt = large ? seed % (size + 1) : size;
     const size_t largeSize = CRtspFrameAssembler::kBufferSize - seed % 70000;
 
-    // The large packet, in a buffer of its own size: the body, then frames of
-    // the largest length (zero payload), or zero bytes without any head when
-    // the seed's top bit is set.
-    std::unique_ptr<uint8_t[]> largePacket;
+    // The large packet, at the end of an area of the buffer's size taken once
+    // (so that a read past the packet shows without an allocation per input):
+    // the body, then frames of the largest length (zero payload), or zero
+    // bytes without any head when the seed's top bit is set.
+    static std::unique_ptr<uint8_t[]> largeArea(new uint8_t[CRtspFrameAssembler::kBufferSize]);
+    uint8_t *const largePacket = largeArea.get() + (CRtspFrameAssembler::kBufferSize - largeSize);
     if (large) {
-        largePacket.reset(new uint8_t[largeSize]);
-        uint8_t *p = largePacket.get();
+        uint8_t *p = largePacket;
         memset(p, 0, largeSize);
         for (size_t at = size; !(seed & 0x80000000u) && at + kHead <= largeSize; at += 65535) {
             memcpy(p + at, kHeadOfLargest, sizeof(kHeadOfLargest));
@@ -153,7 +154,7 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
         const size_t before = ReadWhole(stream, streamSize, nullptr);
         largeTaken = largeSize < CRtspFrameAssembler::kBufferSize - before;
         if (largeTaken) {
-            memcpy(stream + streamSize, largePacket.get(), largeSize);
+            memcpy(stream + streamSize, largePacket, largeSize);
             streamSize += largeSize;
         }
     }
@@ -175,11 +176,9 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
     while (offset < size || (large && !largeSent)) {
         const uint8_t *from = body + offset;
         size_t n;
-        std::unique_ptr<uint8_t[]> packet;
         const bool isLarge = large && !largeSent && offset == largeAt;
         if (isLarge) {
             n = largeSize;
-            packet = std::move(largePacket);
             largeSent = true;
         } else {
             seed ^= seed << 13;
@@ -192,7 +191,7 @@ void CheckReassembly(uint8_t mode, uint32_t seed, const uint8_t *body, size_t si
         }
         const uint32_t before = assembler.Buffered();
         const size_t framesBefore = sink.next;
-        const uint8_t *bytes = isLarge ? packet.get() : AtAreaEnd(from, n);
+        const uint8_t *bytes = isLarge ? largePacket : AtAreaEnd(from, n);
         const bool taken = assembler.Push(bytes, (uint32_t)n, &OnFrame, &OnEvent, &sink);
         FUZZ_CHECK(taken == (n < CRtspFrameAssembler::kBufferSize - before));
         if (isLarge) FUZZ_CHECK(taken == largeTaken);

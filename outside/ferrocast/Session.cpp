@@ -3,6 +3,7 @@
 #include "LastError.h"
 #include "Log.h"
 #include "Rtcp.h"
+#include "Rtp.h"
 #include "Transport.h"
 
 #include <arpa/inet.h>
@@ -23,9 +24,6 @@ constexpr size_t kRecvBufferBytes = 256 * 1024;
 constexpr size_t kUdpPacketBytes = 65536;
 constexpr size_t kMaxMedia = 8;
 constexpr int kUdpBurst = 64; // datagrams read per socket and wake-up before the others get a turn
-constexpr uint8_t kFramedSsrc[4] = {0x55, 0x66, 0x77, 0x88};
-
-uint32_t GetBe32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool IsSuccess(int status) { return status >= 200 && status < 300; }
 
@@ -451,26 +449,20 @@ void Session::AnswerServerRequest(const RtspReply &request) {
 }
 
 void Session::DeliverRtp(size_t mediaIndex, uint8_t *packet, size_t length, bool framedRoom) {
-    if (length < 12 || (packet[0] >> 6) != 2) return; // not RTP version 2
+    if (!IsRtpPacket(packet, length)) return;
     // The callback is taken before the SSRC report, so a receiver that reacts to the report
     // by replacing the callback sees this packet go to the one that was set when it arrived.
     FerrocastDataCallback onData = m_onData.load();
-    ReportSsrc(mediaIndex, GetBe32(packet + 8));
+    ReportSsrc(mediaIndex, RtpSsrc(packet));
     if (!onData) return;
     if (m_kind == FERROCAST_TRANSPORT_TCP_FRAMED && framedRoom) {
         // The 4 bytes before the packet held the '$' prefix; the frame head takes their place.
-        size_t total = length + 4;
-        if (total > 0xffff) {
+        const uint32_t total = RtpToFrame(packet, length);
+        if (total == 0) {
             Log(kLogError, "[%d] RTP packet of %zu bytes too long for a frame, dropped", m_id, length);
             return;
         }
-        uint8_t *frame = packet - 4;
-        frame[0] = 0x03;
-        frame[1] = 0x00;
-        frame[2] = uint8_t(total);
-        frame[3] = uint8_t(total >> 8);
-        memcpy(packet + 8, kFramedSsrc, sizeof kFramedSsrc);
-        onData(m_id, int32_t(mediaIndex), m_kind, frame, uint32_t(total));
+        onData(m_id, int32_t(mediaIndex), m_kind, packet - 4, total);
         return;
     }
     onData(m_id, int32_t(mediaIndex), m_kind, packet, uint32_t(length));

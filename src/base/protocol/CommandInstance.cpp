@@ -19,6 +19,7 @@
 #include "base/common/MemoryPool.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandProtocol.h"
+#include "base/protocol/FramedPacketRead.h"
 #include "base/sdklog/SdkLog.h"
 
 namespace {
@@ -1068,74 +1069,68 @@ int32_t IVeyProtocolInstance::DoRealStreamRecvInFollow(uint8_t *buf, uint32_t si
     return result;
 }
 
-int32_t IVeyProtocolInstance::DoRealCommonRecvInFollow(uint8_t *buf, uint32_t size) {
-    const uint32_t timeoutMs = m_dwRecvTimeOut.load();
-    int32_t status = COMMAND_RECV_DATA;
-    uint32_t count = 0;
-    bool fatal = false;
-    uint8_t *packet = buf;
-    std::unique_ptr<uint8_t[]> temp;
+// One read of a framed packet on the receive thread, with the time-out the
+// packet's reading started with.
+struct IVeyProtocolInstance::FramedRead {
+    IVeyProtocolInstance *link;
+    uint32_t timeoutMs;
+};
 
-    uint32_t got = 0;
-    int32_t rc = DoRealRecvEx(buf, kLengthPrefixLen, &got, timeoutMs, true, false);
-    if (rc == kRecvWoken) return 0;
-    if (rc != 0) {
-        status = m_bClosing.load() ? COMMAND_RECV_DATA : rc;
-        count = got;
-        // Part of a length word consumed, or the device gone: the packet
-        // boundaries cannot be found again on this connection.
-        fatal = got > 0 || rc == COMMAND_RECV_CLOSED;
-    } else {
-        const uint32_t total = LoadBE32(buf);
-        switch (CheckFramedPacketTotal(total)) {
-            case FRAMED_PACKET_TOO_LARGE:
+int32_t IVeyProtocolInstance::ReadForFramed(void *user, uint8_t *dest, uint32_t wanted, uint32_t *got, bool first) {
+    const FramedRead *read = static_cast<const FramedRead *>(user);
+    // The payload gets the full receive time-out from the moment its length
+    // word is complete; only the wait for the length word can be woken.
+    return read->link->DoRealRecvEx(dest, wanted, got, read->timeoutMs, first, false);
+}
+
+int32_t IVeyProtocolInstance::DoRealCommonRecvInFollow(uint8_t *buf, uint32_t size) {
+    FramedRead read = {this, m_dwRecvTimeOut.load()};
+    std::unique_ptr<uint8_t[]> own;
+    const FramedReadResult r = ReadFramedPacket(&IVeyProtocolInstance::ReadForFramed, &read, buf, size, &own);
+    int32_t status = COMMAND_RECV_DATA;
+    bool fatal = false;
+    uint8_t *packet = r.packet;
+    const uint32_t count = r.count;
+    switch (r.outcome) {
+        case FRAMED_READ_WOKEN:
+            return 0;
+        case FRAMED_READ_PREFIX_FAILED:
+            status = m_bClosing.load() ? COMMAND_RECV_DATA : r.status;
+            // Part of a length word consumed, or the device gone: the packet
+            // boundaries cannot be found again on this connection.
+            fatal = r.count > 0 || r.status == COMMAND_RECV_CLOSED;
+            break;
+        case FRAMED_READ_BAD_TOTAL:
+            if (CheckFramedPacketTotal(r.total) == FRAMED_PACKET_TOO_LARGE)
                 SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] head-packed data ERROR, this=%#x, "
                           "socket=%d, data_len=%u",
-                          Id(this), (int)m_socket.load(), total);
-                status = COMMAND_RECV_FAILED;
-                fatal = true;
-                count = kLengthPrefixLen;
-                break;
-            case FRAMED_PACKET_TOO_SHORT:
+                          Id(this), (int)m_socket.load(), r.total);
+            else
                 SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] fatal head-packed data error, captured "
                           "len=%u, this=%#x, socket=%d",
-                          total, Id(this), (int)m_socket.load());
-                status = COMMAND_RECV_FAILED;
-                fatal = true;
-                count = kLengthPrefixLen;
-                break;
-            default:
-                if (total > size) {
-                    temp.reset(new (std::nothrow) uint8_t[total]);
-                    if (!temp) {
-                        SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] alloc memory FAILED, this=%#x, "
-                                  "socket=%d, len=%u, sys_err=%d",
-                                  Id(this), (int)m_socket.load(), total, ENOMEM);
-                        status = COMMAND_RECV_NO_MEMORY;
-                        fatal = true;
-                        count = kLengthPrefixLen;
-                        break;
-                    }
-                    memcpy(temp.get(), buf, kLengthPrefixLen);
-                    packet = temp.get();
-                }
-                // The payload gets the full receive time-out from the moment
-                // its length word is complete.
-                rc = DoRealRecvEx(packet + kLengthPrefixLen, total - kLengthPrefixLen, &got, timeoutMs, false, false);
-                if (rc == 0) {
-                    count = total;
-                } else {
-                    const bool closing = m_bClosing.load();
-                    if (!closing)
-                        SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] DoRealRecvEx FAILED, need recv "
-                                  "data_len(=%u) again, this=%#x, socket=%d, LastError=%u",
-                                  total, Id(this), (int)m_socket.load(), (unsigned)rc);
-                    status = closing ? COMMAND_RECV_DATA : rc;
-                    count = kLengthPrefixLen + got;
-                    fatal = true;
-                }
-                break;
+                          r.total, Id(this), (int)m_socket.load());
+            status = COMMAND_RECV_FAILED;
+            fatal = true;
+            break;
+        case FRAMED_READ_NO_MEMORY:
+            SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] alloc memory FAILED, this=%#x, "
+                      "socket=%d, len=%u, sys_err=%d",
+                      Id(this), (int)m_socket.load(), r.total, ENOMEM);
+            status = COMMAND_RECV_NO_MEMORY;
+            fatal = true;
+            break;
+        case FRAMED_READ_BODY_FAILED: {
+            const bool closing = m_bClosing.load();
+            if (!closing)
+                SDK_ERROR("[IVeyProtocolInstance::DoRealCommonRecvInFollow] DoRealRecvEx FAILED, need recv "
+                          "data_len(=%u) again, this=%#x, socket=%d, LastError=%u",
+                          r.total, Id(this), (int)m_socket.load(), (unsigned)r.status);
+            status = closing ? COMMAND_RECV_DATA : r.status;
+            fatal = true;
+            break;
         }
+        case FRAMED_READ_PACKET:
+            break;
     }
     int32_t result = Deliver(packet, count, status);
     if (status == COMMAND_RECV_DATA) return fatal ? -1 : 0;

@@ -91,6 +91,8 @@ private:
     void RecvLoop();
     int32_t DoRealStreamRecvInFollow(uint8_t *buf, uint32_t size);
     int32_t DoRealCommonRecvInFollow(uint8_t *buf, uint32_t size);
+    struct FramedRead;
+    static int32_t ReadForFramed(void *user, uint8_t *dest, uint32_t wanted, uint32_t *got, bool first);
     int32_t Deliver(void *data, uint32_t count, int32_t status);
     void StopRecvThread();
     void Wake();

@@ -35,6 +35,7 @@
 #include "base/protocol/AsyncIOQueue.h"
 #include "base/protocol/CommandFactory.h"
 #include "base/protocol/CommandProtocol.h"
+#include "base/protocol/FramedPacketBuffer.h"
 #include "base/sdklog/SdkLog.h"
 
 namespace {
@@ -136,6 +137,7 @@ private:
     void OnFramed(uint32_t error, uint32_t bytes);
     void OnSent(AsyncOperation *op);
     bool PostNextFramed();
+    static void DeliverPacket(void *user, uint8_t *packet, uint32_t total);
     void Deliver(void *data, uint32_t length, int32_t status);
     void EndReceiving();
     void ReleaseOutstanding();
@@ -168,12 +170,7 @@ private:
     AsyncOperation m_recvOp;
     uint8_t m_replyHead[kReplyHeaderLen];
     uint8_t *m_replyHeap = nullptr;  // content buffer of a reply receive that was given up
-    uint8_t *m_pktBuf;               // framed packets: the receive area or the large buffer
-    uint32_t m_pktSize = kAsyncRecvAreaSize;
-    uint32_t m_pktStart = 0;
-    uint32_t m_pktEnd = 0;
-    uint8_t *m_largeBuf = nullptr;
-    bool m_switched = false;
+    CFramedPacketBuffer m_packets;   // framed packets: the receive area or the large buffer
 
     // Send side, guarded by m_sendLock.
     std::mutex m_sendLock;
@@ -185,7 +182,7 @@ private:
     alignas(16) uint8_t m_sendArea[kAsyncSendAreaSize];
 };
 
-IVeyAsyncIOInstance::IVeyAsyncIOInstance() : m_pktBuf(m_recvArea) {
+IVeyAsyncIOInstance::IVeyAsyncIOInstance() : m_packets(m_recvArea, kAsyncRecvAreaSize, kAsyncLargePacketSize) {
     m_recvOp.owner = this;
     for (AsyncOperation &op : m_sendOps) {
         op.kind = ASYNC_OP_SEND;
@@ -693,8 +690,8 @@ int32_t IVeyAsyncIOInstance::CallBackContrl(int32_t nFlag) {
         posted = PostReceive(command == CMD_PUSH_HEARTLINK ? ASYNC_OP_PUSH : ASYNC_OP_STREAM, m_recvArea,
                              kAsyncRecvAreaSize);
     } else {
-        m_pktStart = m_pktEnd = 0;
-        posted = PostReceive(ASYNC_OP_FRAMED, m_pktBuf, m_pktSize);
+        m_packets.Restart();
+        posted = PostReceive(ASYNC_OP_FRAMED, m_packets.Buffer(), m_packets.Size());
     }
     if (!posted) {
         {
@@ -796,57 +793,44 @@ void IVeyAsyncIOInstance::OnFramed(uint32_t error, uint32_t bytes) {
             if (error != 0)
                 SDK_DEBUG("sokcet error[%d], m_CommandSocket[%d]nErrorCode[%d]!", (int32_t)error, Socket(),
                           (int32_t)error);
-            Deliver(m_pktBuf + m_pktStart, m_pktEnd - m_pktStart,
+            Deliver(m_packets.Unparsed(), m_packets.UnparsedLength(),
                     error != 0 ? COMMAND_RECV_CLOSED : COMMAND_RECV_FAILED);
         }
         EndReceiving();
         return;
     }
-    m_pktEnd += bytes;
     // Every complete packet, in order, straight from the buffer.
-    while (m_pktEnd - m_pktStart >= kLengthPrefixLen) {
-        const uint32_t total = LoadBE32(m_pktBuf + m_pktStart);
-        if (total <= kLengthPrefixLen || total > kAsyncLargePacketSize) {
-            SDK_ERROR("framed packet length[%u] cannot be received, m_CommandSocket[%d]!", total, Socket());
-            Deliver(m_pktBuf + m_pktStart, m_pktEnd - m_pktStart, COMMAND_RECV_FAILED);
-            EndReceiving();
-            return;
-        }
-        if (m_pktEnd - m_pktStart < total) break;
-        Deliver(m_pktBuf + m_pktStart, total, COMMAND_RECV_DATA);
-        m_pktStart += total;
+    if (!m_packets.Received(bytes, &IVeyAsyncIOInstance::DeliverPacket, this)) {
+        SDK_ERROR("framed packet length[%u] cannot be received, m_CommandSocket[%d]!",
+                  LoadBE32(m_packets.Unparsed()), Socket());
+        Deliver(m_packets.Unparsed(), m_packets.UnparsedLength(), COMMAND_RECV_FAILED);
+        EndReceiving();
+        return;
     }
     if (!PostNextFramed()) EndReceiving();
+}
+
+void IVeyAsyncIOInstance::DeliverPacket(void *user, uint8_t *packet, uint32_t total) {
+    static_cast<IVeyAsyncIOInstance *>(user)->Deliver(packet, total, COMMAND_RECV_DATA);
 }
 
 // Makes room behind the received data for the rest of the current packet and
 // posts the next receive of framed packets.
 bool IVeyAsyncIOInstance::PostNextFramed() {
-    if (m_pktStart == m_pktEnd) m_pktStart = m_pktEnd = 0;
-    const uint32_t unparsed = m_pktEnd - m_pktStart;
-    const uint32_t needed = unparsed >= kLengthPrefixLen ? LoadBE32(m_pktBuf + m_pktStart) : kLengthPrefixLen;
-    if (needed > m_pktSize && !m_switched) {
-        m_largeBuf = static_cast<uint8_t *>(malloc(kAsyncLargePacketSize));
-        if (!m_largeBuf) {
+    switch (m_packets.Prepare()) {
+        case CFramedPacketBuffer::NO_MEMORY:
             SDK_INFO("Copy data to the begin of recvbuf!");
             SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-            if (!m_closing.load()) Deliver(m_pktBuf + m_pktStart, unparsed, COMMAND_RECV_NO_MEMORY);
+            if (!m_closing.load()) Deliver(m_packets.Unparsed(), m_packets.UnparsedLength(), COMMAND_RECV_NO_MEMORY);
             return false;
-        }
-        memcpy(m_largeBuf, m_pktBuf + m_pktStart, unparsed);
-        m_pktBuf = m_largeBuf;
-        m_pktSize = kAsyncLargePacketSize;
-        m_pktStart = 0;
-        m_pktEnd = unparsed;
-        m_switched = true;
-    } else if (m_pktStart + needed > m_pktSize) {
-        memmove(m_pktBuf, m_pktBuf + m_pktStart, unparsed);
-        m_pktStart = 0;
-        m_pktEnd = unparsed;
-        SDK_INFO("Copy data to the begin of recvbuf!");
+        case CFramedPacketBuffer::MOVED:
+            SDK_INFO("Copy data to the begin of recvbuf!");
+            break;
+        case CFramedPacketBuffer::PREPARED:
+            break;
     }
-    if (PostReceive(ASYNC_OP_FRAMED, m_pktBuf + m_pktEnd, m_pktSize - m_pktEnd)) return true;
-    if (!m_closing.load()) Deliver(m_pktBuf + m_pktStart, unparsed, COMMAND_RECV_FAILED);
+    if (PostReceive(ASYNC_OP_FRAMED, m_packets.Room(), m_packets.RoomSize())) return true;
+    if (!m_closing.load()) Deliver(m_packets.Unparsed(), m_packets.UnparsedLength(), COMMAND_RECV_FAILED);
     return false;
 }
 
@@ -931,11 +915,7 @@ int32_t IVeyAsyncIOInstance::CloseConnection() {
 
 // Only once no operation is outstanding.
 void IVeyAsyncIOInstance::FreeReceiveBuffers() {
-    free(m_largeBuf);
-    m_largeBuf = nullptr;
-    m_pktBuf = m_recvArea;
-    m_pktSize = kAsyncRecvAreaSize;
-    m_pktStart = m_pktEnd = 0;
+    m_packets.Free();
     free(m_replyHeap);
     m_replyHeap = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "base/usercontrol/CommandWithUser.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "export/ExportFrame.h"
+#include "export/source/AbilityListReply.h"
 #include "module/config/ConfigBaseFun.h"
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertDecoderAbility.h"
@@ -135,41 +136,8 @@ bool BuildStreamAbilityRequest(char *in, uint32_t inLen, std::string *request) {
     return true;
 }
 
-constexpr uint32_t kListItems = 12;
-constexpr uint32_t kListEntries = 256;
-constexpr uint32_t kWireEntrySize = 52;
-constexpr uint32_t kWireItemHead = 40;  // id, 32 bytes, entry count
-
 // The 0x110 condition as the request carries it: two bytes and a u16, unchanged (no byte-order change).
 void ConvertAbilityType0110Cond(std::string &request, const char *condition) { request.append(condition, 4); }
-
-// The device's compression-ability list into the 160232-byte record: items
-// and entries as far as the reply holds them, at most 12 items of 256 entries.
-void ConvertAbilityList(const uint8_t *reply, uint32_t replyLen, uint8_t *out) {
-    memset(out, 0, kAbilityListRecordSize);
-    uint32_t size = kAbilityListRecordSize;
-    memcpy(out, &size, 4);
-    if (replyLen < 4) return;
-    uint32_t count = CfgLoadBE32(reply);
-    if (count > kListItems) count = kListItems;
-    memcpy(out + 4, &count, 4);
-    size_t at = 4;
-    for (uint32_t i = 0; i < count && at + kWireItemHead <= replyLen; ++i) {
-        uint8_t *item = out + 8 + (size_t)i * kAbilityListSize;
-        const uint32_t id = CfgLoadBE32(reply + at);
-        uint32_t entries = CfgLoadBE32(reply + at + 36);
-        at += kWireItemHead;
-        const uint32_t fit = (uint32_t)((replyLen - at) / kWireEntrySize);
-        if (entries > kListEntries) entries = kListEntries;
-        if (entries > fit) entries = fit;
-        memcpy(item, &id, 4);
-        memcpy(item + 36, &entries, 4);
-        for (uint32_t e = 0; e < entries; ++e) {
-            ConvertIndexNameItem(const_cast<uint8_t *>(reply + at), item + 40 + (size_t)e * kAbilityListItemSize, 1);
-            at += kWireEntrySize;
-        }
-    }
-}
 
 // ---- emulation -------------------------------------------------------------------------------------
 

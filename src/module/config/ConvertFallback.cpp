@@ -10,7 +10,7 @@
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertFallbackRecords.h"
-#include "module/config/ConvertNetCfgOld.h"
+#include "module/config/ConvertFallbackRows.h"
 
 namespace cfg {
 
@@ -18,94 +18,12 @@ namespace {
 
 constexpr uint32_t kV30 = 0x0300209C;  // 3.0, 2008-02-28
 constexpr uint32_t kV31 = 0x030125DE;  // 3.1, 2009-07-30
-constexpr uint32_t kV40 = 0x040028C1;  // 4.0, 2010-03-01
-constexpr uint32_t kV14 = 0x0104155E;  // 1.4, 2005-05-30
 constexpr uint32_t kV20 = 0x0200191B;  // 2.0, 2006-04-27
 constexpr uint32_t kV16 = 0x01061A0E;  // 1.6, 2006-08-14
 constexpr uint32_t kV22 = 0x020224D1;  // 2.2, 2009-03-17
 constexpr uint32_t kNotSupported = 23;
 
 using Bytes = std::vector<uint8_t>;
-
-// 0 or an error code (>0, not yet set), or -1 with the last error set.
-typedef int32_t (*Converter)(uint8_t *older, uint8_t *newer, int32_t direction, int32_t userId);
-
-template <const RecordKind &K>
-int32_t ByKind(uint8_t *older, uint8_t *newer, int32_t direction, int32_t) {
-    return ConvertRecord(K, older, K.devSize, newer, K.appSize, direction);
-}
-template <int32_t (*F)(uint8_t *, size_t, uint8_t *, size_t, int32_t), uint32_t O, uint32_t N>
-int32_t BySpans(uint8_t *older, uint8_t *newer, int32_t direction, int32_t) {
-    return F(older, O, newer, N, direction);
-}
-int32_t NetOldToV30(uint8_t *older, uint8_t *newer, int32_t direction, int32_t userId) {
-    return ConvertNetCfgOldToV30(older, newer, direction, userId);
-}
-template <int32_t (*F)(uint8_t *, uint8_t *, int32_t)>
-int32_t ByPointers(uint8_t *older, uint8_t *newer, int32_t direction, int32_t) {
-    return F(older, newer, direction);
-}
-int32_t IpcExToSource(uint8_t *older, uint8_t *newer, int32_t direction, int32_t userId) {
-    return ConvertIpcCfgExToStreamSource(older, 10660, newer, 50792, direction, userId);
-}
-
-enum class When : uint8_t {
-    Always,
-    Below,          // version < a
-    AboveAndBelow,  // b < version < a
-    Bit56Clear,     // bit 0 of ability byte 56 clear
-};
-
-// One answer of the common form: the newer record of `command` (conversion
-// id `id`, 0 for none) from the older record of `olderGet` / `olderSet`.
-struct FallbackRow {
-    int32_t fallback;  // the number in the fallback's name
-    uint32_t id;
-    When when;
-    uint32_t a, b;
-    uint32_t olderGet, olderSet, olderSize, newerSize;
-    Converter convert;
-};
-
-constexpr FallbackRow kRows[] = {
-    {1000, 0x104E, When::Below, kV30, 0, 102, 103, 376, 1956, NetOldToV30},
-    {1000, 0x1080, When::Always, 0, 0, 1000, 1001, 1956, 3848, ByKind<kNetCfgV30ToMultiKind>},
-    {1002, 0x104F, When::AboveAndBelow, kV30, kV14 - 1, 200, 201, 892, 7752, ByKind<kPicCfgExToV30Kind>},
-    {1002, 0x104F, When::Below, kV14, 0, 104, 105, 868, 7752, ByKind<kPicCfgToV30Kind>},
-    {1002, 0x100F, When::Below, kV14, 0, 104, 105, 868, 892, ByKind<kPicCfgToExKind>},
-    {1004, 0x1050, When::Below, kV30, 0, 108, 109, 268, 508, ByKind<kRecordCfgToV30Kind>},
-    {1006, 0x1051, When::AboveAndBelow, kV30, kV14 - 1, 202, 203, 5444, 25348,
-     BySpans<ConvertUserCfgExToV30, 5444, 25348>},
-    {1006, 0x1051, When::Below, kV14, 0, 124, 125, 5252, 25348, BySpans<ConvertUserCfgToV30, 5252, 25348>},
-    {1006, 0x1018, When::Below, kV14, 0, 124, 125, 5252, 5444, ByKind<kUserCfgToExKind>},
-    {1012, 0x1054, When::Below, kV30, 0, 250, 251, 344, 564, ByKind<kBaseCfgCmd250ToV30Kind>},
-    {1024, 0x105A, When::Below, kV30, 0, 114, 115, 272, 1020, ByKind<kAlarmInCfgToV30Kind>},
-    {1026, 0x105B, When::Below, kV30, 0, 116, 117, 152, 280, ByKind<kBaseCfgCmd116ToV30Kind>},
-    {1028, 0x105D, When::Below, kV30, 0, 122, 123, 36, 1372, ByKind<kBaseCfgCmd122ToV30Kind>},
-    {1030, 0x105F, When::Below, kV30, 0, 130, 131, 212, 420, ByKind<kBaseCfgCmd130ToV30Kind>},
-    {1032, 0x1060, When::Below, kV30, 0, 140, 141, 92, 356, ByKind<kBaseCfgCmd140ToV30Kind>},
-    {1034, 0x1061, When::Below, kV30, 0, 126, 127, 132, 3204, ByKind<kBaseCfgCmd126ToV30Kind>},
-    {1036, 0x1065, When::Below, kV30, 0, 112, 113, 152, 492, ByKind<kBaseCfgCmd112ToV30Kind>},
-    {1042, 0x1068, When::Below, kV30, 0, 110, 111, 400, 784, ByKind<kBaseCfgCmd110ToV30Kind>},
-    {1044, 0x1052, When::Below, kV30, 0, 120, 121, 24, 288, ByKind<kBaseCfgCmd120ToV30Kind>},
-    {1046, 0x1052, When::Below, kV30, 0, 142, 143, 24, 288, ByKind<kBaseCfgCmd120ToV30Kind>},
-    {1060, 0x1078, When::Below, kV31, 0, 1048, 1049, 8612, 10660, ByKind<kIpcCfgToExKind>},
-    {1062, 0x107D, When::Always, 0, 0, 1060, 1061, 10660, 50792, IpcExToSource},
-    {1100, 0x107B, When::Below, kV40, 0, 100, 101, 132, 180, ByPointers<ConvertCfgRecord1100Compat>},
-    {1114, 0, When::Bit56Clear, 0, 0, 1112, 1113, 244, 320, BySpans<ConvertBaseCfgCmd1112To1114, 244, 320>},
-};
-
-bool Holds(const FallbackRow &row, const CFG_PARAM &p) {
-    if (row.id != 0 && p.dwInterComm != row.id) return false;
-    const uint32_t v = p.dwDevVersion;
-    switch (row.when) {
-        case When::Always: return true;
-        case When::Below: return v < row.a;
-        case When::AboveAndBelow: return v > row.b && v < row.a;
-        case When::Bit56Clear: return (p.dwAbility1 & 1) == 0;
-    }
-    return false;
-}
 
 // Marks a fallback as answering on this thread for the guard's lifetime; a
 // second entry of the same fallback (or a chain deeper than any the rows
@@ -176,12 +94,12 @@ int32_t RunRow(CFG_PARAM *p, const FallbackRow &row) {
     if (p->dwDirection == 1) {
         if (!Output(*p, row.newerSize)) return Fail(kErrParameter);
         if (!Query(*p, row.olderGet, older)) return -1;
-        const int32_t r = row.convert(older.data(), newer.data(), 1, p->lUserID);
+        const int32_t r = ConvertFallbackRow(row, older.data(), newer.data(), 1, p->lUserID);
         if (r != 0) return Fail(r);
         return Deliver(p, newer);
     }
     if (!Input(*p, row.newerSize, newer)) return Fail(kErrParameter);
-    const int32_t r = row.convert(older.data(), newer.data(), 0, p->lUserID);
+    const int32_t r = ConvertFallbackRow(row, older.data(), newer.data(), 0, p->lUserID);
     if (r != 0) return Fail(r);
     return Send(*p, row.olderSet, older) ? 1 : -1;
 }
@@ -189,13 +107,15 @@ int32_t RunRow(CFG_PARAM *p, const FallbackRow &row) {
 int32_t RunCommon(CFG_PARAM *p, int32_t fallback) {
     if (!p) return -1;
     constexpr int32_t kRowKeys = 100000;  // guard keys of rows: above every fallback number
-    for (size_t i = 0; i < sizeof(kRows) / sizeof(kRows[0]); ++i) {
-        if (kRows[i].fallback != fallback || !Holds(kRows[i], *p)) continue;
+    size_t count = 0;
+    const FallbackRow *rows = FallbackRows(&count);
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i].fallback != fallback || !FallbackRowHolds(rows[i], *p)) continue;
         // One fallback may serve another of its rows (1161 through 1000 on
         // the oldest devices), never the same row again.
         Entered entered(kRowKeys + (int32_t)i);
         if (!entered.ok()) return Fail(kErrParameter);
-        return RunRow(p, kRows[i]);
+        return RunRow(p, rows[i]);
     }
     return -1;
 }

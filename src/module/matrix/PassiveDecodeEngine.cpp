@@ -24,7 +24,7 @@ constexpr int32_t kModulePassiveDecode = 11;
 constexpr uint32_t kStatusRelogin = 30;
 constexpr uint32_t kStatusNoPermit = 5;
 constexpr uint32_t kStatusNeedWait = 25;
-constexpr uint32_t kStatusRecordSize = 16;
+constexpr uint32_t kStatusRecordSize = CPassiveDecodeStatusRecords::kRecordSize;
 constexpr uint32_t kAnnouncementSize = 20;
 constexpr int32_t kTimeOutsBeforeRelink = 5;  // more than this many in a row relink
 constexpr uint32_t kIdleMs = 100;
@@ -91,7 +91,7 @@ int32_t CPassiveDecodeSession::LinkToDvr() {
         param.nUserId = users->GetDevUserID(m_userId);
         param.nClientVersion = kTaskClientVersion;
         users->GetUserAddress(m_userId, &param.struDevAddr);
-        m_carryLength = 0;  // no receive runs before the link exists
+        m_statusRecords.Reset();  // no receive runs before the link exists
         int32_t index = -1;
         if (OpenCommandConnection(&param, &CPassiveDecodeSession::RecvCallBack, this, &index) != 0) {
             SDK_ERROR("CPassiveDecodeSession OpenCommandConnection failed, m_nTcpCommandIndex : %d!", index);
@@ -434,16 +434,11 @@ void CPassiveDecodeSession::OnReceive(const uint8_t *data, uint32_t length, int3
         return;
     }
     // Records may be split between receives: a fragment waits for its rest.
-    while (length > 0) {
-        const uint32_t take = std::min(length, kStatusRecordSize - m_carryLength);
-        memcpy(m_carry + m_carryLength, data, take);
-        m_carryLength += take;
-        data += take;
-        length -= take;
-        if (m_carryLength < kStatusRecordSize) break;
-        m_carryLength = 0;
-        OnStatus((int32_t)TaskLoadBE32(m_carry), kStatusRecordSize);
-    }
+    m_statusRecords.Push(data, length, &CPassiveDecodeSession::StatusCallBack, this);
+}
+
+void CPassiveDecodeSession::StatusCallBack(void *user, int32_t status) {
+    static_cast<CPassiveDecodeSession *>(user)->OnStatus(status, kStatusRecordSize);
 }
 
 void CPassiveDecodeSession::OnStatus(int32_t status, uint32_t length) {

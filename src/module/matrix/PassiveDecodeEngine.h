@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "base/baseengine/BaseEngine.h"
+#include "module/matrix/PassiveDecodeStatus.h"
 #include "module/transfer/TaskEngine.h"
 
 enum : uint32_t {
@@ -93,6 +94,7 @@ private:
     bool SendAnnouncement(uint32_t length);
     bool SendBlock();
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static void StatusCallBack(void *user, int32_t status);
     void OnReceive(const uint8_t *data, uint32_t length, int32_t status);
     void OnStatus(int32_t status, uint32_t length);
     bool Direct() const { return m_startReply.load() == 1 && m_streamType == 1; }
@@ -119,9 +121,9 @@ private:
     std::atomic<int32_t> m_lastStatus{-1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopping{false};
-    // A status record split across two receives (control link thread only).
-    uint8_t m_carry[16] = {};
-    uint32_t m_carryLength = 0;
+    // The decoder's status records, one split across two receives kept
+    // (control link thread only).
+    CPassiveDecodeStatusRecords m_statusRecords;
 
     std::mutex m_sendLock;  // one caller at a time
     // Between the caller, the worker and the receive callback.

@@ -69,8 +69,13 @@ bool CRtspFrameAssembler::Push(const uint8_t *packet, uint32_t length, FrameFn o
     while (m_fill - pos >= kHeadSize) {
         uint8_t *p = m_buffer + pos;
         if (!IsHead(p)) {
+            // Every head starts with 0x03: only the places of that byte are
+            // tried, so a long run of other bytes is passed at memchr's pace.
             uint32_t found = 0;
             for (uint32_t q = pos + 1; q + kHeadSize <= m_fill; ++q) {
+                const void *at = memchr(m_buffer + q, 0x03, m_fill - kHeadSize + 1 - q);
+                if (!at) break;
+                q = (uint32_t)(static_cast<const uint8_t *>(at) - m_buffer);
                 if (IsHead(m_buffer + q)) {
                     found = q;
                     break;
