@@ -56,7 +56,8 @@ endfunction()
 # Called once at the end of the configuration. Every path that a test binary's compile definitions carry
 # (test data, build folder, libraries, fakes, corpora) is turned into a path relative to the folder the test
 # runs in (CTest starts each test in its binary folder), so no compile command holds the checkout's absolute
-# path and the compiler cache serves a clone in any folder.
+# path and the compiler cache serves a clone in any folder. A file in the test's own folder is named "./name":
+# the loader and the program starters take a name without a '/' as one to search for, not as a file.
 function(vv_make_test_paths_relative)
   get_property(targets GLOBAL PROPERTY VV_TEST_TARGETS)
   foreach(target ${targets})
@@ -68,12 +69,15 @@ function(vv_make_test_paths_relative)
         set(name ${CMAKE_MATCH_1})
         set(value ${CMAKE_MATCH_2})
         if(value MATCHES "^\\$<")
-          set(definition "${name}=\"$<PATH:RELATIVE_PATH,${value},${folder}>\"")
+          set(path "$<PATH:RELATIVE_PATH,${value},${folder}>")
+          set(definition "${name}=\"$<IF:$<PATH:HAS_PARENT_PATH,${path}>,${path},./${path}>\"")
         elseif(IS_ABSOLUTE "${value}" AND (value MATCHES "^${PROJECT_SOURCE_DIR}/" OR value MATCHES "^${PROJECT_BINARY_DIR}"))
           file(RELATIVE_PATH path ${folder} ${value})
           string(REGEX REPLACE "/$" "" path "${path}")
           if(path STREQUAL "")
             set(path ".")
+          elseif(NOT path MATCHES "/" AND NOT path STREQUAL "..")
+            set(path "./${path}")
           endif()
           set(definition "${name}=\"${path}\"")
         endif()

@@ -15,9 +15,10 @@ int AlarmHostListsFuzzOne(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const uint8_t pick = data[0];
     // The reply as the export receives it: exactly the bytes returned, in a buffer of their own.
-    std::vector<uint8_t> reply(data + 1, data + size);
-    const size_t returned = reply.size();
-    if (reply.empty()) reply.push_back(0);
+    // An empty reply still gets a buffer of one byte, so that its pointer is a real one.
+    const size_t returned = size - 1;
+    std::vector<uint8_t> reply(returned > 0 ? returned : 1, 0);
+    if (returned > 0) memcpy(reply.data(), data + 1, returned);
     if (pick < 0x80) {
         std::vector<uint8_t> list(kDeviceListSize, 0xEE);
         const RecordKind &item = (pick & 1) ? kDeviceProtoItemKind : kDeviceTypeItemKind;

@@ -333,6 +333,9 @@ TEST_F(PreviewExportTest, StartRealStreamIsNotProvided) {
 }
 
 TEST_F(PreviewExportTest, DecodeCardWithoutItsLibrary) {
+    // The card library is looked for in the test's private folder, which holds none (a build may have put
+    // one beside the test program).
+    ASSERT_TRUE(NET_VIG_LoadAdditionalLib(1 /* the decode-card library */, (m_secrets.Dir() + "/libdecaro.so").c_str()));
     const LONG u = LoginTo();
     ASSERT_GE(u, 0);
     NET_VIG_CARD_CLIENT_INFO info = {1, 0, nullptr, {0, 0}, {0, 0, 0, 0}};

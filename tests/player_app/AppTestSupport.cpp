@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <unistd.h>
 
@@ -64,6 +65,13 @@ void TraceSink(void *, const char *text)
     g_trace.emplace_back(text);
 }
 
+// The build folder is given relative to the test's working folder; the programs these tests start run in
+// other folders and the player names its files by full paths, so the tests use full paths too.
+std::string InBuildFolder(const std::string &path)
+{
+    return std::filesystem::weakly_canonical(std::string(VV_BINARY_DIR) + "/" + path).string();
+}
+
 } // namespace
 
 const std::string &TestFolder()
@@ -72,9 +80,9 @@ const std::string &TestFolder()
     return folder;
 }
 
-std::string SampleMedia(const char *name) { return std::string(VV_BINARY_DIR) + "/media/" + name; }
+std::string SampleMedia(const char *name) { return InBuildFolder(std::string("media/") + name); }
 
-std::string PlayerProgram() { return std::string(VV_BINARY_DIR) + "/player/veyvistrel"; }
+std::string PlayerProgram() { return InBuildFolder("player/veyvistrel"); }
 
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {

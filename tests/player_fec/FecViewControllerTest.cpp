@@ -84,22 +84,30 @@ TEST(FecViewControllerSources, OpenPlaySeekAndReplace)
     EXPECT_TRUE(ctl.SetVolume(0x7FFF));
     EXPECT_EQ(fake.Calls("Vidmo_SetVolume"), std::vector<std::string>{"Vidmo_SetVolume 7 32767"});
 
-    // A file that does not open: false, and the new (unopened) source is the current one.
+    // A file that does not open: false. The old source gave its port back before a new source took one
+    // for the file, and that new (unopened) source is the current one: it holds the port until the next
+    // open replaces it.
+    const auto portTrail = [&fake] {
+        std::vector<std::string> trail;
+        for (const std::string &call : fake.Calls())
+            if (call.rfind("Vidmo_FreePort", 0) == 0 || call.rfind("Vidmo_GetPort", 0) == 0 ||
+                call.rfind("Vidmo_OpenFile", 0) == 0)
+                trail.push_back(call);
+        return trail;
+    };
     fake.SetResult("Vidmo_OpenFile", false);
-    CVidmoctlProxy *before = ctl.GetPlayProxy();
     fake.Clear();
     EXPECT_FALSE(ctl.OpenLocalFile("/media/b.mp4"));
     EXPECT_NE(ctl.GetPlayProxy(), nullptr);
-    EXPECT_NE(ctl.GetPlayProxy(), before);
-    // The old source was released before the new one opened.
-    const std::vector<std::string> calls = fake.Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(fake.Calls("Vidmo_FreePort").size(), 1u);
-    EXPECT_EQ(fake.Calls("Vidmo_OpenFile"), std::vector<std::string>{"Vidmo_OpenFile 7 /media/b.mp4"});
+    EXPECT_EQ(portTrail(),
+              (std::vector<std::string>{"Vidmo_FreePort 7", "Vidmo_GetPort", "Vidmo_OpenFile 7 /media/b.mp4"}));
 
     // The new source starts at its beginning: the old source's last seek does not hold it back.
     fake.SetResult("Vidmo_OpenFile", true);
+    fake.Clear();
     ASSERT_TRUE(ctl.OpenLocalFile("/media/c.mp4"));
+    EXPECT_EQ(portTrail(),
+              (std::vector<std::string>{"Vidmo_FreePort 7", "Vidmo_GetPort", "Vidmo_OpenFile 7 /media/c.mp4"}));
     fake.Clear();
     EXPECT_TRUE(ctl.SetPlayPos(0));
     EXPECT_TRUE(ctl.SetPlayPos(1500));

@@ -2,6 +2,7 @@
 // the device's status; packets whose length word disagrees with their bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "module/transfer/PicViewPacket.h"
@@ -10,10 +11,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Packet(uint32_t word, uint32_t status, Bytes payload) {
-    Bytes p = {(uint8_t)(word >> 24), (uint8_t)(word >> 16), (uint8_t)(word >> 8), (uint8_t)word,
-               (uint8_t)(status >> 24), (uint8_t)(status >> 16), (uint8_t)(status >> 8), (uint8_t)status};
-    p.insert(p.end(), payload.begin(), payload.end());
+// Length word and status, both big-endian, then the payload.
+Bytes Packet(uint32_t word, uint32_t status, const Bytes &payload) {
+    Bytes p(8 + payload.size());
+    for (int i = 0; i < 4; ++i) {
+        p[i] = (uint8_t)(word >> (24 - 8 * i));
+        p[4 + i] = (uint8_t)(status >> (24 - 8 * i));
+    }
+    std::copy(payload.begin(), payload.end(), p.begin() + 8);
     return p;
 }
 

@@ -3,6 +3,7 @@
 // the upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "module/transfer/UpgradeResume.h"
@@ -13,9 +14,11 @@ using Bytes = std::vector<uint8_t>;
 
 // The device's answer: continue offset, head length, 2 bytes, head.
 Bytes Reply(uint32_t offset, uint16_t headLength, const Bytes &head) {
-    Bytes r = {(uint8_t)(offset >> 24), (uint8_t)(offset >> 16), (uint8_t)(offset >> 8), (uint8_t)offset,
-               (uint8_t)(headLength >> 8), (uint8_t)headLength, 0, 0};
-    r.insert(r.end(), head.begin(), head.end());
+    Bytes r(8 + head.size());
+    for (int i = 0; i < 4; ++i) r[i] = (uint8_t)(offset >> (24 - 8 * i));
+    r[4] = (uint8_t)(headLength >> 8);
+    r[5] = (uint8_t)headLength;
+    std::copy(head.begin(), head.end(), r.begin() + 8);
     return r;
 }
 
