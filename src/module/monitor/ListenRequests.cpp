@@ -10,6 +10,7 @@
 #include "module/alarm/AlarmEngine.h"
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/messcallback/MsgCallBack.h"
+#include "module/monitor/ListenRequestFields.h"
 #include "module/monitor/ListenSession.h"
 #include "module/preview/NetPreviewEngine.h"
 #include "module/search/NetSearchEngine.h"
@@ -23,8 +24,6 @@
 namespace listensvc {
 
 namespace {
-
-constexpr uint32_t kMaxBlock = 100;
 
 void StoreBE16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)(v >> 8);
@@ -51,17 +50,16 @@ int32_t AskPreview(int32_t user, int32_t index, void *info) {
 // ---- live view ----------------------------------------------------------------------------------
 
 void HandlePreview(ListenRequest &r) {
-    uint32_t user = 0, tag = 0;
-    uint16_t channel = 0, index = 0, udpPort = 0, blockLength = 0;
-    uint8_t stream = 0, reconnect = 0;
-    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &channel) && ReadByte(r, 30, &stream) &&
-                        ReadByte(r, 31, &reconnect) && ReadBE16(r, 32, &index) && ReadBE16(r, 34, &udpPort) &&
-                        ReadBE32(r, 36, &tag) && ReadBE16(r, 40, &blockLength);
+    PreviewRequestFields f;
+    const bool fields = ReadPreviewRequest(r, &f);
+    const uint32_t user = f.user, tag = f.tag;
+    const uint16_t channel = f.channel, index = f.index, udpPort = f.udpPort, blockLength = f.blockLength;
+    const uint8_t stream = f.stream, reconnect = f.reconnect;
     uint8_t content[4] = {0};
     StoreBE16(content, index);
     int32_t enabled = 0, interval = 0;
     GetGlobalCtrl()->GetReconnect(&enabled, &interval);
-    if (!fields || blockLength == 0 || blockLength > kMaxBlock || r.length < 48u + blockLength) {
+    if (!fields) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest, content, sizeof(content));
         SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
         return;
@@ -79,7 +77,7 @@ void HandlePreview(ListenRequest &r) {
     param.streamType = stream;
     param.attachedConnection = r.sock;
     param.headerLength = blockLength;
-    memcpy(param.header, r.data + 48, blockLength);
+    memcpy(param.header, f.block, blockLength);
     param.udpPort = udpPort;
     param.streamTag = tag;
     param.restart = reconnect ? 1 : 0;
@@ -134,52 +132,15 @@ void HandlePreview(ListenRequest &r) {
 // ---- playback ----------------------------------------------------------------------------------
 
 void HandlePlayback(ListenRequest &r) {
-    constexpr uint32_t kInfoSize = 152;
-    uint32_t user = 0;
-    PassivePlayBackParam param;
-    memset(&param, 0, sizeof(param));
-    uint8_t info[kInfoSize] = {0};
-    const bool version2 = r.data[4] >= 2;
-    uint32_t extra = 0;
-    bool ok = ReadBE32(r, 20, &user);
-    if (ok && r.command == 0x30101) {
-        uint16_t blockLength = 0;
-        ok = r.length >= 124 && ReadBE32(r, 124, &param.totalSize) && ReadBE32(r, 128, &param.totalTime) &&
-             ReadBE32(r, 132, &param.totalFrames) && ReadBE16(r, 136, &blockLength) && blockLength <= kMaxBlock &&
-             r.length - 140 >= blockLength && (!version2 || ReadBE32(r, 140 + blockLength, &extra));
-        if (ok) {
-            param.kind = 1;
-            memcpy(param.selection.fileName, r.data + 24, sizeof(param.selection.fileName));
-            param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
-            param.headerLength = blockLength;
-            memcpy(param.header, r.data + 140, blockLength);
-            info[0] = 1;
-            memcpy(info + 4, r.data + 24, 100);
-        }
-    } else if (ok) {
-        uint16_t channel = 0;
-        uint32_t times[12] = {0};
-        ok = ReadBE16(r, 24, &channel) && ReadBE32(r, 76, &param.totalSize) && ReadBE32(r, 80, &param.totalTime) &&
-             ReadBE32(r, 84, &param.totalFrames) && (!version2 || ReadBE32(r, 100, &extra));
-        for (int i = 0; ok && i < 12; ++i) ok = ReadBE32(r, 28 + 4 * i, &times[i]);
-        if (ok) {
-            param.kind = 2;
-            param.selection.time.channel = channel;
-            memcpy(&param.selection.time.start, times, sizeof(VodTime));
-            memcpy(&param.selection.time.stop, times + 6, sizeof(VodTime));
-            info[0] = 2;
-            const uint32_t ch = channel;
-            memcpy(info + 4, &ch, 4);
-            memcpy(info + 8, times, 24);
-            memcpy(info + 32, times + 6, 24);
-        }
-    }
-    if (!ok) {
+    PlaybackRequestFields f;
+    if (!ReadPlaybackRequest(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
         return;
     }
-    if (version2) memcpy(info + 104, &extra, 4);
+    const uint32_t user = f.user;
+    PassivePlayBackParam &param = f.param;
+    uint8_t *info = f.info;
     if (!RequestFromPushLogin(r, (int32_t)user)) {
         Finish(r, kStatusBadUser, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
@@ -220,7 +181,7 @@ void HandlePlayback(ListenRequest &r) {
 
 void HandleAlarmSetup(ListenRequest &r) {
     uint32_t user = 0, deviceCommand = 0;
-    if (!ReadBE32(r, 20, &user) || !ReadBE32(r, 12, &deviceCommand)) {
+    if (!ReadAlarmSetupRequest(r, &user, &deviceCommand)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", -1);
         return;
@@ -353,7 +314,7 @@ void HandleTask(ListenRequest &r) {
     bool started = false;
     bool handed = false;
     const SocketMark mark = MarkSocket(r.sock);
-    if (!ReadBE32(r, 20, &user) || !ReadBE16(r, 24, &value)) {
+    if (!ReadTaskRequest(r, &user, &value)) {
         status = kStatusBadLength;
     } else if (!RequestFromPushLogin(r, (int32_t)user)) {
         status = kStatusBadUser;
@@ -386,7 +347,7 @@ void HandleTask(ListenRequest &r) {
 void HandleVoice(ListenRequest &r) {
     uint32_t user = 0;
     uint8_t channel = 0, audioType = 0;
-    if (!ReadBE32(r, 20, &user) || !ReadByte(r, 24, &channel) || !ReadByte(r, 28, &audioType)) {
+    if (!ReadVoiceRequest(r, &user, &channel, &audioType)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
         return;
@@ -422,19 +383,13 @@ void HandleVoice(ListenRequest &r) {
 }
 
 void HandlePicView(ListenRequest &r) {
-    constexpr uint32_t kInfoSize = 160;
-    constexpr uint32_t kInfoData = 28;  // the data follows the fixed fields of the info
-    uint32_t user = 0, dataWord = 0;
-    uint16_t value = 0;
-    const bool fields = ReadBE32(r, 24, &user) && ReadBE16(r, 28, &value) && ReadBE32(r, 64, &dataWord);
-    const uint16_t dataLength = (uint16_t)dataWord;
-    // The info holds at most 132 data bytes; a longer block is answered like
-    // an over-long live-view block.
-    if (!fields || dataLength > kInfoSize - kInfoData || r.length < 68u + dataLength) {
+    PicViewRequestFields f;
+    if (!ReadPicViewRequest(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
         return;
     }
+    const uint32_t user = f.user;
     if (!RequestFromPushLogin(r, (int32_t)user)) {
         Finish(r, kStatusBadUser, ReplyFlag::Exactly);
         SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
@@ -452,14 +407,8 @@ void HandlePicView(ListenRequest &r) {
         if (handle >= 0) engine->DestroySession(handle);
         status = kStatusCannotStart;
     } else {
-        // user id, the four fields as they came, handle, the value, the data length, the data
-        uint8_t info[kInfoSize] = {0};
-        memcpy(info, &user, 4);
-        memcpy(info + 4, r.data + 32, 16);
-        memcpy(info + 20, &handle, 4);
-        memcpy(info + 24, &value, 2);
-        memcpy(info + 26, &dataLength, 2);
-        memcpy(info + kInfoData, r.data + 68, dataLength);
+        uint8_t info[kPicViewInfoSize];
+        BuildPicViewInfo(f, handle, info);
         CMsgCallBack *c = Callbacks();
         if (!c || c->CallPicViewResponseCallBack(info) != 0) status = kStatusRefused;
     }

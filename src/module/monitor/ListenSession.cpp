@@ -47,24 +47,6 @@ bool SameHost(const QPR_ADDR_T &a, const QPR_ADDR_T &b) {
 
 }  // namespace
 
-bool ReadBE32(const ListenRequest &r, size_t at, uint32_t *value) {
-    if (at > r.length || r.length - at < 4) return false;
-    *value = LoadBE32(r.data + at);
-    return true;
-}
-
-bool ReadBE16(const ListenRequest &r, size_t at, uint16_t *value) {
-    if (at > r.length || r.length - at < 2) return false;
-    *value = (uint16_t)(r.data[at] << 8 | r.data[at + 1]);
-    return true;
-}
-
-bool ReadByte(const ListenRequest &r, size_t at, uint8_t *value) {
-    if (at >= r.length) return false;
-    *value = r.data[at];
-    return true;
-}
-
 void SendReply(const ListenRequest &r, uint8_t status, ReplyFlag flag, const uint8_t *content,
                uint32_t contentLength) {
     uint8_t reply[kRequestHeadSize + 64] = {0};
