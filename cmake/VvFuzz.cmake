@@ -4,7 +4,8 @@
 # - test_fuzz_<name>: a GoogleTest binary of the normal build that replays the corpus and mutations of it
 #   through ENTRY (linked with LIBS), so every CI run checks the target's rules.
 # - fuzz_<name>: the libFuzzer binary, built with clang (ASan + UBSan) from SOURCES and STANDALONE only,
-#   when a clang compiler is at hand; not part of `all` (target fuzz_all builds every one).
+#   when a clang compiler is at hand; not part of `all` (target fuzz_all builds every one). No sanitizer
+#   report is recoverable: each one ends the run, and libFuzzer saves the input as crash-*.
 #   Run: build/fuzz-bin/fuzz_<name> -max_total_time=300 <scratch dir> tests/data/fuzz/<name>
 set(VV_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 find_program(VV_FUZZ_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
@@ -35,7 +36,7 @@ function(vv_add_fuzz_target)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${header_globs})
   add_custom_command(OUTPUT ${binary}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/fuzz-bin
-    COMMAND ${VV_FUZZ_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined
+    COMMAND ${VV_FUZZ_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
             -DVV_FUZZ_ENTRY=${F_ENTRY} ${include_flags} ${sources} ${F_CLANG_LIBS} -lpthread -o ${binary}
     DEPENDS ${sources} ${headers}
     COMMENT "Building the libFuzzer target fuzz_${F_NAME} with ${VV_FUZZ_CLANGXX}"

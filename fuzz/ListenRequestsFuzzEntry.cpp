@@ -2,7 +2,11 @@
 // (20-byte header, content), read by every handler's field reader as the
 // handlers read it: live view, playback in both forms, alarm channel, task,
 // voice, picture view and push logon, with the records built from the
-// fields. Whatever a reader accepts must lie inside the request.
+// fields. Each reader accepts exactly the requests that hold all its fields,
+// its block and the word behind the block, with its stated lengths in range,
+// and reads nothing past the request (the input is in a buffer of exactly
+// its size). The corpus holds requests of each form as the listen target's
+// message reader hands them on, pushed or lent, at each length boundary.
 #include "FuzzCheck.h"
 
 #include <string.h>
@@ -29,7 +33,7 @@ void CheckPreview(const ListenRequest &r) {
     const bool ok = ReadPreviewRequest(r, &f);
     const uint32_t n = r.length;
     const uint16_t block = n >= 42 ? Half(r.data + 40) : 0;
-    FUZZ_CHECK(ok == (n >= 42 && block >= 1 && block <= kMaxRequestBlock && n >= 48u + block));
+    FUZZ_CHECK(ok == (n >= 42 && block >= 1 && block <= 100 && n >= 48u + block));
     if (n >= 34) FUZZ_CHECK(f.index == Half(r.data + 32));  // a refusal echoes it
     if (!ok) return;
     FUZZ_CHECK(f.user == Word(r.data + 24) && f.channel == Half(r.data + 28) && f.stream == r.data[30] &&
@@ -46,11 +50,12 @@ void CheckPlayback(ListenRequest r, uint32_t command) {
     const bool version2 = r.data[4] >= 2;
     if (command == 0x30101) {
         const uint32_t block = n >= 138 ? Half(r.data + 136) : 0;
-        FUZZ_CHECK(ok == (n >= 138 && block <= kMaxRequestBlock && n >= 140 + block + (version2 ? 4 : 0)));
+        FUZZ_CHECK(ok == (n >= 138 && block <= 100 && n >= 140 + block + (version2 ? 4 : 0)));
         if (!ok) return;
         FUZZ_CHECK(f.param.kind == 1 && f.param.headerLength == (int32_t)block);
         FUZZ_CHECK(memcmp(f.param.header, r.data + 140, block) == 0);
-        FUZZ_CHECK(f.param.totalSize == Word(r.data + 124) && f.param.totalFrames == Word(r.data + 132));
+        FUZZ_CHECK(f.param.totalSize == Word(r.data + 124) && f.param.totalTime == Word(r.data + 128) &&
+                   f.param.totalFrames == Word(r.data + 132));
         FUZZ_CHECK(f.info[0] == 1 && memcmp(f.info + 4, r.data + 24, 100) == 0);
         FUZZ_CHECK(f.param.selection.fileName[sizeof(f.param.selection.fileName) - 1] == 0);
         if (version2) {
@@ -63,7 +68,12 @@ void CheckPlayback(ListenRequest r, uint32_t command) {
         FUZZ_CHECK(f.param.kind == 2 && f.param.selection.time.channel == Half(r.data + 24));
         FUZZ_CHECK(f.param.selection.time.start.year == Word(r.data + 28) &&
                    f.param.selection.time.stop.second == Word(r.data + 72));
-        FUZZ_CHECK(f.info[0] == 2 && f.param.totalFrames == Word(r.data + 84));
+        FUZZ_CHECK(f.info[0] == 2 && f.param.totalSize == Word(r.data + 76) &&
+                   f.param.totalFrames == Word(r.data + 84));
+        if (version2) {
+            const uint32_t extra = Word(r.data + 100);
+            FUZZ_CHECK(memcmp(f.info + 104, &extra, 4) == 0);
+        }
     }
     FUZZ_CHECK(f.user == Word(r.data + 20));
 }
@@ -86,7 +96,7 @@ void CheckPicView(const ListenRequest &r) {
     const bool ok = ReadPicViewRequest(r, &f);
     const uint32_t n = r.length;
     const uint16_t data = n >= 68 ? (uint16_t)Word(r.data + 64) : 0;
-    FUZZ_CHECK(ok == (n >= 68 && data <= kPicViewInfoSize - kPicViewInfoData && n >= 68u + data));
+    FUZZ_CHECK(ok == (n >= 68 && data <= 132 && n >= 68u + data));
     if (!ok) return;
     uint8_t info[kPicViewInfoSize];
     BuildPicViewInfo(f, 7, info);

@@ -254,8 +254,8 @@ NET_VIG_API BOOL NET_VIG_GetDVRNAMEByResolveSvr(const char *sServerIP, WORD wSer
 
 /* Stream data of a live view: type 1 the 40-byte stream header, then type 2
  * the stream; called on a library thread. */
-typedef void (CALLBACK *NET_VIG_RealDataCallBackProc)(LONG lRealHandle, DWORD dwDataType, BYTE *pBuffer,
-                                                      DWORD dwBufSize, void *pUser);
+typedef void (CALLBACK *NET_VIG_REALDATA_CALLBACK)(LONG lRealHandle, DWORD dwDataType, BYTE *pBuffer,
+                                                   DWORD dwBufSize, void *pUser);
 /* Drawing on the displayed picture of a live view. */
 typedef void (CALLBACK *NET_VIG_DrawFunProc)(LONG lRealHandle, HDC hDc, void *pUser);
 
@@ -298,15 +298,15 @@ typedef struct {
 /* Start (handle 0..511, or -1) and stop. With bBlocked the link is made before
  * the call returns, else on a thread of the live view. */
 NET_VIG_API LONG NET_VIG_RealPlay_V30(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                                      NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked);
+                                      NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked);
 NET_VIG_API LONG NET_VIG_RealPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo);
 /* The zero channel (the device's multi-picture channel). */
 NET_VIG_API LONG NET_VIG_ZeroStartPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                                       NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked);
+                                       NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked);
 /* On a decode card: lDisplayChannel below the card's channel count; dwUnused is not used. */
 NET_VIG_API LONG NET_VIG_RealPlay_Card_V30(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel,
                                            DWORD dwUnused, BOOL bBlocked,
-                                           NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser);
+                                           NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser);
 NET_VIG_API LONG NET_VIG_RealPlay_Card(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel);
 NET_VIG_API BOOL NET_VIG_StopRealPlay(LONG lRealHandle);
 NET_VIG_API BOOL NET_VIG_ZeroStopPlay(LONG lRealHandle);
@@ -314,9 +314,9 @@ NET_VIG_API BOOL NET_VIG_ZeroStopPlay(LONG lRealHandle);
 NET_VIG_API LONG NET_VIG_StartRealStream(LONG lUserID, void *lpClientInfo, void *fStreamCallBack, void *pUser);
 
 /* On a running live view (error 12 when none runs under the handle). */
-NET_VIG_API BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fRealDataCallBack,
+NET_VIG_API BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fRealDataCallBack,
                                              void *pUser);
-NET_VIG_API BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fStdDataCallBack,
+NET_VIG_API BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fStdDataCallBack,
                                                  void *pUser);
 NET_VIG_API BOOL NET_VIG_SaveRealData_V30(LONG lRealHandle, DWORD dwFileType, const char *sFileName);
 NET_VIG_API BOOL NET_VIG_SaveRealData(LONG lRealHandle, const char *sFileName);

@@ -11,6 +11,9 @@ namespace glimra {
 
 constexpr int kPortCount = 32;
 
+// The view kind of a port: 0 plain, 1 to 3 PTZ views, 4 to 8 panorama views.
+using FecKind = int32_t;
+
 struct RenderPort {
     bool prepared = false;
     float fHAngleCos = 1.0f, fHAngleSin = 0.0f, fVAngleCos = 1.0f, fVAngleSin = 0.0f;
@@ -23,7 +26,7 @@ struct RenderPort {
     void *callbackValue = nullptr;
     std::optional<RECT> source;
     std::optional<RECT> destination;
-    int32_t kind = 0;
+    FecKind kind = 0;
     std::unique_ptr<ShaderProgram> program;
     HWND lastWindow = nullptr;
 };

@@ -193,6 +193,16 @@ void CButtonST::SetSkinText(const char *text, bool centreHorizontally, bool cent
     m_skinText = text != nullptr ? QString::fromUtf8(text) : QPushButton::text();
     setText(QString());
 
+    m_skinTextRect = MeasureSkinText(centreHorizontally, centreVertically, left, top);
+
+    m_hoverText = RGB(255, 255, 255);
+    m_normalText = RGB(255, 255, 255);
+    m_skinTextOn = 1;
+    update();
+}
+
+RECT CButtonST::MeasureSkinText(bool centreHorizontally, bool centreVertically, int left, int top) const
+{
     /* Measure the text in the skin font and place it in the button's own rectangle. */
     QImage probe = CreateBitmap(1, 1);
     VvDC dc(probe);
@@ -201,12 +211,7 @@ void CButtonST::SetSkinText(const char *text, bool centreHorizontally, bool cent
     const RECT r{0, 0, width(), height()};
     const int x = centreHorizontally ? r.left + (r.right - extent.cx - r.left) / 2 : left;
     const int y = centreVertically ? r.top + (r.bottom - extent.cy - r.top) / 2 : top;
-    m_skinTextRect = RECT{x, y, x + extent.cx, y + extent.cy};
-
-    m_hoverText = RGB(255, 255, 255);
-    m_normalText = RGB(255, 255, 255);
-    m_skinTextOn = 1;
-    update();
+    return RECT{x, y, x + extent.cx, y + extent.cy};
 }
 
 void CButtonST::paintEvent(QPaintEvent *)

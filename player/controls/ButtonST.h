@@ -95,6 +95,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    /* The skin text's rectangle: its extent in the skin font, centred in the button or at (left, top). */
+    RECT MeasureSkinText(bool centreHorizontally, bool centreVertically, int left, int top) const;
     void FreeStateImages();
     void FitToImage();
     void ClearHover();

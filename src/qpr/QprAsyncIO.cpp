@@ -41,8 +41,8 @@ constexpr auto kWorkerExitWait = std::chrono::milliseconds(3000);
 
 std::atomic<int32_t> g_liveQueues{0};
 
-struct Op {
-    Op *next = nullptr;
+struct QPR_ASYNCIO_OP {
+    QPR_ASYNCIO_OP *next = nullptr;
     int32_t type = 0;
     void *context = nullptr;
     QPR_ASYNCIO_CALLBACK callback = nullptr;
@@ -57,10 +57,10 @@ struct Op {
 
 // Intrusive FIFO of operations.
 struct OpList {
-    Op *head = nullptr;
-    Op *tail = nullptr;
+    QPR_ASYNCIO_OP *head = nullptr;
+    QPR_ASYNCIO_OP *tail = nullptr;
     bool Empty() const { return head == nullptr; }
-    void Push(Op *op) {
+    void Push(QPR_ASYNCIO_OP *op) {
         op->next = nullptr;
         if (tail)
             tail->next = op;
@@ -77,8 +77,8 @@ struct OpList {
         tail = other.tail;
         other.head = other.tail = nullptr;
     }
-    Op *Pop() {
-        Op *op = head;
+    QPR_ASYNCIO_OP *Pop() {
+        QPR_ASYNCIO_OP *op = head;
         if (op) {
             head = op->next;
             if (!head) tail = nullptr;
@@ -87,7 +87,7 @@ struct OpList {
         return op;
     }
     void FreeAll() {
-        while (Op *op = Pop()) delete op;
+        while (QPR_ASYNCIO_OP *op = Pop()) delete op;
     }
 };
 
@@ -127,12 +127,12 @@ struct Queue {
         else
             fifoCv.notify_all();
     }
-    void Complete(Op *op) {
+    void Complete(QPR_ASYNCIO_OP *op) {
         OpList one;
         one.Push(op);
         Complete(one);
     }
-    Op *Next() {
+    QPR_ASYNCIO_OP *Next() {
         std::unique_lock<std::mutex> lk(fifoLock);
         fifoCv.wait(lk, [this] { return !fifo.Empty(); });
         return fifo.Pop();
@@ -186,7 +186,7 @@ bool IsReceive(int32_t type) {
 
 // One system call for `op`. Gives false when the socket is not ready (the
 // operation stays pending), true when the operation is finished.
-bool Attempt(Handle &h, Op *op) {
+bool Attempt(Handle &h, QPR_ASYNCIO_OP *op) {
     for (;;) {
         ssize_t n;
         switch (op->type) {
@@ -264,7 +264,7 @@ void AbortPending(Handle &h) {
         done.Append(h.recvs);
         done.Append(h.sends);
     }
-    for (Op *op = done.head; op; op = op->next) op->error = QPR_ASYNCIO_ABORTED;
+    for (QPR_ASYNCIO_OP *op = done.head; op; op = op->next) op->error = QPR_ASYNCIO_ABORTED;
     h.queue->Complete(done);
 }
 
@@ -297,9 +297,9 @@ void PollerProc(Queue *q) {
     }
 }
 
-void WorkerProc(std::shared_ptr<Queue> q, int index) {
+void QPR_AsyncIO_WorkerProc_Local(std::shared_ptr<Queue> q, int index) {
     for (;;) {
-        Op *op = q->Next();
+        QPR_ASYNCIO_OP *op = q->Next();
         if (op->type == QPR_ASYNCIO_OP_EXIT) {
             delete op;
             {
@@ -326,7 +326,7 @@ void StopQueue(Queue &q, size_t started) {
     }
     OpList exits;
     for (size_t i = 0; i < started; ++i) {
-        Op *op = new Op;
+        QPR_ASYNCIO_OP *op = new QPR_ASYNCIO_OP;
         op->type = QPR_ASYNCIO_OP_EXIT;
         exits.Push(op);
     }
@@ -350,8 +350,8 @@ void StopQueue(Queue &q, size_t started) {
     }
 }
 
-int32_t StartOp(int32_t fd, Op *op) {
-    std::unique_ptr<Op> owned(op);
+int32_t StartOp(int32_t fd, QPR_ASYNCIO_OP *op) {
+    std::unique_ptr<QPR_ASYNCIO_OP> owned(op);
     std::shared_ptr<Handle> h = FindHandle(fd);
     if (!h) {
         errno = EBADF;
@@ -380,8 +380,9 @@ int32_t StartOp(int32_t fd, Op *op) {
     return 0;
 }
 
-Op *NewIoOp(int32_t type, const void *buffer, uint32_t length, void *context, QPR_ASYNCIO_CALLBACK callback) {
-    Op *op = new Op;
+QPR_ASYNCIO_OP *NewIoOp(int32_t type, const void *buffer, uint32_t length, void *context,
+                        QPR_ASYNCIO_CALLBACK callback) {
+    QPR_ASYNCIO_OP *op = new QPR_ASYNCIO_OP;
     op->type = type;
     op->buffer = static_cast<char *>(const_cast<void *>(buffer));
     op->length = length;
@@ -438,7 +439,8 @@ QPR_ASYNCIO_QUEUE_T QPR_AsyncIO_CreateQueueEx(int32_t workers) {
     size_t started = 0;
     try {
         q->poller = std::thread(PollerProc, q.get());
-        for (; started < (size_t)workers; ++started) q->workers[started] = std::thread(WorkerProc, q, (int)started);
+        for (; started < (size_t)workers; ++started)
+            q->workers[started] = std::thread(QPR_AsyncIO_WorkerProc_Local, q, (int)started);
     } catch (const std::exception &) {
         StopQueue(*q, started);
         errno = EAGAIN;
@@ -582,7 +584,7 @@ int32_t QPR_AsyncIO_SendTo(QPR_SOCK_T sock, const void *buffer, uint32_t length,
         errno = EINVAL;
         return QPR_ERROR;
     }
-    Op *op = NewIoOp(QPR_ASYNCIO_OP_SENDTO, buffer, length, context, callback);
+    QPR_ASYNCIO_OP *op = NewIoOp(QPR_ASYNCIO_OP_SENDTO, buffer, length, context, callback);
     op->dest = *dest;
     return StartOp(sock, op);
 }
@@ -590,7 +592,7 @@ int32_t QPR_AsyncIO_SendTo(QPR_SOCK_T sock, const void *buffer, uint32_t length,
 int32_t QPR_AsyncIO_RecvFrom(QPR_SOCK_T sock, void *buffer, uint32_t length, void *context, QPR_ADDR_T *sender,
                              QPR_ASYNCIO_CALLBACK callback) {
     if (!CheckIo(sock, buffer, length, callback, true)) return QPR_ERROR;
-    Op *op = NewIoOp(QPR_ASYNCIO_OP_RECVFROM, buffer, length, context, callback);
+    QPR_ASYNCIO_OP *op = NewIoOp(QPR_ASYNCIO_OP_RECVFROM, buffer, length, context, callback);
     op->sender = sender;
     return StartOp(sock, op);
 }
@@ -617,7 +619,7 @@ int32_t QPR_AsyncIO_PostQueuedCompleteStatus(QPR_ASYNCIO_QUEUE_T queue, int32_t 
         errno = EINVAL;
         return QPR_ERROR;
     }
-    Op *op = new Op;
+    QPR_ASYNCIO_OP *op = new QPR_ASYNCIO_OP;
     op->type = QPR_ASYNCIO_OP_POSTED;
     op->value = value;
     op->done = bytes;

@@ -193,6 +193,28 @@ TEST_F(ConfigTime, SecondsAndTheSixFields) {
     EXPECT_EQ(ConvertTimeSeconds(nullptr, kept, 1, 1), -1);
 }
 
+TEST_F(ConfigTime, YearOrMonthBeyondTheCalendarRecordGivesTheFailureValue) {
+    // Year - 1900 and month - 1 of these do not fit the calendar record: the
+    // conversion fails and its -1 is stored.
+    struct Case {
+        const char *what;
+        uint32_t year, month;
+    };
+    const Case cases[] = {
+        {"year 0x80000000", 0x80000000u, 1},
+        {"year 0x80000000 + 1899", 0x80000000u + 1899, 1},
+        {"month 0x80000000", 2011, 0x80000000u},
+        {"both", 0x80000000u, 0x80000000u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t api[6] = {c.year, c.month, 4, 5, 6, 7};
+        uint8_t wire[4] = {0};
+        ASSERT_EQ(ConvertTimeSeconds(wire, api, 0, 0), 0);
+        EXPECT_EQ(Bytes(wire, wire + 4), Hex("FFFFFFFF"));
+    }
+}
+
 TEST(ConfigHelpers, IndexNameItem) {
     Bytes wire = Hex("00000007 56474100000000000000000000000000000000000000000000000000000000 00 000000FF");
     ASSERT_EQ(wire.size(), 40u);

@@ -92,7 +92,7 @@ TEST(Neighbours, VoiceTalkChecksHandles) {
     auto create = Start([talk, &param](int32_t *h) { return talk->CreateSession(&param, h); }, &cleared);
     Expect({
         {"create idle", create, -1, 12},
-        {"volume idle", [talk] { return talk->SetVolume(600, 5); }, -1, 12},
+        {"volume idle", [talk] { return talk->SetClientVolume(600, 5); }, -1, 12},
     });
     ASSERT_EQ(talk->Init(), 0);
     char data[4] = {};
@@ -100,7 +100,7 @@ TEST(Neighbours, VoiceTalkChecksHandles) {
         {"create without record", [talk] { int32_t h; return talk->CreateSession(nullptr, &h); }, -1, 17},
         {"destroy 512", [talk] { return talk->DestroySession(512); }, -1, 17},
         {"destroy 0", [talk] { return talk->DestroySession(0); }, -1, 12},
-        {"volume 511", [talk] { return talk->SetVolume(511, 5); }, -1, 12},
+        {"volume 511", [talk] { return talk->SetClientVolume(511, 5); }, -1, 12},
         {"send -1", [talk, &data] { return talk->SendData(-1, data, 4); }, -1, 17},
         {"send 3", [talk, &data] { return talk->SendData(3, data, 4); }, -1, 12},
         {"callback 3", [talk, &param] { return talk->SetVoiceDataCallBack(3, &param); }, -1, 12},

@@ -1,7 +1,7 @@
 // Display names of device types, ascending by id (the first row of an id wins).
 #include "base/globalcontrol/DeviceTypeNames.h"
 
-const DeviceTypeNameRow kDeviceTypeNameTable[] = {
+const DeviceTypeNameRow DeviceTypeNameTable[] = {
     {1, "DVR-01"},
     {2, "DVR-02"},
     {3, "DVR-03"},
@@ -165,4 +165,4 @@ const DeviceTypeNameRow kDeviceTypeNameTable[] = {
     {210, "HYBRID-DVR-09"},
     {211, "HYBRID-DVR-10"},
 };
-const size_t kDeviceTypeNameCount = sizeof(kDeviceTypeNameTable) / sizeof(kDeviceTypeNameTable[0]);
+const size_t kDeviceTypeNameCount = sizeof(DeviceTypeNameTable) / sizeof(DeviceTypeNameTable[0]);

@@ -10,7 +10,7 @@ struct DeviceTypeNameRow {
     char name[24];
 };
 
-extern const DeviceTypeNameRow kDeviceTypeNameTable[];
+extern const DeviceTypeNameRow DeviceTypeNameTable[];
 extern const size_t kDeviceTypeNameCount;
 
 #endif  // DEVICE_TYPE_NAMES_H

@@ -585,7 +585,7 @@ const char *GetErrorMsgByCode(int32_t code) {
 
 const char *LookupDeviceTypeName(uint32_t deviceType) {
     for (size_t i = 0; i < kDeviceTypeNameCount; ++i)
-        if (kDeviceTypeNameTable[i].id == deviceType) return kDeviceTypeNameTable[i].name;
+        if (DeviceTypeNameTable[i].id == deviceType) return DeviceTypeNameTable[i].name;
     return "UNKNOWN TYPE";
 }
 

@@ -1,6 +1,6 @@
 // The link table: every lasting command link of the library lives in one of
-// 32 rows of 4096 slots and is known to its owner only by its link id
-// (row * 4096 + column, -1 = no link). OpenCommandConnection creates, opens
+// 32 rows of 4096 slots and is known to its owner only by its link id, the
+// CommandIndex (row * 4096 + column, -1 = no link). OpenCommandConnection creates, opens
 // and stores a link; the forwarders below act on the link of an id;
 // DestroyCommandConnection closes it and frees its slot.
 //

@@ -31,12 +31,12 @@ constexpr RecordKind kSource = Plain("decoding source", 64, 76, kSourceFields);
 constexpr Field kSourceListFields[] = {U32(4, 4), SubS(kSource, 8, 8, 16, 64, 76)};
 // A set writes the device length and does not read the caller's size; a get
 // writes the caller's size and does not read the device length.
-constexpr RecordKind kSourceListSet = KindE("decoding source list", 1048, 1224, SizeWord::U32BE, SizeWord::None,
+constexpr RecordKind kSourceListSet = KindE("DecoderSourceList", 1048, 1224, SizeWord::U32BE, SizeWord::None,
                                             kErrDeviceSize, kErrParameter, true, TO_DEV, kSourceListFields);
-constexpr RecordKind kSourceListGet = KindE("decoding source list", 1048, 1224, SizeWord::None, SizeWord::U32Host,
+constexpr RecordKind kSourceListGet = KindE("DecoderSourceList", 1048, 1224, SizeWord::None, SizeWord::U32Host,
                                             kErrDeviceSize, kErrParameter, true, TO_APP, kSourceListFields);
 // The older device's list read for a caller holding the V30 list: its length must be 1048 (6).
-constexpr RecordKind kSourceListChecked = KindE("decoding source list", 1048, 1224, SizeWord::U32BE,
+constexpr RecordKind kSourceListChecked = KindE("DecoderSourceList", 1048, 1224, SizeWord::U32BE,
                                                 SizeWord::U32Host, kErrDeviceSize, kErrParameter, true, TO_APP,
                                                 kSourceListFields);
 
@@ -46,13 +46,13 @@ constexpr Field kSourceV30Fields[] = {U32(0, 0),          Copy(4, 4, 1),      Ip
                                       U16(32, 152),       Copy(34, 154, 1),   Ip4Rev(104, 224),
                                       U16(128, 368),      Copy(130, 370, 4),  Copy(138, 378, 2),
                                       Copy(204, 444, 32), Copy(236, 476, 16)};
-constexpr RecordKind kSourceV30 = Plain("decoding source V30", 252, 492, kSourceV30Fields);
+constexpr RecordKind kSourceV30 = Plain("DecoderSourceV30", 252, 492, kSourceV30Fields);
 constexpr Field kSourceListV30Fields[] = {U32(4, 4), SubS(kSourceV30, 8, 8, 64, 252, 492)};
 // A set checks the caller's size (17) and writes the device length; a get writes the caller's size.
-constexpr RecordKind kSourceListV30Set = KindE("decoding source list V30", 16152, 31512, SizeWord::U32BE,
+constexpr RecordKind kSourceListV30Set = KindE("DecoderSourceListV30", 16152, 31512, SizeWord::U32BE,
                                                SizeWord::U32Host, kErrDeviceSize, kErrParameter, true, TO_DEV,
                                                kSourceListV30Fields);
-constexpr RecordKind kSourceListV30Get = KindE("decoding source list V30", 16152, 31512, SizeWord::None,
+constexpr RecordKind kSourceListV30Get = KindE("DecoderSourceListV30", 16152, 31512, SizeWord::None,
                                                SizeWord::U32Host, kErrDeviceSize, kErrParameter, true, TO_APP,
                                                kSourceListV30Fields);
 
@@ -82,13 +82,13 @@ constexpr RecordKind kChanInfoLift = KindE("decoding channel information to V30"
 
 // Decoder start (56): a 16-bit value at 50, the rest unchanged.
 constexpr Field kDecoderStartFields[] = {Copy(0, 0, 50), U16(50, 50), Copy(52, 52, 4)};
-constexpr RecordKind kDecoderStart = Plain("decoder start", 56, 56, kDecoderStartFields);
+constexpr RecordKind kDecoderStart = Plain("DecoderStartRecord", 56, 56, kDecoderStartFields);
 // Decoder state (60): a 16-bit value at 50 and the state word at 52.
 constexpr Field kDecoderStateFields[] = {Copy(0, 0, 50), U16(50, 50), U32(52, 52), Copy(56, 56, 4)};
-constexpr RecordKind kDecoderState = Plain("decoder state", 60, 60, kDecoderStateFields);
+constexpr RecordKind kDecoderState = Plain("DecoderStateRecord", 60, 60, kDecoderStateFields);
 // Passive-decode control (28): the device length 28, two words, 16 bytes; the caller's first word is not read.
 constexpr Field kPassiveControlFields[] = {U32(4, 4, 2), Copy(12, 12, 16)};
-constexpr RecordKind kPassiveControl = KindE("passive decode control", 28, 28, SizeWord::U32BE, SizeWord::None,
+constexpr RecordKind kPassiveControl = KindE("PassiveDecodeControlRecord", 28, 28, SizeWord::U32BE, SizeWord::None,
                                              kErrDeviceSize, kErrParameter, true, TO_DEV, kPassiveControlFields);
 // A reply whose first byte becomes the caller's word.
 constexpr TypeMapDesc kByteToWord = {"byte to word", 1, 4, nullptr, 0, nullptr, 0, false, 0};
@@ -114,6 +114,9 @@ int32_t ChanInfoToV30(uint8_t *older, size_t olderLen, uint8_t *newer, size_t ne
 int32_t TranInfoV30ToOld(uint8_t *older, size_t olderLen, uint8_t *newer, size_t newerLen, int32_t) {
     return ConvertRecord(kMatrixTranInfoV30ToOldKind, newer, newerLen, older, olderLen, kDirGet);
 }
+
+// One display output of a matrix decoder: the oldest display configuration.
+constexpr const RecordKind &MatrixDisplayConfig = kMatrixDisplayCfgOldKind;
 
 // ---- rows ----------------------------------------------------------------------------------------------------
 
@@ -174,8 +177,8 @@ constexpr Row kRows[] = {
     R("NET_VIG_MatrixGetTranInfo_V30/old", 0x40515, Q::None, nullptr, 1288, P::Unchecked, &kMatrixTranInfoToV30Kind),
 
     // Display outputs (the command path gives 0x4053D three times the receive time-out).
-    R("NET_VIG_MatrixGetDisplayCfg", 0x4053B, Q::ChannelSlots, nullptr, 48, P::Unchecked, &kMatrixDisplayCfgOldKind),
-    R("NET_VIG_MatrixSetDisplayCfg", 0x4053C, Q::ChannelSlots, &kMatrixDisplayCfgOldKind, 0, P::None, nullptr),
+    R("NET_VIG_MatrixGetDisplayCfg", 0x4053B, Q::ChannelSlots, nullptr, 48, P::Unchecked, &MatrixDisplayConfig),
+    R("NET_VIG_MatrixSetDisplayCfg", 0x4053C, Q::ChannelSlots, &MatrixDisplayConfig, 0, P::None, nullptr),
     R("NET_VIG_MatrixDiaplayControl", 0x4053D, Q::ChannelSlots, nullptr, 0, P::None, nullptr),
 
     // Passive decoding: the control command of a channel.

@@ -140,6 +140,9 @@ constexpr uint32_t kListEntries = 256;
 constexpr uint32_t kWireEntrySize = 52;
 constexpr uint32_t kWireItemHead = 40;  // id, 32 bytes, entry count
 
+// The 0x110 condition as the request carries it: two bytes and a u16, unchanged (no byte-order change).
+void ConvertAbilityType0110Cond(std::string &request, const char *condition) { request.append(condition, 4); }
+
 // The device's compression-ability list into the 160232-byte record: items
 // and entries as far as the reply holds them, at most 12 items of 256 entries.
 void ConvertAbilityList(const uint8_t *reply, uint32_t replyLen, uint8_t *out) {
@@ -396,7 +399,7 @@ BOOL GetDeviceAbility(LONG u, DWORD type, char *in, DWORD inLen, char *out, DWOR
             // The type, then the four condition bytes unchanged.
             if (!in || inLen < 4 || outLen < kAbility0110Size) return ExportFailure(NET_VIG_PARAMETER_ERROR);
             word(type);
-            request.append(in, 4);
+            ConvertAbilityType0110Cond(request, in);
             break;
         case 0x100:
             if (outLen < kAbility0100Size) return ExportFailure(NET_VIG_PARAMETER_ERROR);

@@ -30,8 +30,8 @@ LONG StartStateRequest(LONG lUserID, uint32_t command, const void *request, uint
     CLongCfgEngine *engine = GetLongCfgEngine();
     if (engine->Init() != 0) return -1;
     int32_t handle = -1;
-    if (engine->StartWithCallback(lUserID, command, request, requestSize,
-                                  reinterpret_cast<LongCfgStateCallBack>(callback), user, &handle) != 0) {
+    if (engine->CreateStateSession(lUserID, command, request, requestSize,
+                                   reinterpret_cast<LongCfgStateCallBack>(callback), user, &handle) != 0) {
         engine->Fini();
         return -1;
     }

@@ -188,6 +188,6 @@ BOOL NET_VIG_PicViewRequest(LONG lUserID, LPVOID lpPicViewInfo) {
     ConvertIpAddress(request + 4, record + 4, 0, kIpv4ReversedOrder);
     StoreBE16(request + 28, LoadHost16(record, 148));
     request[30] = record[150];
-    if (SimpleCommandToDvr(lUserID, PIC_CMD_VIEW, request, sizeof(request), 0) != 0) return FALSE;
+    if (SimpleCommandToDvr(lUserID, CMD_PICVIEW, request, sizeof(request), 0) != 0) return FALSE;
     return ExportSuccess();
 }

@@ -65,7 +65,7 @@ LONG StartLiveView(const PreviewStartParam &param) {
     return handle;
 }
 
-LONG StartSoftLiveView(LONG lUserID, const NET_VIG_PREVIEW_CLIENT_INFO *info, NET_VIG_RealDataCallBackProc callBack,
+LONG StartSoftLiveView(LONG lUserID, const NET_VIG_PREVIEW_CLIENT_INFO *info, NET_VIG_REALDATA_CALLBACK callBack,
                        void *user, BOOL blocking, int32_t zeroChannel) {
     if (!ExportInitialised()) return -1;
     if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return -1;
@@ -101,8 +101,8 @@ enum LiveCommand : uint32_t {
     CMD_MAKE_KEY_FRAME_SUB = 0x90101,
     CMD_ZERO_MAKE_KEY_FRAME = 0x1110CA,
     CMD_ZERO_TURN_OVER = 0x1110C6,
-    CMD_SET_VIDEO_EFFECT = 0x30008,
-    CMD_GET_VIDEO_EFFECT = 0x30007,
+    CMD_SET_VIDEOEFFECT = 0x30008,
+    CMD_GET_VIDEOEFFECT = 0x30007,
 };
 
 void PutBE32(uint8_t *p, uint32_t v) {
@@ -135,7 +135,7 @@ extern "C" {
 // ---- Start and stop -----------------------------------------------------------
 
 LONG NET_VIG_RealPlay_V30(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                          NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked) {
+                          NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked) {
     return StartSoftLiveView(lUserID, lpClientInfo, fRealDataCallBack, pUser, bBlocked, 0);
 }
 
@@ -144,12 +144,12 @@ LONG NET_VIG_RealPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo) {
 }
 
 LONG NET_VIG_ZeroStartPlay(LONG lUserID, NET_VIG_PREVIEW_CLIENT_INFO *lpClientInfo,
-                           NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser, BOOL bBlocked) {
+                           NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser, BOOL bBlocked) {
     return StartSoftLiveView(lUserID, lpClientInfo, fRealDataCallBack, pUser, bBlocked, 1);
 }
 
 LONG NET_VIG_RealPlay_Card_V30(LONG lUserID, NET_VIG_CARD_CLIENT_INFO *lpCardInfo, LONG lDisplayChannel,
-                               DWORD /*dwUnused*/, BOOL bBlocked, NET_VIG_RealDataCallBackProc fRealDataCallBack,
+                               DWORD /*dwUnused*/, BOOL bBlocked, NET_VIG_REALDATA_CALLBACK fRealDataCallBack,
                                void *pUser) {
     if (!ExportInitialised()) return -1;
     if (GetUserCtrl()->CheckUserIndex(lUserID) != 0) return -1;
@@ -199,12 +199,12 @@ LONG NET_VIG_StartRealStream(LONG /*lUserID*/, void * /*lpClientInfo*/, void * /
 
 // ---- Operations on a running live view ------------------------------------------
 
-BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fRealDataCallBack, void *pUser) {
+BOOL NET_VIG_SetRealDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fRealDataCallBack, void *pUser) {
     if (!ExportInitialised()) return FALSE;
     return EngineResult(Engine()->SetRealDataCallBack(lRealHandle, fRealDataCallBack, pUser));
 }
 
-BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_RealDataCallBackProc fStdDataCallBack, void *pUser) {
+BOOL NET_VIG_SetStandardDataCallBack(LONG lRealHandle, NET_VIG_REALDATA_CALLBACK fStdDataCallBack, void *pUser) {
     if (!ExportInitialised()) return FALSE;
     return EngineResult(Engine()->SetStandardDataCallBack(lRealHandle, fStdDataCallBack, pUser));
 }
@@ -483,7 +483,7 @@ BOOL NET_VIG_SetVideoEffect(LONG lUserID, LONG lChannel, DWORD dwBrightValue, DW
     body[5] = PreviewVideoLevelToByte(dwContrastValue);
     body[6] = PreviewVideoLevelToByte(dwSaturationValue);
     body[7] = PreviewVideoLevelToByte(dwHueValue);
-    if (SimpleCommandToDvr(lUserID, CMD_SET_VIDEO_EFFECT, body, sizeof(body), 0) != 0) return FALSE;
+    if (SimpleCommandToDvr(lUserID, CMD_SET_VIDEOEFFECT, body, sizeof(body), 0) != 0) return FALSE;
     return ExportSuccess();
 }
 
@@ -493,7 +493,7 @@ BOOL NET_VIG_GetVideoEffect(LONG lUserID, LONG lChannel, DWORD *pBrightValue, DW
     uint8_t body[4];
     PutBE32(body, (uint32_t)lChannel);
     uint8_t reply[4] = {0};
-    if (SimpleCommandToDvrExact(lUserID, CMD_GET_VIDEO_EFFECT, body, sizeof(body), 0, reply, sizeof(reply)) != 0)
+    if (SimpleCommandToDvrExact(lUserID, CMD_GET_VIDEOEFFECT, body, sizeof(body), 0, reply, sizeof(reply)) != 0)
         return FALSE;
     DWORD *levels[4] = {pBrightValue, pContrastValue, pSaturationValue, pHueValue};
     for (size_t i = 0; i < 4; ++i)

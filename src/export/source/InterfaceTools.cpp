@@ -209,6 +209,18 @@ bool ReceiveSnap(const char *row, Call &c, std::vector<uint8_t> &buffer, alarmre
     return true;
 }
 
+// Copies the converted record into the caller's, whose five picture pointers stay as they are.
+void CopySnapResult(NET_VIG_SNAP_RESULT *result, const alarmrec::ApiSnapResult &api) {
+    uint8_t *const pictures[5] = {result->pPicBuffer1, result->pPicBuffer2, result->pPicBuffer3,
+                                  result->pPicBuffer4, result->pPicBuffer5};
+    memcpy(result, &api, sizeof(*result));
+    result->pPicBuffer1 = pictures[0];
+    result->pPicBuffer2 = pictures[1];
+    result->pPicBuffer3 = pictures[2];
+    result->pPicBuffer4 = pictures[3];
+    result->pPicBuffer5 = pictures[4];
+}
+
 // Copies a converted picture into the caller's buffer, when both exist.
 void CopyPicture(uint8_t *to, const uint8_t *from, uint32_t length) {
     if (to && from && length) memcpy(to, from, length);
@@ -233,6 +245,8 @@ int32_t ConvertCtrlRows(CFG_PARAM *p) {
                                   static_cast<uint8_t *>(p->struSdkBuf.pBuf), p->struSdkBuf.dwBufSize,
                                   p->dwDirection);
 }
+int32_t ConvertCtrlParam3205(CFG_PARAM *p) { return ConvertCtrlRows(p); }
+int32_t ConvertCtrlParam6403(CFG_PARAM *p) { return ConvertCtrlRows(p); }
 int32_t ConvertXvr(CFG_PARAM *p) {
     return cfg::ConvertXvrCtrlParam(p->dwCommand, static_cast<uint8_t *>(p->struTempBuf.pBuf),
                                     p->struTempBuf.dwBufSize, static_cast<uint8_t *>(p->struSdkBuf.pBuf),
@@ -245,13 +259,35 @@ struct CtrlStep {
     int32_t (*convert)(CFG_PARAM *);
 };
 constexpr CtrlStep kCtrlChain[] = {
-    {LookupCtrlCmd3205, ConvertCtrlRows},
+    {LookupCtrlCmd3205, ConvertCtrlParam3205},
     {cfg::LookupVideoWallCtrlCmd, cfg::ConvertVideoWallCtrlParam},
     {cfg::LookupAlarmHostCtrlCmd, cfg::ConvertAlarmHostCtrlParam},
     {cfg::LookupMatrixCtrlCmd, cfg::ConvertMatrixCtrlParam},
     {cfg::LookupXvrCtrlCmd, ConvertXvr},
-    {LookupCtrlCmd6403, ConvertCtrlRows},
+    {LookupCtrlCmd6403, ConvertCtrlParam6403},
 };
+
+// The first lookup that knows the command chooses the step, which sets the
+// device command and the record sizes; null with `*error` set when a lookup
+// fails or none knows the command.
+const CtrlStep *LookupCtrlCmdChain(CFG_PARAM *p, int32_t *error) {
+    for (const CtrlStep &s : kCtrlChain) {
+        SetSdkLastError(NET_VIG_NOERROR);
+        const int32_t r = s.lookup(p);
+        if (r == -2) continue;
+        if (r != 0) {
+            *error = LastError() ? LastError() : kErrParameter;
+            return nullptr;
+        }
+        return &s;
+    }
+    *error = kErrParameter;
+    return nullptr;
+}
+
+// The caller's record converted by the converter of the step whose lookup
+// claimed the command (each step converts the commands its lookup knows).
+int32_t ConvertCtrlParamChain(const CtrlStep &step, CFG_PARAM *p) { return step.convert(p); }
 
 }  // namespace
 
@@ -481,20 +517,13 @@ BOOL NET_VIG_GetHistoricData(LONG lUserID, DWORD dwValue, NET_VIG_SNAP_RESULT *l
     if (!ReceiveSnap("NET_VIG_GetHistoricData", c, buffer, &api, "GetHistoricData alloc memory failed[syserr: %d]",
                      "GetHistoricData picture data error[%d]"))
         return FALSE;
-    // The record with the caller's five picture pointers kept, then the pictures into those given.
-    uint8_t *const pictures[5] = {lpResult->pPicBuffer1, lpResult->pPicBuffer2, lpResult->pPicBuffer3,
-                                  lpResult->pPicBuffer4, lpResult->pPicBuffer5};
-    memcpy(lpResult, &api, sizeof(*lpResult));
-    lpResult->pPicBuffer1 = pictures[0];
-    lpResult->pPicBuffer2 = pictures[1];
-    lpResult->pPicBuffer3 = pictures[2];
-    lpResult->pPicBuffer4 = pictures[3];
-    lpResult->pPicBuffer5 = pictures[4];
-    CopyPicture(pictures[0], api.block1, api.length1);
-    CopyPicture(pictures[1], api.block2, api.length2);
-    CopyPicture(pictures[2], api.block4, api.length4);
-    CopyPicture(pictures[3], api.block5, api.length5);
-    CopyPicture(pictures[4], api.block6, api.length6);
+    // The record, then the pictures into the buffers the caller gave.
+    CopySnapResult(lpResult, api);
+    CopyPicture(lpResult->pPicBuffer1, api.block1, api.length1);
+    CopyPicture(lpResult->pPicBuffer2, api.block2, api.length2);
+    CopyPicture(lpResult->pPicBuffer3, api.block4, api.length4);
+    CopyPicture(lpResult->pPicBuffer4, api.block5, api.length5);
+    CopyPicture(lpResult->pPicBuffer5, api.block6, api.length6);
     return ExportSuccess();
 }
 
@@ -587,17 +616,9 @@ BOOL NET_VIG_RemoteControl(LONG lUserID, DWORD dwCommand, LPVOID lpInBuffer, DWO
     USER_LOGIN_RECORD record{};
     if (users->GetLoginRecord(lUserID, &record) == 0) p.wDevType = (int16_t)record.summary.value62;
 
-    // The first lookup that knows the command chooses the device command and the record sizes.
-    const CtrlStep *step = nullptr;
-    for (const CtrlStep &s : kCtrlChain) {
-        SetSdkLastError(NET_VIG_NOERROR);
-        const int32_t r = s.lookup(&p);
-        if (r == -2) continue;
-        if (r != 0) return ExportFailure(LastError() ? LastError() : kErrParameter);
-        step = &s;
-        break;
-    }
-    if (!step) return ExportFailure(kErrParameter);
+    int32_t lookupError = 0;
+    const CtrlStep *step = LookupCtrlCmdChain(&p, &lookupError);
+    if (!step) return ExportFailure(lookupError);
     const uint32_t apiSize = p.struSdkBuf.dwBufSize;
     const uint32_t wireSize = p.struTempBuf.dwBufSize;
 
@@ -612,7 +633,8 @@ BOOL NET_VIG_RemoteControl(LONG lUserID, DWORD dwCommand, LPVOID lpInBuffer, DWO
         }
         p.struTempBuf.pBuf = wire.empty() ? nullptr : wire.data();
         SetSdkLastError(NET_VIG_NOERROR);
-        if (wireSize > 0 && step->convert(&p) != 0) return ExportFailure(LastError() ? LastError() : kErrParameter);
+        if (wireSize > 0 && ConvertCtrlParamChain(*step, &p) != 0)
+            return ExportFailure(LastError() ? LastError() : kErrParameter);
     }
     SDK_DEBUG("Remote control dwCommToDVR[%#x] dwDVRReturn[%d]  dwoutBufSize[%d]", p.dwCommToDVR, (int)p.dwDVRReturn,
               (int)dwInBufferSize);

@@ -71,7 +71,7 @@ BOOL NET_VIG_StopVoiceCom(LONG lVoiceComHandle) {
 
 BOOL NET_VIG_SetVoiceComClientVolume(LONG lVoiceComHandle, WORD wVolume) {
     if (!ExportInitialised()) return FALSE;
-    if (GetVoiceTalkEngine()->SetVolume(lVoiceComHandle, wVolume) != 0) return FALSE;
+    if (GetVoiceTalkEngine()->SetClientVolume(lVoiceComHandle, wVolume) != 0) return FALSE;
     return ExportSuccess();
 }
 

@@ -39,9 +39,9 @@ constexpr SizeWord NoWord = SizeWord::None;
 
 // ---- decoder channel configuration: the size and 68 bytes unchanged ----
 constexpr Field kChanCfgFields[] = {Copy(4, 4, 68)};
-constexpr RecordKind kChanCfgGet = K("decoder channel configuration", 72, 72, BE, Host, TO_APP, true,
+constexpr RecordKind kChanCfgGet = K("DecoderChannelConfig", 72, 72, BE, Host, TO_APP, true,
                                      kErrDeviceSize, kChanCfgFields);
-constexpr RecordKind kChanCfgSet = K("decoder channel configuration", 72, 72, BE, NoWord, TO_DEV, true,
+constexpr RecordKind kChanCfgSet = K("DecoderChannelConfig", 72, 72, BE, NoWord, TO_DEV, true,
                                      kErrDeviceSize, kChanCfgFields);
 
 // ---- device status: a wrong reply size is refused with 17 ----
@@ -51,7 +51,7 @@ constexpr Field kOutputStatusFields[] = {Copy(0, 0, 36), Copy(37, 37, 31)};
 constexpr RecordKind kOutputStatus = Plain("matrix output status", 68, 68, kOutputStatusFields);
 constexpr Field kStatusFields[] = {Sub(kChanStatus, 4, 4, 32), Sub(kOutputStatus, 1668, 1668, 24),
                                    Copy(3300, 3300, 192)};
-constexpr RecordKind kStatus = K("matrix device status", 3492, 3492, BE, Host, TO_APP, true, kErrParameter,
+constexpr RecordKind kStatus = K("MatrixDeviceStatus", 3492, 3492, BE, Host, TO_APP, true, kErrParameter,
                                  kStatusFields);
 
 // ---- the extended source: the V30 source and 8 further bytes; the loop plan's items lack those 8 ----
@@ -62,45 +62,45 @@ constexpr RecordKind kSourceEx492 = Plain("decoder source, loop plan item", 252,
 constexpr Field kSourceEx500Fields[] = {U32(0, 0),          Copy(4, 4, 4),      Ip4Rev(8, 8),    U16(32, 152),
                                         Copy(34, 154, 70),  Ip4Rev(104, 224),   U16(128, 368),   Copy(130, 370, 3),
                                         Copy(138, 378, 2),  Copy(204, 444, 56)};
-constexpr RecordKind kSourceEx500 = Plain("extended decoder source", 260, 500, kSourceEx500Fields);
+constexpr RecordKind kSourceEx500 = Plain("DecoderSourceEx", 260, 500, kSourceEx500Fields);
 
 constexpr Field kLoopPlanFields[] = {U32(4, 4), Sub(kSourceEx492, 8, 8, 64)};
-constexpr RecordKind kLoopPlanGet = K("matrix loop plan array", 16152, 31512, BE, Host, TO_APP, true,
+constexpr RecordKind kLoopPlanGet = K("MatrixLoopPlanArray", 16152, 31512, BE, Host, TO_APP, true,
                                       kErrDeviceSize, kLoopPlanFields);
-constexpr RecordKind kLoopPlanSet = K("matrix loop plan array", 16152, 31512, BE, NoWord, TO_DEV, true,
+constexpr RecordKind kLoopPlanSet = K("MatrixLoopPlanArray", 16152, 31512, BE, NoWord, TO_DEV, true,
                                       kErrDeviceSize, kLoopPlanFields);
 
 constexpr Field kPlanItemFields[] = {Copy(0, 0, 4), Sub(kSourceEx500, 4, 4)};
 constexpr RecordKind kPlanItem = Plain("plan decode item", 264, 504, kPlanItemFields);
 constexpr Field kPlanFields[] = {Copy(4, 4, 8), Sub(kPlanItem, 12, 12, 28)};
-constexpr RecordKind kPlanGet = K("matrix plan decode", 7404, 14124, BE, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kPlanGet = K("MatrixPlanDecode", 7404, 14124, BE, Host, TO_APP, true, kErrDeviceSize,
                                   kPlanFields);
-constexpr RecordKind kPlanSet = K("matrix plan decode", 7404, 14124, BE, NoWord, TO_DEV, true, kErrDeviceSize,
+constexpr RecordKind kPlanSet = K("MatrixPlanDecode", 7404, 14124, BE, NoWord, TO_DEV, true, kErrDeviceSize,
                                   kPlanFields);
 
 // ---- alarm show mode: the reply's size word is not checked ----
 constexpr Field kAlarmShowFields[] = {Copy(4, 4, 1), U16(6, 6), Copy(8, 8, 9)};
-constexpr RecordKind kAlarmShowGet = K("alarm show mode", 20, 20, NoWord, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kAlarmShowGet = K("AlarmShowMode", 20, 20, NoWord, Host, TO_APP, true, kErrDeviceSize,
                                        kAlarmShowFields);
-constexpr RecordKind kAlarmShowSet = K("alarm show mode", 20, 20, BE, NoWord, TO_DEV, true, kErrDeviceSize,
+constexpr RecordKind kAlarmShowSet = K("AlarmShowMode", 20, 20, BE, NoWord, TO_DEV, true, kErrDeviceSize,
                                        kAlarmShowFields);
 
 // ---- code splitter; the association read leaves the size word 0 ----
 constexpr Field kSplitterFields[] = {Ip4Rev(4, 4), U16(28, 148), Copy(30, 150, 70)};
-constexpr RecordKind kSplitterGet = K("code splitter", 100, 220, BE, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kSplitterGet = K("CodeSplitterConfig", 100, 220, BE, Host, TO_APP, true, kErrDeviceSize,
                                       kSplitterFields);
 constexpr RecordKind kSplitterAssocGet = K("code splitter association", 100, 220, BE, NoWord, TO_APP, true,
                                            kErrDeviceSize, kSplitterFields);
-constexpr RecordKind kSplitterSet = K("code splitter", 100, 220, BE, NoWord, TO_DEV, true, kErrDeviceSize,
+constexpr RecordKind kSplitterSet = K("CodeSplitterConfig", 100, 220, BE, NoWord, TO_DEV, true, kErrDeviceSize,
                                       kSplitterFields);
 
 constexpr Field kAssociateFields[] = {Copy(4, 4, 1), U16(6, 6), Copy(8, 8, 9), Sub(kSourceEx500, 20, 20)};
-constexpr RecordKind kAssociateSet = K("associated decoding", 280, 520, BE, NoWord, TO_DEV, true, kErrDeviceSize,
+constexpr RecordKind kAssociateSet = K("AssociateDecodeRecord", 280, 520, BE, NoWord, TO_DEV, true, kErrDeviceSize,
                                        kAssociateFields);
 
 // ---- sub-decoding joins: the size and the rest unchanged ----
 constexpr Field kJoinFields[] = {Copy(4, 4, 3528)};
-constexpr RecordKind kJoin = K("sub-decoding joins", 3532, 3532, BE, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kJoin = K("SubDecSystemJoinInfo", 3532, 3532, BE, Host, TO_APP, true, kErrDeviceSize,
                                kJoinFields);
 constexpr Field kJoinV40Fields[] = {Copy(4, 4, 12528)};
 constexpr RecordKind kJoinV40 = K("sub-decoding joins V40", 12532, 12532, BE, Host, TO_APP, true, kErrDeviceSize,
@@ -113,20 +113,22 @@ constexpr RecordKind kJoinV41 = K("sub-decoding joins V41", 85492, 85492, BE, Ho
 constexpr Field kPtzEntryFields[] = {U32(0, 0), Copy(4, 4, 16)};
 constexpr RecordKind kPtzEntry = Plain("PTZ protocol entry", 20, 20, kPtzEntryFields);
 constexpr Field kPtzFields[] = {U32(4, 4004), Sub(kPtzEntry, 8, 4, 200)};
-constexpr RecordKind kPtz = K("PTZ protocol list", 4008, 4016, NoWord, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kPtz = K("PtzProtocolList", 4008, 4016, NoWord, Host, TO_APP, true, kErrDeviceSize,
                               kPtzFields);
 
 // ---- remote playback state ----
 constexpr Field kPlayStatusFields[] = {U32(4, 4, 6), Copy(28, 28, 72)};
-constexpr RecordKind kPlayStatus = K("remote play status", 100, 100, NoWord, Host, TO_APP, true, kErrDeviceSize,
+constexpr RecordKind kPlayStatus = K("RemotePlayStatus", 100, 100, NoWord, Host, TO_APP, true, kErrDeviceSize,
                                      kPlayStatusFields);
 
 // ---- the extended source list; items keep their first words ----
-constexpr Field kListExFields[] = {U32(4, 4), Sub(kDynamicDecodeExKind, 8, 8, 64),
+// An item of the list is the record of an extended dynamic decoding.
+constexpr const RecordKind &DecoderSourceExtended = kDynamicDecodeExKind;
+constexpr Field kListExFields[] = {U32(4, 4), Sub(DecoderSourceExtended, 8, 8, 64),
                                    Rewrite(U32(8, 8, 64, 384, 624))};
-constexpr RecordKind kListExGet = K("extended source list", 24600, 39960, NoWord, Host, TO_APP, true,
+constexpr RecordKind kListExGet = K("DecoderSourceListEx", 24600, 39960, NoWord, Host, TO_APP, true,
                                     kErrDeviceSize, kListExFields);
-constexpr RecordKind kListExSet = K("extended source list", 24600, 39960, BE, Host, TO_DEV, true, kErrDeviceSize,
+constexpr RecordKind kListExSet = K("DecoderSourceListEx", 24600, 39960, BE, Host, TO_DEV, true, kErrDeviceSize,
                                     kListExFields);
 // The older devices' 16-item list built from (and read back into) the first
 // 16 extended items: first word, address B, port B, three bytes, user name
@@ -199,6 +201,9 @@ static_assert(sizeof(NET_VIG_DECODER_SOURCE_LIST_EX) == 39960);
 
 // ---- rows ----------------------------------------------------------------------------------------------------
 
+// The subsystem table of the oldest generation.
+constexpr const RecordKind &MatrixSubSystemTable = kMatrixSubSystemInfoKind;
+
 constexpr uint32_t kSubSystemTimeOutMs = 30000;
 constexpr uint32_t kSubSystemV40TimeOutMs = 60000;
 
@@ -228,9 +233,9 @@ constexpr Row kRows[] = {
 
     // Subsystems.
     WithTimeOut(R("NET_VIG_MatrixGetSubSystemInfo", 0x40550, Q::None, nullptr, 24972, P::ExactLeading,
-                  &kMatrixSubSystemInfoKind),
+                  &MatrixSubSystemTable),
                 kSubSystemTimeOutMs),
-    WithTimeOut(WithCompat(R("NET_VIG_MatrixSetSubSystemInfo", 0x40551, Q::None, &kMatrixSubSystemInfoKind, 0,
+    WithTimeOut(WithCompat(R("NET_VIG_MatrixSetSubSystemInfo", 0x40551, Q::None, &MatrixSubSystemTable, 0,
                              P::None, nullptr),
                            SubSystemWithoutTail),
                 kSubSystemTimeOutMs),

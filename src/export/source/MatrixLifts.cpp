@@ -18,7 +18,7 @@ constexpr Field kOutputStatusV41Fields[] = {Copy(0, 0, 77)};
 constexpr RecordKind kOutputStatusV41 = Plain("matrix output status V41", 108, 108, kOutputStatusV41Fields);
 constexpr Field kStatusV41Fields[] = {Sub(kChanStatusV41, 4, 4, 32), Sub(kOutputStatusV41, 1668, 1668, 32),
                                       Copy(5124, 5124, 192)};
-constexpr RecordKind kStatusV41 = {"matrix device status V41", 5316, 5316, SizeWord::U32BE, SizeWord::U32Host,
+constexpr RecordKind kStatusV41 = {"MatrixDeviceStatusV41", 5316, 5316, SizeWord::U32BE, SizeWord::U32Host,
                                    TO_APP, kErrParameter, true, kErrParameter, kErrParameter, kStatusV41Fields,
                                    sizeof(kStatusV41Fields) / sizeof(kStatusV41Fields[0])};
 

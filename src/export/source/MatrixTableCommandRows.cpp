@@ -45,18 +45,18 @@ constexpr RecordKind kUnitedEntry = Plain("united matrix entry", 332, 692, kUnit
 // The united matrix table: eight entries and a tail that only a get carries.
 constexpr Field kUnitedFields[] = {ApiSize<5572>(), Sub(kUnitedEntry, 4, 4, 8, 332, 692),
                                    GetOnly(Copy(2660, 5540, 32))};
-constexpr RecordKind kUnited = Rec("united matrix table", 2692, 5572, false, true, kUnitedFields);
+constexpr RecordKind kUnited = Rec("UnitedMatrixInfo", 2692, 5572, false, true, kUnitedFields);
 
 // Gateway table: 1024 entries of two 16-bit values and 36 bytes, a 32-byte tail.
 constexpr Field kGatewayEntryFields[] = {U16(0, 0, 2), Copy(4, 4, 36)};
 constexpr RecordKind kGatewayEntry = Plain("matrix gateway entry", 40, 40, kGatewayEntryFields);
 constexpr Field kGatewayFields[] = {ApiSize<40996>(), Sub(kGatewayEntry, 4, 4, 1024), Copy(40964, 40964, 32)};
-constexpr RecordKind kGateway = Rec("matrix gateway table", 40996, 40996, false, true, kGatewayFields);
+constexpr RecordKind kGateway = Rec("MatrixGatewayInfo", 40996, 40996, false, true, kGatewayFields);
 
 // List entries: monitors (address pair taken with the device word as it stands), cameras, trunks.
 constexpr Field kMonitorEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 32), PairRev(40, 40), U16(64, 184),
                                          Copy(66, 186, 58)};
-constexpr RecordKind kMonitorEntry = KindE("monitor list entry", 124, 244, SizeWord::None, SizeWord::None,
+constexpr RecordKind kMonitorEntry = KindE("MonitorListEntry", 124, 244, SizeWord::None, SizeWord::None,
                                            kErrDeviceSize, kErrParameter, true, TO_APP, kMonitorEntryFields);
 // The camera's source record is converted whole, its size word checked (a wrong one fails the entry).
 int32_t CameraListSource(uint8_t *dev, uint8_t *app, int32_t direction, const ConvertContext &context) {
@@ -68,7 +68,7 @@ constexpr Field kCameraEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 32), HookOf(kCa
 constexpr RecordKind kCameraEntry = KindE("camera list entry with ids", 292, 532, SizeWord::None, SizeWord::None,
                                           kErrDeviceSize, kErrParameter, true, TO_APP, kCameraEntryFields);
 constexpr Field kTrunkEntryFields[] = {U32(0, 0, 2), Copy(8, 8, 292)};
-constexpr RecordKind kTrunkEntry = KindE("trunk list entry", 300, 300, SizeWord::None, SizeWord::None,
+constexpr RecordKind kTrunkEntry = KindE("TrunkListEntry", 300, 300, SizeWord::None, SizeWord::None,
                                          kErrDeviceSize, kErrParameter, true, TO_APP, kTrunkEntryFields);
 
 static_assert(sizeof(NET_VIG_UNITED_MATRIX_ENTRY) == 692 && sizeof(NET_VIG_UNITED_MATRIX_INFO) == 5572);

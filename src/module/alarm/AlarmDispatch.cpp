@@ -86,18 +86,12 @@ void CAlarmDispatcher::BuildAlarmerRecord(ALARMER_RECORD *record, uint32_t comma
     FillAlarmerRecord(record, command, channel, view);
 }
 
-void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChannelInfo &channel,
-                       const AlarmLoginView &login) {
-    memset(record, 0, sizeof(*record));
-    record->command = command;
-    record->userId = channel.userId;
-    if (!login.addressText) return;  // the rest stays 0; the message is delivered all the same
-    const size_t textLen = strlen(login.addressText);
-    memcpy(record->deviceAddress, login.addressText, std::min(textLen, sizeof(record->deviceAddress) - 1));
-    record->devicePort = login.port;
+namespace {
 
-    // The alarmer (the part that style-4 callbacks receive).
-    ALARMER_V30 &a = record->alarmer;
+// The alarmer (the part that style-4 callbacks receive) of a login whose
+// address is known, into a zeroed record.
+void BuildAlarmerV30(ALARMER_V30 &a, const AlarmChannelInfo &channel, const AlarmLoginView &login) {
+    const size_t textLen = strlen(login.addressText);
     a.byUserIdValid = 1;
     a.bySerialValid = 1;
     a.lUserID = channel.userId;
@@ -110,4 +104,18 @@ void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChan
         a.byDevicePortValid = 1;
         a.byDeviceAddrValid = 1;
     }
+}
+
+}  // namespace
+
+void FillAlarmerRecord(ALARMER_RECORD *record, uint32_t command, const AlarmChannelInfo &channel,
+                       const AlarmLoginView &login) {
+    memset(record, 0, sizeof(*record));
+    record->command = command;
+    record->userId = channel.userId;
+    if (!login.addressText) return;  // the rest stays 0; the message is delivered all the same
+    const size_t textLen = strlen(login.addressText);
+    memcpy(record->deviceAddress, login.addressText, std::min(textLen, sizeof(record->deviceAddress) - 1));
+    record->devicePort = login.port;
+    BuildAlarmerV30(record->alarmer, channel, login);
 }

@@ -210,7 +210,7 @@ void CAlarmMessageParser::ProcessDefendDev(const uint8_t *payload, size_t length
 void CAlarmMessageParser::StartSnap(const uint8_t *payload, size_t length, AlarmSink &sink) {
     ResetClip();
     if (length > kSnapWireSize) {  // the whole snapshot in one message
-        ProcessSnap(payload, length, (uint32_t)length, sink);
+        ProcessSnapAlarm(payload, length, (uint32_t)length, sink);
         return;
     }
     if (length < kSnapWireSize) {
@@ -280,10 +280,10 @@ void CAlarmMessageParser::ClipEnd(AlarmSink &sink) {
     ResetClip();
     uint8_t *record = static_cast<uint8_t *>(clip.p);
     if (!complete && record) memset(record + kClipLengthAt, 0xFF, 4);  // marked incomplete; the check decides
-    if (complete || record) ProcessSnap(record, size, length, sink);
+    if (complete || record) ProcessSnapAlarm(record, size, length, sink);
 }
 
-void CAlarmMessageParser::ProcessSnap(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink) {
+void CAlarmMessageParser::ProcessSnapAlarm(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink) {
     if (!record) {
         SetConfigLastError(kErrParameter);
         return;

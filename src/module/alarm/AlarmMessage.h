@@ -63,7 +63,7 @@ private:
     void ClipEnd(AlarmSink &sink);
     // Converts and delivers one snapshot record followed by `available` - 220
     // readable bytes; `length` is the length the record claims.
-    void ProcessSnap(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink);
+    void ProcessSnapAlarm(const uint8_t *record, size_t available, uint32_t length, AlarmSink &sink);
 
     int32_t m_index;
     uint8_t *m_clip = nullptr;     // the 220-byte snapshot record, then the clip

@@ -44,19 +44,19 @@ constexpr RecordKind Block(const char *name, uint32_t devSize, uint32_t appSize,
 // Device address: IPv4 word whose most significant byte (read in host order)
 // is the first octet, 16 IPv6 bytes, 4 bytes not read, port, two bytes.
 constexpr Field kAddrFields[] = {PairRev(0, 0), U16(24, 144), Copy(26, 146, 2)};
-constexpr RecordKind kAddr = Block("device address", 28, 148, kAddrFields);
+constexpr RecordKind kAddr = Block("ConvertIpAddrWithPort", 28, 148, kAddrFields);
 
 constexpr Field kTargetFields[] = {U32(0, 0), RectF(4, 4)};
-constexpr RecordKind kTarget = Block("target", 12, 20, kTargetFields);
+constexpr RecordKind kTarget = Block("ConvertVcaTargetInfo", 12, 20, kTargetFields);
 
 // The event type sits 4 bytes before the union on both sides of the rule block.
 constexpr UnionDesc kEventUnion = VcaEventUnion("event parameters", 36);
 
 constexpr Field kRuleFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), UnionOf(kEventUnion, 40, 40)};
-constexpr RecordKind kRule = Block("rule", 100, 132, kRuleFields);
+constexpr RecordKind kRule = Block("ConvertVcaRuleInfo", 100, 132, kRuleFields);
 
 constexpr Field kLineRuleFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), Sub(kVcaLineKind, 40, 40)};
-constexpr RecordKind kLineRule = Block("line rule", 48, 56, kLineRuleFields);
+constexpr RecordKind kLineRule = Block("ConvertVcaLineRuleInfo", 48, 56, kLineRuleFields);
 
 constexpr Field kDetailFields[] = {
     Copy(0, 0, 5),  RectF(40, 40), Copy(48, 56, 32), U32(80, 88),
@@ -108,7 +108,7 @@ constexpr BlockRef kVcaLineBlocks[] = {{offsetof(ApiVcaLineAlarm, pictureLength)
 constexpr Field kStatItemFields[] = {
     Text(0, 0, 32), Copy(32, 32, 3), U32(36, 36, 4), Milli32(52, 52), Points(56, 56, 2), U32(64, 72), PointF(68, 76),
 };
-constexpr RecordKind kStatItem = Block("statistics item", 104, 116, kStatItemFields);
+constexpr RecordKind kStatItem = Block("ConvertVcaStatItem", 104, 116, kStatItemFields);
 constexpr Field kVcaStatFields[] = {
     U32(4, 4, 2), Sub(kAddr, 12, 12), U32(40, 160), SubS(kStatItem, 44, 164, 8, 104, 116),
 };
@@ -142,10 +142,11 @@ constexpr RecordKind kRuleValueRate = Block("rule value: rate", 20, 20, kRuleVal
 constexpr Field kRuleValueWordFields[] = {U32(12, 12)};
 constexpr RecordKind kRuleValueWord = Block("rule value: word", 20, 20, kRuleValueWordFields);
 constexpr UnionMember kRuleValueMembers[] = {{0x100, &kRuleValueRate}, {0x10000000, &kRuleValueWord}};
-constexpr UnionDesc kRuleValue = {"rule value", 20, 20, 36, 36, 4, kRuleValueMembers, 2};
+constexpr UnionDesc kRuleValue = {"ConvertVcaRuleValue", 20, 20, 36, 36, 4, kRuleValueMembers, 2};
 
 constexpr Field kRuleEntryFields[] = {Copy(0, 0, 1), Copy(4, 4, 32), U32(36, 36), UnionOf(kRuleValue, 40, 40)};
-constexpr RecordKind kRuleEntry = Block("rule entry", 60, 60, kRuleEntryFields);
+constexpr RecordKind kRuleEntry = Block("ConvertVcaRuleEntry", 60, 60, kRuleEntryFields);
+// The rule list (ConvertVcaRuleList) lies at 40 / 160: one byte, 3 reserved bytes and 8 rule entries.
 constexpr Field kRuleListFields[] = {
     U32(4, 4, 2), Sub(kAddr, 12, 12), Copy(40, 160, 1), SubS(kRuleEntry, 44, 164, 8, 60, 60),
 };

@@ -133,7 +133,7 @@ int32_t CAlarmSession::LinkToDVR() {
         param.nPushSocket = (uint32_t)m_pushSocket;
         if (users->GetDevInfoByte56(m_userId) & kSetupBlockBit) {
             // Without a set-up record the block is 20 bytes of 0.
-            EncodeAlarmSetupBlock(m_setupRecord, content);
+            ConvertAlarmSetupParam(m_setupRecord, content);
             contentLength = kSetupRecordSize;
         } else {
             contentLength = 0;

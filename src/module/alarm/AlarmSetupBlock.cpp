@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-void EncodeAlarmSetupBlock(const uint8_t record[20], uint8_t block[20]) {
+void ConvertAlarmSetupParam(const uint8_t record[20], uint8_t block[20]) {
     memset(block, 0, 20);
     uint32_t size;
     memcpy(&size, record, 4);

@@ -65,7 +65,8 @@ private:
     mutable std::mutex m_lock;  // table, count, thread start and stop
     TimeoutProxyEntry m_entries[kMaxEntries];
     int32_t m_count = 0;
-    TickThread m_ticker;  // last: stopped before the table goes
+    // The proxy's thread (TimeoutProxyThread): Tick each period. Last, so it stops before the table goes.
+    TickThread m_ticker;
 };
 
 // The process-wide proxy of the alarm channels.

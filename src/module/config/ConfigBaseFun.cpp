@@ -156,16 +156,24 @@ int32_t ConvertTimeSeconds(void *wire, uint32_t *api, int32_t direction, int32_t
     if (!wire || !api) return -1;
     uint8_t *w = static_cast<uint8_t *>(wire);
     if (direction == 0) {
-        struct tm t;
-        memset(&t, 0, sizeof(t));
-        t.tm_year = (int)api[0] - 1900;
-        t.tm_mon = (int)api[1] - 1;
-        t.tm_mday = (int)api[2];
-        t.tm_hour = (int)api[3];
-        t.tm_min = (int)api[4];
-        t.tm_sec = (int)api[5];
-        t.tm_isdst = 0;
-        const time_t seconds = mktime(&t);
+        // The fields are read as signed values, as the calendar record holds
+        // them. A year or month whose offset does not fit that record cannot
+        // be converted: it gives the conversion's failure value, -1.
+        const int64_t year = (int64_t)(int32_t)api[0] - 1900;
+        const int64_t month = (int64_t)(int32_t)api[1] - 1;
+        time_t seconds = -1;
+        if (year >= INT32_MIN && month >= INT32_MIN) {
+            struct tm t;
+            memset(&t, 0, sizeof(t));
+            t.tm_year = (int)year;
+            t.tm_mon = (int)month;
+            t.tm_mday = (int)api[2];
+            t.tm_hour = (int)api[3];
+            t.tm_min = (int)api[4];
+            t.tm_sec = (int)api[5];
+            t.tm_isdst = 0;
+            seconds = mktime(&t);
+        }
         CfgStoreBE32(w, (uint32_t)seconds);
         return 0;
     }

@@ -30,7 +30,8 @@ void ConvertIPv4Text(void *wire, char *text, int32_t direction, int32_t byteOrde
 void ConvertIPv6Text(void *wire, char *text, int32_t direction);
 void ConvertIpAddress(void *wirePair, void *apiPair, int32_t direction, int32_t byteOrder);
 
-// round(1000 x) at the fourth decimal, stored big-endian (see the .cpp).
+// round(1000 x) at the fourth decimal, stored big-endian (see the .cpp);
+// the 16- and 32-bit forms are also known as ConvertFloatToMilli16 and ConvertFloatToMilli32.
 void FloatToMilliU16(void *wire, float x);
 void FloatToMilliU32(void *wire, float x);
 void FloatToMilliI32(void *wire, float x);
@@ -55,7 +56,7 @@ int32_t ConvertTimeSeconds(void *wire, uint32_t *api, int32_t direction, int32_t
 // {u32 index, char[32], u32 value, 12 bytes left as they are} (52 bytes).
 int32_t ConvertIndexNameItem(void *wire, void *api, int32_t direction);
 
-// Ability list record of the compression-ability types (160232 bytes).
+// CompressAbilityList: the ability list record of the compression-ability types (160232 bytes).
 constexpr uint32_t kAbilityListRecordSize = 160232;
 constexpr uint32_t kAbilityListSize = 13352;
 constexpr uint32_t kAbilityListItemSize = 52;

@@ -93,15 +93,17 @@ bool KeyKnown(const CFG_PARAM *p) {
 }
 
 // Condition converters by SDK command.
-enum class CondForm { U32List, FirstWord };
+enum class CondForm { ConvertU32ListHostToNet, FirstWord };
 struct CondRow {
     uint32_t first;
     uint32_t last;
     CondForm form;
 };
 constexpr CondRow kConditions[] = {
-    {1147, 1147, CondForm::FirstWord},      {9001, 9004, CondForm::U32List}, {9007, 9008, CondForm::U32List},
-    {9011, 9012, CondForm::U32List},
+    {1147, 1147, CondForm::FirstWord},
+    {9001, 9004, CondForm::ConvertU32ListHostToNet},
+    {9007, 9008, CondForm::ConvertU32ListHostToNet},
+    {9011, 9012, CondForm::ConvertU32ListHostToNet},
 };
 
 }  // namespace

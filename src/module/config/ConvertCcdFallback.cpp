@@ -47,6 +47,15 @@ int32_t ReadAbilityAndVtp(const CFG_PARAM &p, Bytes &ability, Bytes &vtp) {
     return 0;
 }
 
+// The CCD record from the image record (get) or back (set), with the
+// ability and VTP records read first: 0, -1 when a read fails, or the
+// conversion's error.
+int32_t ConvertCcdFromImageParam(const CFG_PARAM &p, Bytes &image, Bytes &ccd, Bytes &ability, Bytes &vtp,
+                                 int32_t direction) {
+    if (ReadAbilityAndVtp(p, ability, vtp) != 0) return -1;
+    return ConvertCcdFromImageRecords(image.data(), ccd.data(), ability.data(), vtp.data(), direction);
+}
+
 int32_t Fail(int32_t code) {
     if (code > 0) SetConfigLastError(code);
     return -1;
@@ -65,8 +74,7 @@ int32_t ConvertCcdFallback(CFG_PARAM *p) {
             SDK_ERROR("NET_VIG_GET_CCDPARAMCFG err[%d]", (int)error);
             if (error != kNotSupported) return -1;
         }
-        if (ReadAbilityAndVtp(*p, ability, vtp) != 0) return -1;
-        const int32_t r = ConvertCcdFromImageRecords(image.data(), ccd.data(), ability.data(), vtp.data(), kDirGet);
+        const int32_t r = ConvertCcdFromImageParam(*p, image, ccd, ability, vtp, kDirGet);
         if (r != 0) return Fail(r);
         memcpy(p->struOutBuf.pBuf, ccd.data(), kCcdSize);
         p->struSdkBuf.dwBufSize = kCcdSize;
@@ -74,8 +82,7 @@ int32_t ConvertCcdFallback(CFG_PARAM *p) {
     }
     if (!p->struSdkBuf.pBuf || p->struSdkBuf.dwBufSize < kCcdSize) return Fail(kErrParameter);
     memcpy(ccd.data(), p->struSdkBuf.pBuf, kCcdSize);
-    if (ReadAbilityAndVtp(*p, ability, vtp) != 0) return -1;
-    const int32_t r = ConvertCcdFromImageRecords(image.data(), ccd.data(), ability.data(), vtp.data(), kDirSet);
+    const int32_t r = ConvertCcdFromImageParam(*p, image, ccd, ability, vtp, kDirSet);
     if (r != 0) return Fail(r);
     // The VTP record carries the nine words the image record has no room for.
     if (NET_VIG_SetDVRConfig(p->lUserID, kVtpSet, p->lChannel, vtp.data(), kVtpSize) != TRUE) {

@@ -105,19 +105,19 @@ constexpr Field kDynamicDecodeEx[] = {Copy(4, 4, 1),      Copy(8, 8, 1),      Ip
 
 }  // namespace
 
-const RecordKind kDecoderInfoKind = Sized("decoder info", 1256, 1144, kDecoderInfo);
-const RecordKind kDecoderTransPortKind = Sized("decoder transparent ports", 36, 60, kTransPort);
-const RecordKind kDecoderPlayBackCtrlKind = Sized("decoder playback control", 112, 124, kPlayBackCtrl);
-const RecordKind kDecoderSpecialConKind = Plain("decoder special connection", 72, 70, kEncoderFields);
-const RecordKind kDecoderLinkStatusKind = Sized("decoder link status", 468, 516, kLinkStatus);
-const RecordKind kDynamicDecodeKind = Sized("dynamic decode", 64, 76, kDynamicDecode);
-const RecordKind kDecChanStatusKind = Sized("decode channel status", 76, 76, kDecChanStatus);
-const RecordKind kDecChanInfoKind = Sized("decode channel info", 244, 256, kDecChanInfo);
-const RecordKind kRemotePlayKind = Sized("remote play", 240, 252, kRemotePlay);
-const RecordKind kRemotePlayV41Kind = Plain("remote play V41", 324, 444, kRemotePlayV41);
-const RecordKind kStreamSourceKind = Sized("stream source", 252, 492, kStreamSource);
-const RecordKind kDecChanInfoV30Kind = Sized("decode channel info V30", 504, 864, kDecChanInfoV30);
-const RecordKind kDynamicDecodeExKind = Sized("dynamic decode extended", 384, 624, kDynamicDecodeEx);
+const RecordKind kDecoderInfoKind = Sized("ConvertDecoderInfo", 1256, 1144, kDecoderInfo);
+const RecordKind kDecoderTransPortKind = Sized("ConvertDecoderTransPort", 36, 60, kTransPort);
+const RecordKind kDecoderPlayBackCtrlKind = Sized("ConvertDecoderPlayBackCtrl", 112, 124, kPlayBackCtrl);
+const RecordKind kDecoderSpecialConKind = Plain("ConvertDecoderSpecialCon", 72, 70, kEncoderFields);
+const RecordKind kDecoderLinkStatusKind = Sized("ConvertDecoderLinkStatus", 468, 516, kLinkStatus);
+const RecordKind kDynamicDecodeKind = Sized("ConvertDynamicDecode", 64, 76, kDynamicDecode);
+const RecordKind kDecChanStatusKind = Sized("ConvertDecChanStatus", 76, 76, kDecChanStatus);
+const RecordKind kDecChanInfoKind = Sized("ConvertDecChanInfo", 244, 256, kDecChanInfo);
+const RecordKind kRemotePlayKind = Sized("ConvertRemotePlay", 240, 252, kRemotePlay);
+const RecordKind kRemotePlayV41Kind = Plain("ConvertRemotePlayV41", 324, 444, kRemotePlayV41);
+const RecordKind kStreamSourceKind = Sized("ConvertStreamSource", 252, 492, kStreamSource);
+const RecordKind kDecChanInfoV30Kind = Sized("ConvertDecChanInfoV30", 504, 864, kDecChanInfoV30);
+const RecordKind kDynamicDecodeExKind = Sized("ConvertDynamicDecodeEx", 384, 624, kDynamicDecodeEx);
 
 namespace {
 

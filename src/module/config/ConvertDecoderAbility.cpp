@@ -146,17 +146,17 @@ constexpr Field k0610[] = {Copy(4, 4, 5), Copy(28, 28, 2), U16(30, 30), SubS(kEn
 
 }  // namespace
 
-const RecordKind kAbilityType0200Kind = Ability("ability 0x200", 196, 276, k0200);
-const RecordKind kAbilityType0210Kind = Ability("ability 0x210", 17304, 17304, k0210);
-const RecordKind kAbilityType0211Kind = Ability("ability 0x211", 46, 144, k0211);
-const RecordKind kAbilityType0220Kind = Ability("ability 0x220", 552, 1032, k0220);
-const RecordKind kAbilityType0230Kind = Ability("ability 0x230", 25144, 25624, k0230);
-const RecordKind kAbilityType0230OldKind = Ability("ability 0x230 from 0x210", 16667, 25624, k0230Old);
-const RecordKind kAbilityType0240Kind = Ability("ability 0x240", 868, 868, k0240, SizeWord::U32BE);
-const RecordKind kAbilityType0260Kind = Ability("ability 0x260", 1184, 1184, k0260, SizeWord::U32BE);
-const RecordKind kAbilityType0270FromOldKind = Ability("ability 0x270 from 0x220", 1032, 4032, k0270FromOld);
-const RecordKind kAbilityType0600Kind = Ability("ability 0x600", 554, 608, k0600);
-const RecordKind kAbilityType0610Kind = Ability("ability 0x610", 432, 456, k0610);
+const RecordKind kAbilityType0200Kind = Ability("ConvertAbilityType0200", 196, 276, k0200);
+const RecordKind kAbilityType0210Kind = Ability("ConvertAbilityType0210", 17304, 17304, k0210);
+const RecordKind kAbilityType0211Kind = Ability("ConvertAbilityType0211", 46, 144, k0211);
+const RecordKind kAbilityType0220Kind = Ability("ConvertAbilityType0220", 552, 1032, k0220);
+const RecordKind kAbilityType0230Kind = Ability("ConvertAbilityType0230", 25144, 25624, k0230);
+const RecordKind kAbilityType0230OldKind = Ability("ConvertAbilityType0230Old", 16667, 25624, k0230Old);
+const RecordKind kAbilityType0240Kind = Ability("ConvertAbilityType0240", 868, 868, k0240, SizeWord::U32BE);
+const RecordKind kAbilityType0260Kind = Ability("ConvertAbilityType0260", 1184, 1184, k0260, SizeWord::U32BE);
+const RecordKind kAbilityType0270FromOldKind = Ability("ConvertAbilityType0270FromOld", 1032, 4032, k0270FromOld);
+const RecordKind kAbilityType0600Kind = Ability("ConvertAbilityType0600", 554, 608, k0600);
+const RecordKind kAbilityType0610Kind = Ability("ConvertAbilityType0610", 432, 456, k0610);
 
 namespace {
 

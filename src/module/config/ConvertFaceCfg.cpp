@@ -38,16 +38,20 @@ constexpr RecordKind kRect = Loose("picture rectangle", 8, 16, kRectFields);
 
 }  // namespace
 
+// PersonInfo: the person fields of a face-database record.
 constexpr Field kPersonInfoFields[] = {Copy(0, 0, 12), Copy(12, 12, 32), U16(44, 44, 4), Copy(56, 56, 32)};
 constexpr RecordKind kPersonInfoKind = Loose("ConvertFaceDBRecordInfo", 88, 88, kPersonInfoFields);
 
+// FaceDBMatchInfo: the person fields of a face-database search condition.
 constexpr Field kFaceDBMatchInfoFields[] = {Copy(0, 0, 22), Copy(22, 22, 32), U16(54, 54, 4), Copy(66, 66, 32)};
 constexpr RecordKind kFaceDBMatchInfoKind = Loose("ConvertFaceDBRecordCond", 98, 98, kFaceDBMatchInfoFields);
 
+// BlackListInfo: two words, two bytes and a PersonInfo.
 constexpr Field kBlackListInfoFields[] = {U32(4, 4, 2), Copy(12, 12, 2), Sub(kPersonInfoKind, 16, 16),
                                           Copy(124, 124, 32)};
 constexpr RecordKind kBlackListInfoKind = Loose("ConvertBlackListInfo", 176, 176, kBlackListInfoFields);
 
+// PictureModelInfo: two words and a rectangle.
 // A rectangle out of range on a set is recorded (17); the record converts.
 constexpr Field kPictureModelInfoFields[] = {U32(0, 0, 2), SubSoft(kRect, 8, 8)};
 constexpr RecordKind kPictureModelInfoKind = Loose("ConvertPictureModelInfo", 16, 24, kPictureModelInfoFields);
@@ -56,7 +60,7 @@ namespace {
 
 constexpr uint32_t kItemSize = sizeof(NET_VIG_PICTURE_ITEM);
 constexpr Field kPictureLengthFields[] = {U32(0, 0, 2)};
-constexpr RecordKind kPictureLengths = Loose("picture lengths", 28, kItemSize, kPictureLengthFields);
+constexpr RecordKind kPictureLengths = Loose("PictureItem", 28, kItemSize, kPictureLengthFields);
 
 constexpr Field kDetectItemFields[] = {U32(0, 0, 2), RectsF(8, 8)};
 constexpr RecordKind kDetectItem = Loose("detect-image result item", 36, sizeof(NET_VIG_DETECT_RESULT_ITEM),

@@ -111,15 +111,24 @@ struct KindRow {
 #define PICTURE(type) \
     PictureSlot { (uint32_t)offsetof(type, dwPicLen), (uint32_t)offsetof(type, pPicture) }
 
+// Device commands of the four search types.
+enum : uint32_t {
+    CMD_INQUIRE_FACEDB = 0x115018,
+    CMD_SEARCH_FACEDB = 0x11501B,
+    CMD_INQUIRE_SNAPDB = 0x115022,
+    CMD_SEARCH_SNAPDB = 0x115024,
+};
+
+// One row per FaceSearchType (1 to 4).
 const KindRow kRows[] = {
-    {{0x115018, 204, 204, 304, sizeof(NET_VIG_FACEDB_INQUIRE_RESULT)}, &kInquireFaceRequest, &kInquireFaceResult, 0,
-     PICTURE(NET_VIG_FACEDB_INQUIRE_RESULT)},
-    {{0x11501B, 328, 328, 308, sizeof(NET_VIG_FACEDB_SEARCH_RESULT)}, &kSearchFaceRequest, &kSearchFaceResult, 124,
-     PICTURE(NET_VIG_FACEDB_SEARCH_RESULT)},
-    {{0x115022, 156, 156, 212, sizeof(NET_VIG_SNAPDB_INQUIRE_RESULT)}, &kInquireSnapRequest, &kInquireSnapResult, 0,
-     PICTURE(NET_VIG_SNAPDB_INQUIRE_RESULT)},
-    {{0x115024, 348, 348, 220, sizeof(NET_VIG_SNAPDB_SEARCH_RESULT)}, &kSearchSnapRequest, &kSearchSnapResult, 144,
-     PICTURE(NET_VIG_SNAPDB_SEARCH_RESULT)},
+    {{CMD_INQUIRE_FACEDB, 204, 204, 304, sizeof(NET_VIG_FACEDB_INQUIRE_RESULT)}, &kInquireFaceRequest,
+     &kInquireFaceResult, 0, PICTURE(NET_VIG_FACEDB_INQUIRE_RESULT)},
+    {{CMD_SEARCH_FACEDB, 328, 328, 308, sizeof(NET_VIG_FACEDB_SEARCH_RESULT)}, &kSearchFaceRequest,
+     &kSearchFaceResult, 124, PICTURE(NET_VIG_FACEDB_SEARCH_RESULT)},
+    {{CMD_INQUIRE_SNAPDB, 156, 156, 212, sizeof(NET_VIG_SNAPDB_INQUIRE_RESULT)}, &kInquireSnapRequest,
+     &kInquireSnapResult, 0, PICTURE(NET_VIG_SNAPDB_INQUIRE_RESULT)},
+    {{CMD_SEARCH_SNAPDB, 348, 348, 220, sizeof(NET_VIG_SNAPDB_SEARCH_RESULT)}, &kSearchSnapRequest,
+     &kSearchSnapResult, 144, PICTURE(NET_VIG_SNAPDB_SEARCH_RESULT)},
 };
 
 const KindRow *RowOf(int32_t kind) { return kind >= 1 && kind <= 4 ? &kRows[kind - 1] : nullptr; }

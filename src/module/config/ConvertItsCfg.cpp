@@ -19,6 +19,7 @@ constexpr RecordKind Its(const char *name, uint32_t dev, uint32_t app, const Fie
                  kNoError);
 }
 
+// TrafficAddrBlock and TrafficAddrBlock2: the two forms of a traffic address block.
 constexpr Field kAddrBlockFields[] = {Ip4Net(0, 0), U16(24, 144), U32(28, 148), Copy(32, 152, 2), U16(34, 154),
                                       U32(36, 156)};
 constexpr RecordKind kAddrBlock = Loose("ConvertTrafficAddrBlock", 64, 184, kAddrBlockFields);
@@ -26,10 +27,10 @@ constexpr RecordKind kAddrBlock = Loose("ConvertTrafficAddrBlock", 64, 184, kAdd
 constexpr Field kAddrBlock2Fields[] = {U32(0, 0, 2), U16(8, 8, 7), U16(24, 24, 7), Ip4Rev(40, 40)};
 constexpr RecordKind kAddrBlock2 = Loose("ConvertTrafficAddrBlock2", 64, 184, kAddrBlock2Fields);
 
-// Six addresses, each a reversed IPv4 word and 16 IPv6 bytes.
+// TrafficAddrEntry: six addresses, each a reversed IPv4 word and 16 IPv6 bytes.
 constexpr Field kAddrEntryFields[] = {Copy(0, 0, 3), U32(4, 4, 2), PairRev(12, 12, 6, 24, 144), U32(156, 876),
                                       Copy(160, 880, 1)};
-constexpr RecordKind kAddrEntry = Loose("traffic address entry", 172, 892, kAddrEntryFields);
+constexpr RecordKind kAddrEntry = Loose("TrafficAddrEntry", 172, 892, kAddrEntryFields);
 
 constexpr Field k5060Fields[] = {ApiSize<448>(), Copy(4, 4, 192)};
 constexpr RecordKind k5060 = Its("ConvertInterComm5060NetToHost", 448, 448, k5060Fields, TO_APP);
@@ -84,6 +85,7 @@ constexpr RecordKind kItsOverlapKind = KindE("ConvertInterComm5067", 1560, 1560,
 constexpr BatchListKind kItsOverlapList = {"BatchITSOverlapCfgConvert", &kItsOverlapKind, false, false,
                                           "BatchITSOverlapCfgConvert"};
 
+// IpAddrWithPort: an address pair, a port and two bytes.
 constexpr Field kIpAddrWithPortFields[] = {PairRev(0, 0), U16(24, 144), Copy(26, 146, 2)};
 constexpr RecordKind kIpAddrWithPortKind = Loose("ConvertIpAddrWithPort", 28, 148, kIpAddrWithPortFields);
 

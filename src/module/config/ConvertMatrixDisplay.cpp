@@ -163,20 +163,21 @@ constexpr uint32_t kV41OutputBytes = 36;
 
 }  // namespace
 
-const RecordKind kMatrixSubSystemInfoKind = Rec("matrix subsystems", 24972, 53772, false, true, kSubSystemInfo);
+const RecordKind kMatrixSubSystemInfoKind =
+    Rec("ConvertMatrixSubSystemInfo", 24972, 53772, false, true, kSubSystemInfo);
 const RecordKind kMatrixSubSystemInfoV40Kind =
-    Rec("matrix subsystems V40", 44652, 87852, false, true, kSubSystemInfoV40);
+    Rec("ConvertMatrixSubSystemInfoV40", 44652, 87852, false, true, kSubSystemInfoV40);
 const RecordKind kMatrixSubSystemToV40Kind =
-    KindE("matrix subsystems old to V40", 53772, 87852, SizeWord::None, SizeWord::None, kErrDeviceSize,
+    KindE("ConvertMatrixSubSystemInfoToV40", 53772, 87852, SizeWord::None, SizeWord::None, kErrDeviceSize,
           kErrParameter, false, BOTH, kSubSystemLift);
 const RecordKind kMatrixDisplayCfgOldKind =
-    KindE("matrix display, old", 48, 48, SizeWord::None, SizeWord::U32Host, kErrDeviceSize, kErrParameter, true,
+    KindE("ConvertMatrixDisplayCfgOld", 48, 48, SizeWord::None, SizeWord::U32Host, kErrDeviceSize, kErrParameter, true,
           BOTH, kDisplayOld);
-const RecordKind kMatrixDisplayCfgV40Kind = Rec("matrix display V40", 212, 312, false, true, kDisplayV40);
+const RecordKind kMatrixDisplayCfgV40Kind = Rec("ConvertMatrixDisplayCfgV40", 212, 312, false, true, kDisplayV40);
 const RecordKind kMatrixDisplayOldToV40Kind =
-    KindE("matrix display old to V40", 48, 312, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter, true,
-          BOTH, kDisplayOldToV40);
-const RecordKind kMatrixDisplayCfgV41Kind = Rec("matrix display V41", 296, 296, false, true, kDisplayV41);
+    KindE("ConvertMatrixDisplayCfgOldToV40", 48, 312, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter,
+          true, BOTH, kDisplayOldToV40);
+const RecordKind kMatrixDisplayCfgV41Kind = Rec("ConvertMatrixDisplayCfgV41", 296, 296, false, true, kDisplayV41);
 
 int32_t ConvertDisplayResolution(uint8_t *code, uint32_t *word, int32_t direction, uint32_t tableType) {
     if (!code || !word) return kNoError;

@@ -45,15 +45,15 @@ constexpr Field kUart[] = {Copy(4, 4, 32), U16(36, 36), Copy(38, 38, 30)};
 }  // namespace
 
 // A trunk record of the wrong device size fails with 17.
-const RecordKind kMatrixTrunkInfoKind = KindE("matrix trunk", 72, 72, SizeWord::U32BE, SizeWord::None, kErrParameter,
-                                              kErrParameter, true, BOTH, kTrunk);
-const RecordKind kMatrixCameraInfoKind = Plain("matrix camera", 108, 128, kCamera);
-const RecordKind kMatrixMonitorInfoKind = Plain("matrix monitor", 104, 124, kMonitor);
-const RecordKind kMatrixInfoKind = Sized("matrix", 256, 396, kMatrix);
-const RecordKind kMatrixUserGroupInfoKind = Sized("matrix user group", 1080, 1108, kUserGroup);
-const RecordKind kMatrixResourceInfoKind = Sized("matrix resource group", 2108, 2108, kResource);
-const RecordKind kMatrixUserInfoKind = Sized("matrix user", 72, 72, kUser);
-const RecordKind kMatrixUartParamKind = Sized("matrix serial port", 68, 68, kUart);
+const RecordKind kMatrixTrunkInfoKind = KindE("ConvertMatrixTrunkInfo", 72, 72, SizeWord::U32BE, SizeWord::None,
+                                              kErrParameter, kErrParameter, true, BOTH, kTrunk);
+const RecordKind kMatrixCameraInfoKind = Plain("ConvertMatrixCameraInfo", 108, 128, kCamera);
+const RecordKind kMatrixMonitorInfoKind = Plain("ConvertMatrixMonitorInfo", 104, 124, kMonitor);
+const RecordKind kMatrixInfoKind = Sized("ConvertMatrixInfo", 256, 396, kMatrix);
+const RecordKind kMatrixUserGroupInfoKind = Sized("ConvertMatrixUserGroupInfo", 1080, 1108, kUserGroup);
+const RecordKind kMatrixResourceInfoKind = Sized("ConvertMatrixResourceInfo", 2108, 2108, kResource);
+const RecordKind kMatrixUserInfoKind = Sized("ConvertMatrixUserInfo", 72, 72, kUser);
+const RecordKind kMatrixUartParamKind = Sized("ConvertMatrixUartParam", 68, 68, kUart);
 
 namespace {
 const RecordKind *const kMatrixKinds[] = {

@@ -48,24 +48,24 @@ constexpr Field kEncodeJoint[] = {Copy(4, 4, 2), PairNet(8, 8), U16(32, 152, 2)}
 }  // namespace
 
 const RecordKind kMatrixTranInfoKind =
-    KindE("matrix transparent channels", 1288, 2056, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter,
+    KindE("ConvertMatrixTranInfo", 1288, 2056, SizeWord::None, SizeWord::None, kErrDeviceSize, kErrParameter,
           true, BOTH, kTranInfo);
 const RecordKind kMatrixTranInfoV30Kind =
-    KindE("matrix transparent channels V30", 6664, 14344, SizeWord::None, SizeWord::None, kErrDeviceSize,
+    KindE("ConvertMatrixTranInfoV30", 6664, 14344, SizeWord::None, SizeWord::None, kErrDeviceSize,
           kErrParameter, true, BOTH, kTranInfoV30);
 const RecordKind kMatrixTranInfoToV30Kind =
-    KindE("matrix transparent channels old to V30", 1288, 14344, SizeWord::None, SizeWord::None, kErrDeviceSize,
+    KindE("ConvertMatrixTranInfoToV30", 1288, 14344, SizeWord::None, SizeWord::None, kErrDeviceSize,
           kErrParameter, false, TO_APP, kTranToV30, kNoError);
 const RecordKind kMatrixTranInfoV30ToOldKind =
-    KindE("matrix transparent channels V30 to old", 14344, 2056, SizeWord::None, SizeWord::None, kErrDeviceSize,
+    KindE("ConvertMatrixTranInfoV30ToOld", 14344, 2056, SizeWord::None, SizeWord::None, kErrDeviceSize,
           kErrParameter, true, TO_APP, kTranV30ToOld, kNoError);
-const RecordKind kCameraListInfoKind = KindE("camera list entry", 252, 492, SizeWord::U32BE, SizeWord::U32Host,
+const RecordKind kCameraListInfoKind = KindE("ConvertCameraListInfo", 252, 492, SizeWord::U32BE, SizeWord::U32Host,
                                              kErrDeviceSize, kErrParameter, true, TO_APP, kCameraList);
-const RecordKind kUnitedMatrixBlockKind = KindE("united matrix block", 44, 164, SizeWord::None, SizeWord::None,
+const RecordKind kUnitedMatrixBlockKind = KindE("ConvertUnitedMatrixInfo", 44, 164, SizeWord::None, SizeWord::None,
                                                 kErrDeviceSize, kErrParameter, true, TO_APP, kUnitedBlockFields);
 const RecordKind kUnitedMatrixInfoKind = KindE("united matrices", 608, 2168, SizeWord::U32BE, SizeWord::U32Host,
                                                kErrDeviceSize, kErrParameter, true, TO_APP, kUnitedInfo);
-const RecordKind kMatrixEncodeJointKind = KindE("matrix encode joint", 56, 176, SizeWord::U32BE, SizeWord::U32Host,
+const RecordKind kMatrixEncodeJointKind = KindE("ConvertMatrixEncodeJoint", 56, 176, SizeWord::U32BE, SizeWord::U32Host,
                                                 kErrDeviceSize, kErrParameter, true, TO_APP, kEncodeJoint);
 
 }  // namespace cfg

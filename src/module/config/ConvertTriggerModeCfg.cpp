@@ -83,7 +83,7 @@ constexpr RecordKind kType512 = Plain("trigger types 512 and 0x10000", 1580, 256
 // while the record converts.
 constexpr UnionMember kTriggerMembers[] = {{1, &kType1},     {2, &kType2},     {4, &kType4},        {8, &kType8},
                                            {16, &kType16},   {256, &kType256}, {512, &kType512},    {0x10000, &kType512}};
-constexpr UnionDesc kTriggerUnion = {"trigger union by type", 2184, 3496, 4, 4, 4, kTriggerMembers, 8,
+constexpr UnionDesc kTriggerUnion = {"ConvertTriggerUnion", 2184, 3496, 4, 4, 4, kTriggerMembers, 8,
                                      nullptr,                 nullptr, kErrParameter};
 constexpr Field kBodyFields[] = {Copy(0, 0, 1), U32(4, 4), UnionOf(kTriggerUnion, 8, 8)};
 constexpr RecordKind kBody = Plain("trigger-mode body", 2192, 3504, kBodyFields);
@@ -110,7 +110,7 @@ constexpr Field kVideoBodyFields[] = {Copy(0, 0, 2),
                                       UnionOf(kModeUnion, 48, 48),
                                       SubS(kVideoLane, 472, 568, 6, 448, 632),
                                       SubS(kLine, 3160, 4360, 5, 16, 24)};
-constexpr RecordKind kVideoBody = Plain("video-trigger body", 3240, 4480, kVideoBodyFields);
+constexpr RecordKind kVideoBody = Plain("ConvertVideoTriggerBody", 3240, 4480, kVideoBodyFields);
 constexpr uint32_t kVideoTriggerType = 0x20000;
 constexpr UnionMember kItemMembers[] = {{kVideoTriggerType, &kVideoBody}};
 constexpr UnionDesc kItemUnion = {"video-trigger body by type", 3240, 4480, 4, 4, 4, kItemMembers, 1,

@@ -12,11 +12,14 @@ namespace cfg {
 
 namespace {
 
+// The record of 0x2013 is a stream-source block of form 1.
+constexpr const RecordKind &ConvertInterComm2013 = kStreamSourceForm1Kind;
+
 // Conversion ids whose converter lives in this file's family besides the
 // region and traffic tables.
 constexpr VcaIdRow kOwnRows[] = {
     {0x2001, &kVcaRuleCfgKind}, {0x2030, &kVcaRuleCfgV2Kind}, {0x2018, &kVcaFilterKind},
-    {0x2013, &kStreamSourceForm1Kind},
+    {0x2013, &ConvertInterComm2013},
 };
 
 const RecordKind *FindIn(const VcaIdRow *rows, size_t count, uint32_t id) {

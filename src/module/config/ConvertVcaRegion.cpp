@@ -4,6 +4,7 @@
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertVcaCfg.h"
 #include "module/config/RecordRowsVca.h"
+#include "module/config/RecordRowsVcaEvent.h"
 
 namespace cfg {
 
@@ -25,7 +26,7 @@ constexpr RecordKind DevChecked(const char *name, uint32_t dev, uint32_t app, co
 }
 
 // 0x2006: six PTZ points. The two 4-byte values of a point keep the device's byte order.
-constexpr Field kPtzPointFields[] = {PointF(0, 0), U16(4, 8, 4), Copy(12, 16, 4), Copy(16, 20, 4)};
+constexpr Field kPtzPointFields[] = {PointF(0, 0), Sub(kPtzPosKind, 4, 8), Copy(12, 16, 4), Copy(16, 20, 4)};
 constexpr RecordKind kPtzPoint = Loose("PTZ point", 20, 24, kPtzPointFields);
 constexpr Field k2006Fields[] = {DevSize<132>(), ApiSize<156>(), Copy(4, 4, 3), Copy(8, 8, 1),
                                  Sub(kPtzPoint, 12, 12, 6, 20, 24)};
@@ -145,6 +146,7 @@ constexpr RecordKind k2029 = KindE("ConvertInterComm2029", 140, 260, SizeWord::U
 constexpr Field kRectFields[] = {RectsF(0, 0)};
 constexpr RecordKind kRect = Loose("calibration rectangle", 8, 16, kRectFields);
 
+// CalibrationParam: three flag bits and three thousandths.
 constexpr Field kCalibParamFields[] = {BitsLsb(0, 0, 3), Milli32(8, 8, 3)};
 constexpr RecordKind kCalibParam = Loose("ConvertCalibrationParam", 20, 20, kCalibParamFields);
 
@@ -153,6 +155,7 @@ constexpr RecordKind kCalib1 = Loose("ConvertCalibrationType1", 252, 252, kCalib
 
 }  // namespace
 
+// CalibPoint: a byte, two points and a thousandths value.
 constexpr Field kCalibPointFields[] = {Copy(0, 0, 1), PointF(4, 4), PointF(8, 12), Milli32(12, 20)};
 constexpr RecordKind kCalibPointKind = Loose("ConvertCalibPoint", 16, 24, kCalibPointFields);
 
@@ -175,6 +178,7 @@ constexpr UnionDesc kCalibUnion = {"calibration union", 252, 252, 5, 5, 1, kCali
 
 }  // namespace
 
+// CalibrationCfg: two bytes and the calibration chosen by its type byte.
 constexpr Field kCalibrationFields[] = {ApiSize<260>(), Copy(4, 4, 2), UnionOf(kCalibUnion, 8, 8)};
 constexpr RecordKind kCalibrationCfgKind = Rec("ConvertCalibrationCfg", 260, 260, false, false, kCalibrationFields);
 

@@ -9,12 +9,24 @@
 
 namespace cfg {
 
+// VcaLine: two points.
 inline constexpr Field kVcaLineFields[] = {rows::Points(0, 0, 2)};
 inline constexpr RecordKind kVcaLineKind = rows::Loose("ConvertVcaLine", 8, 16, kVcaLineFields);  // 8 / 16
 
+// VcaPolygon: a point count and ten points.
 // The u32 point count is carried; all ten points convert whatever it holds.
 inline constexpr Field kVcaPolygonFields[] = {rows::U32(0, 0), rows::Points(4, 4, 10)};
 inline constexpr RecordKind kVcaPolygonKind = rows::Loose("ConvertVcaPolygon", 44, 84, kVcaPolygonFields);  // 44 / 84
+
+// Two u16.
+inline constexpr Field kU16PairFields[] = {rows::U16(0, 0, 2)};
+inline constexpr RecordKind kU16PairKind = rows::Loose("ConvertU16Pair", 4, 4, kU16PairFields);
+
+// A PTZ position: four u16.
+inline constexpr Field kPtzPosFields[] = {rows::U16(0, 0, 4)};
+inline constexpr RecordKind kPtzPosKind = rows::KindE("ConvertPtzPos", 8, 8, SizeWord::None, SizeWord::None,
+                                                      kErrDeviceSize, kErrParameter, true, BOTH, kPtzPosFields,
+                                                      kNoError);
 
 namespace vcaevent {
 

@@ -375,9 +375,9 @@ int32_t CLongCfgEngine::Start(int32_t userId, uint32_t command, const void *requ
     return Create({userId, command, request, requestSize, callback, nullptr, nullptr, user, true}, handle);
 }
 
-int32_t CLongCfgEngine::StartWithCallback(int32_t userId, uint32_t command, const void *request,
-                                          uint32_t requestSize, LongCfgStateCallBack callback, void *user,
-                                          int32_t *handle) {
+int32_t CLongCfgEngine::CreateStateSession(int32_t userId, uint32_t command, const void *request,
+                                           uint32_t requestSize, LongCfgStateCallBack callback, void *user,
+                                           int32_t *handle) {
     return Create({userId, command, request, requestSize, nullptr, callback, nullptr, user, false}, handle);
 }
 

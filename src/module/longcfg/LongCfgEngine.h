@@ -151,8 +151,8 @@ public:
     virtual int32_t GetNext(int32_t handle, void *buffer, uint32_t size, int32_t *status) = 0;
     virtual int32_t DestroySession(int32_t handle) = 0;
     virtual int32_t GetState(int32_t handle, int32_t *state) = 0;
-    virtual int32_t StartWithCallback(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
-                                      LongCfgStateCallBack callback, void *user, int32_t *handle) = 0;
+    virtual int32_t CreateStateSession(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
+                                       LongCfgStateCallBack callback, void *user, int32_t *handle) = 0;
     virtual int32_t PassiveStart(int32_t userId, uint16_t sessionIndex, int32_t socket) = 0;
     virtual int32_t CreateGpsSession(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
                                      LongCfgGpsCallBack callback, void *user, int32_t *handle) = 0;
@@ -170,8 +170,8 @@ public:
     // A null state output: 17.
     int32_t GetState(int32_t handle, int32_t *state) override;
     // States through the state callback.
-    int32_t StartWithCallback(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
-                              LongCfgStateCallBack callback, void *user, int32_t *handle) override;
+    int32_t CreateStateSession(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
+                               LongCfgStateCallBack callback, void *user, int32_t *handle) override;
     // The device-initiated start: the listen server hands over the socket
     // that the device opened for the session `sessionIndex` of `userId`. A
     // refusal (another user, a link already open, a link that cannot be

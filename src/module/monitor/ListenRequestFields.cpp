@@ -9,77 +9,88 @@ namespace {
 // Stands for the key the device's logins do not have.
 constexpr const char kNoKeyMarker[] = "PlainVideoMarker";
 
+// True when `count` bytes from `at` lie inside the request. Compares without
+// subtracting from a length that may be smaller than the offset.
+bool Inside(const ListenRequest &r, size_t at, size_t count) {
+    return at <= r.length && count <= r.length - at;
+}
+
 }  // namespace
 
 bool ReadBE32(const ListenRequest &r, size_t at, uint32_t *value) {
-    if (at > r.length || r.length - at < 4) return false;
+    if (!Inside(r, at, 4)) return false;
     const uint8_t *p = r.data + at;
     *value = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
     return true;
 }
 
 bool ReadBE16(const ListenRequest &r, size_t at, uint16_t *value) {
-    if (at > r.length || r.length - at < 2) return false;
+    if (!Inside(r, at, 2)) return false;
     *value = (uint16_t)(r.data[at] << 8 | r.data[at + 1]);
     return true;
 }
 
 bool ReadByte(const ListenRequest &r, size_t at, uint8_t *value) {
-    if (at >= r.length) return false;
+    if (!Inside(r, at, 1)) return false;
     *value = r.data[at];
     return true;
 }
 
 bool ReadPreviewRequest(const ListenRequest &r, PreviewRequestFields *f) {
+    *f = PreviewRequestFields();
+    // Offsets 20-23 and 42-47 are not read; the block starts at 48.
+    constexpr size_t kBlockAt = 48;
     const bool fields = ReadBE32(r, 24, &f->user) && ReadBE16(r, 28, &f->channel) && ReadByte(r, 30, &f->stream) &&
                         ReadByte(r, 31, &f->reconnect) && ReadBE16(r, 32, &f->index) &&
                         ReadBE16(r, 34, &f->udpPort) && ReadBE32(r, 36, &f->tag) && ReadBE16(r, 40, &f->blockLength);
-    if (!fields || f->blockLength == 0 || f->blockLength > kMaxRequestBlock || r.length < 48u + f->blockLength)
+    if (!fields || f->blockLength == 0 || f->blockLength > kMaxRequestBlock || !Inside(r, kBlockAt, f->blockLength))
         return false;
-    f->block = r.data + 48;
+    f->block = r.data + kBlockAt;
     return true;
 }
 
 bool ReadPlaybackRequest(const ListenRequest &r, PlaybackRequestFields *f) {
+    *f = PlaybackRequestFields();
     PassivePlayBackParam &param = f->param;
     uint8_t *info = f->info;
-    const bool version2 = r.data[4] >= 2;
+    uint8_t version = 0;
+    if (!ReadByte(r, 4, &version) || !ReadBE32(r, 20, &f->user)) return false;
+    const bool version2 = version >= 2;
     uint32_t extra = 0;
-    bool ok = ReadBE32(r, 20, &f->user);
-    if (ok && r.command == 0x30101) {
+    if (r.command == 0x30101) {
+        constexpr size_t kNameAt = 24, kNameLength = 100, kBlockAt = 140;
         uint16_t blockLength = 0;
-        ok = r.length >= 124 && ReadBE32(r, 124, &param.totalSize) && ReadBE32(r, 128, &param.totalTime) &&
-             ReadBE32(r, 132, &param.totalFrames) && ReadBE16(r, 136, &blockLength) &&
-             blockLength <= kMaxRequestBlock && r.length - 140 >= blockLength &&
-             (!version2 || ReadBE32(r, 140 + blockLength, &extra));
-        if (ok) {
-            param.kind = 1;
-            memcpy(param.selection.fileName, r.data + 24, sizeof(param.selection.fileName));
-            param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
-            param.headerLength = blockLength;
-            memcpy(param.header, r.data + 140, blockLength);
-            info[0] = 1;
-            memcpy(info + 4, r.data + 24, 100);
-        }
-    } else if (ok) {
+        if (!Inside(r, kNameAt, kNameLength) || !ReadBE32(r, 124, &param.totalSize) ||
+            !ReadBE32(r, 128, &param.totalTime) || !ReadBE32(r, 132, &param.totalFrames) ||
+            !ReadBE16(r, 136, &blockLength))
+            return false;
+        if (blockLength > kMaxRequestBlock || !Inside(r, kBlockAt, blockLength)) return false;
+        if (version2 && !ReadBE32(r, kBlockAt + blockLength, &extra)) return false;
+        param.kind = 1;
+        memcpy(param.selection.fileName, r.data + kNameAt, sizeof(param.selection.fileName));
+        param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
+        param.headerLength = blockLength;
+        memcpy(param.header, r.data + kBlockAt, blockLength);
+        info[0] = 1;
+        memcpy(info + 4, r.data + kNameAt, kNameLength);
+    } else {
         uint16_t channel = 0;
         uint32_t times[12] = {0};
-        ok = ReadBE16(r, 24, &channel) && ReadBE32(r, 76, &param.totalSize) && ReadBE32(r, 80, &param.totalTime) &&
-             ReadBE32(r, 84, &param.totalFrames) && (!version2 || ReadBE32(r, 100, &extra));
+        bool ok = ReadBE16(r, 24, &channel) && ReadBE32(r, 76, &param.totalSize) &&
+                  ReadBE32(r, 80, &param.totalTime) && ReadBE32(r, 84, &param.totalFrames) &&
+                  (!version2 || ReadBE32(r, 100, &extra));
         for (int i = 0; ok && i < 12; ++i) ok = ReadBE32(r, 28 + 4 * i, &times[i]);
-        if (ok) {
-            param.kind = 2;
-            param.selection.time.channel = channel;
-            memcpy(&param.selection.time.start, times, sizeof(VodTime));
-            memcpy(&param.selection.time.stop, times + 6, sizeof(VodTime));
-            info[0] = 2;
-            const uint32_t ch = channel;
-            memcpy(info + 4, &ch, 4);
-            memcpy(info + 8, times, 24);
-            memcpy(info + 32, times + 6, 24);
-        }
+        if (!ok) return false;
+        param.kind = 2;
+        param.selection.time.channel = channel;
+        memcpy(&param.selection.time.start, times, sizeof(VodTime));
+        memcpy(&param.selection.time.stop, times + 6, sizeof(VodTime));
+        info[0] = 2;
+        const uint32_t ch = channel;
+        memcpy(info + 4, &ch, 4);
+        memcpy(info + 8, times, 24);
+        memcpy(info + 32, times + 6, 24);
     }
-    if (!ok) return false;
     if (version2) memcpy(info + 104, &extra, 4);
     return true;
 }
@@ -97,15 +108,16 @@ bool ReadVoiceRequest(const ListenRequest &r, uint32_t *user, uint8_t *channel, 
 }
 
 bool ReadPicViewRequest(const ListenRequest &r, PicViewRequestFields *f) {
+    *f = PicViewRequestFields();
+    constexpr size_t kFieldsAt = 32, kDataAt = 68;
     uint32_t dataWord = 0;
-    const bool fields = ReadBE32(r, 24, &f->user) && ReadBE16(r, 28, &f->value) && ReadBE32(r, 64, &dataWord);
-    f->dataLength = (uint16_t)dataWord;
+    if (!ReadBE32(r, 24, &f->user) || !ReadBE16(r, 28, &f->value) || !ReadBE32(r, 64, &dataWord)) return false;
+    f->dataLength = (uint16_t)dataWord;  // the low 16 bits
     // The info holds at most 132 data bytes; a longer block is answered like
     // an over-long live-view block.
-    if (!fields || f->dataLength > kPicViewInfoSize - kPicViewInfoData || r.length < 68u + f->dataLength)
-        return false;
-    f->fields = r.data + 32;
-    f->data = r.data + 68;
+    if (f->dataLength > kMaxPicViewData || !Inside(r, kDataAt, f->dataLength)) return false;
+    f->fields = r.data + kFieldsAt;
+    f->data = r.data + kDataAt;
     return true;
 }
 
@@ -120,7 +132,8 @@ void BuildPicViewInfo(const PicViewRequestFields &f, int32_t handle, uint8_t inf
 }
 
 bool ReadPushLogon(const ListenRequest &r, PushLogonFields *f) {
-    if (r.length < kLogonContentEnd) return false;
+    *f = PushLogonFields();
+    if (!Inside(r, 0, kLogonContentEnd)) return false;
     const uint8_t *d = r.data;
     memcpy(f->deviceId, d + 28, 32);
     f->passwordBlock = d + 60;

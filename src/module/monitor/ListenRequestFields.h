@@ -1,10 +1,17 @@
 // The fields of the requests a device sends on a link it opened to a listen
-// server, read from the request's bytes before any session is started. Every
-// reader checks that what it reads lies inside the request; none does I/O,
-// so that the handlers and the fuzz target read requests the same way.
+// server (live view, playback, alarm channel, tasks, voice, picture view, push
+// logon), read from the request's bytes before any session is started. A
+// reader answers false when the request is too short for a field, a stated
+// length is out of range or a block does not lie inside the request: the
+// handler then answers status 14. No reader looks at a byte past the
+// request's length, whatever the lengths in it say, and every check compares
+// an offset and a count with the length without subtracting from a length
+// that may be smaller. None does I/O, so that the handlers and the fuzz
+// target read requests the same way.
 #ifndef LISTEN_REQUEST_FIELDS_H
 #define LISTEN_REQUEST_FIELDS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/usercontrol/UserCtrl.h"
@@ -17,13 +24,18 @@ namespace listensvc {
 // Largest stream header block a live-view or playback request may carry.
 constexpr uint32_t kMaxRequestBlock = 100;
 
+// Field readers: false when the field does not lie inside the request.
+bool ReadBE32(const ListenRequest &r, size_t at, uint32_t *value);
+bool ReadBE16(const ListenRequest &r, size_t at, uint16_t *value);
+bool ReadByte(const ListenRequest &r, size_t at, uint8_t *value);
+
 // Live view (0x30000, 0x30001).
 struct PreviewRequestFields {
     uint32_t user = 0;
     uint16_t channel = 0;
     uint8_t stream = 0;
     uint8_t reconnect = 0;
-    uint16_t index = 0;  // set as soon as it is read: the refusal echoes it
+    uint16_t index = 0;  // fields are set in message order up to the first missing one: the refusal echoes the index
     uint16_t udpPort = 0;
     uint32_t tag = 0;
     uint16_t blockLength = 0;
@@ -33,15 +45,20 @@ struct PreviewRequestFields {
 // or not inside the request.
 bool ReadPreviewRequest(const ListenRequest &r, PreviewRequestFields *f);
 
-// Playback by file (0x30101) or by time (0x30102): the start record, the
-// 152-byte information the response callback receives and the user id.
+// Playback by file (0x30101) or by time (0x30102, every other command): the
+// start record, the 152-byte information the response callback receives and
+// the user id. By file: name char[100] at 24, three words, the block length
+// at 136, the block at 140 and, from header version 2 on, a word right behind
+// the block. By time: channel, start and stop times of six words each, three
+// words and, from version 2 on, a word at 100.
 constexpr uint32_t kPlaybackInfoSize = 152;
 struct PlaybackRequestFields {
     uint32_t user = 0;
     PassivePlayBackParam param{};
     uint8_t info[kPlaybackInfoSize] = {0};
 };
-// False when a field or the stream header block is not inside the request.
+// False when a field, the stream header block or the word behind it is not
+// inside the request, or the block is longer than 100 bytes.
 bool ReadPlaybackRequest(const ListenRequest &r, PlaybackRequestFields *f);
 
 // Alarm channel (0x30400, 0x111020): the user id and the device's command word.
@@ -56,6 +73,8 @@ bool ReadVoiceRequest(const ListenRequest &r, uint32_t *user, uint8_t *channel, 
 // Picture view (0x1119D0).
 constexpr uint32_t kPicViewInfoSize = 160;
 constexpr uint32_t kPicViewInfoData = 28;  // the data follows the fixed fields of the info
+// Longest data block: what the info holds behind its fixed fields.
+constexpr uint32_t kMaxPicViewData = kPicViewInfoSize - kPicViewInfoData;
 struct PicViewRequestFields {
     uint32_t user = 0;
     uint16_t value = 0;

@@ -124,6 +124,14 @@ bool RequestFromPushLogin(const ListenRequest &r, int32_t userId) {
 
 namespace {
 
+// Requests whose engines live in the transfer module.
+enum : uint32_t {
+    CMD_SERIAL = 0x30600,
+    CMD_UPGRADE = 0x30B00,
+    CMD_FORMAT_DISK = 0x30C00,
+    CMD_PICVIEW = 0x1119D0,
+};
+
 // Dispatch by the command at offset 8.
 void HandleRequest(ListenRequest &r) {
     switch (r.command) {
@@ -140,15 +148,15 @@ void HandleRequest(ListenRequest &r) {
         case 0x30100:
         case 0x90413:
         case 0x111040:
-        case 0x30600:
-        case 0x30B00:
-        case 0x30C00:
+        case CMD_SERIAL:
+        case CMD_UPGRADE:
+        case CMD_FORMAT_DISK:
         case 0x30E00:
         case 0x111000:
         case 0x111001:
         case 0x1118A5:
         case 0x11601E: HandleTask(r); return;
-        case 0x1119D0: HandlePicView(r); return;
+        case CMD_PICVIEW: HandlePicView(r); return;
         default: break;
     }
     // No reply; the connection is closed so that it does not stay open

@@ -45,11 +45,6 @@ struct ListenRequest {
     uint32_t command;
 };
 
-// Field readers: false when the field does not lie inside the request.
-bool ReadBE32(const ListenRequest &r, size_t at, uint32_t *value);
-bool ReadBE16(const ListenRequest &r, size_t at, uint16_t *value);
-bool ReadByte(const ListenRequest &r, size_t at, uint8_t *value);
-
 // How a reply sets the flags byte.
 enum class ReplyFlag { OrIntoRequest, Exactly };
 

@@ -21,13 +21,14 @@ struct CardChannel {
 // The card state of the process. The table has a fixed capacity so that the
 // entries never move: players read their handle without the lock.
 struct CardState {
-    CQprMutex lock;  // recursive: the opening runs the release and the display set-up
-    CardChannel table[kCardTableCapacity];
+    CQprMutex lock;  // CardLock, recursive: the opening runs the release and the display set-up
+    CardChannel table[kCardTableCapacity];  // CardChannelTable
     std::atomic<uint32_t> tableSize{0};
     std::atomic<uint32_t> channelCount{0};
-    int32_t deviceOpen = 0;
+    int32_t deviceOpen = 0;  // CardDeviceOpen
     // The library reference the card holds (taken by the opening).
     bool holdsReference = false;
+    // CardPendingDisplay: the two display values last given to the display set-up.
     uintptr_t pendingFirst = 0;
     uint32_t pendingSecond = 0;
     std::atomic<int32_t> lastResult{0};

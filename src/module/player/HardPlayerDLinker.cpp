@@ -12,13 +12,13 @@ constexpr HardPlayerBinding kBindings[] = {
 #undef HARD_PLAYER_BINDING_ROW
 };
 
-using HardPlayerLink = OutsideLibLink<HardPlayerFunctionTable, HardPlayerBinding>;
+using HardPlayerLibState = OutsideLibLink<HardPlayerFunctionTable, HardPlayerBinding>;
 
 // The decode-card library's binding, one for the process.
-HardPlayerLink &Link() {
+HardPlayerLibState &Link() {
     // Kept until the process ends: players may outlive static destruction order.
-    static HardPlayerLink *link =
-        new HardPlayerLink(OUTSIDE_LIB_DECARO, "Decaro", kBindings, sizeof(kBindings) / sizeof(kBindings[0]));
+    static HardPlayerLibState *link =
+        new HardPlayerLibState(OUTSIDE_LIB_DECARO, "Decaro", kBindings, sizeof(kBindings) / sizeof(kBindings[0]));
     return *link;
 }
 

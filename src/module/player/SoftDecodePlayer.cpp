@@ -13,7 +13,7 @@ constexpr SdkErrorCode kPlayerErrorBase = 500;
 constexpr DWORD kSourceBufferSize = 0x200000;
 
 // The player of each play port, for the callback adapters.
-std::atomic<ISoftDecodePlayer *> g_portTable[kSoftPlayerMaxPorts];
+std::atomic<ISoftDecodePlayer *> SoftPlayerPortTable[kSoftPlayerMaxPorts];
 
 SoftPlayerFunctionTable &Fns() { return *GetSoftPlayerFunctions(); }
 
@@ -52,7 +52,7 @@ CMemoryPool &SoftPlayerPool() {
 
 ISoftDecodePlayer *SoftPlayerByPort(int32_t port) {
     if (port < 0 || port >= kSoftPlayerMaxPorts) return nullptr;
-    return g_portTable[port].load();
+    return SoftPlayerPortTable[port].load();
 }
 
 template <typename Callback>
@@ -67,7 +67,7 @@ ISoftDecodePlayer::ISoftDecodePlayer() = default;
 ISoftDecodePlayer::~ISoftDecodePlayer() {
     if (m_port >= 0) {
         // The entry goes first, so that an adapter running now finds no player.
-        g_portTable[m_port].store(nullptr);
+        SoftPlayerPortTable[m_port].store(nullptr);
         if (auto fn = Fns().Vidmo_FreePort) fn(m_port);
     }
     m_port = -1;
@@ -82,7 +82,7 @@ int32_t ISoftDecodePlayer::TakePort() {
     if (fn && fn(&port)) {
         if (port >= 0 && port < kSoftPlayerMaxPorts) {
             m_port = port;
-            g_portTable[port].store(this);
+            SoftPlayerPortTable[port].store(this);
             return 0;
         }
         // A port the table cannot hold is given back: no callback could

@@ -10,7 +10,7 @@ namespace {
 
 constexpr SdkErrorCode kPlayerCallFailed = 51;
 
-std::atomic<int32_t> g_exclusiveSound{0};
+std::atomic<int32_t> SoftPlayerExclusiveSound{0};
 
 // Library references taken by SoftPlayerInitDDrawDevice, counted apart from
 // the players' references so that an unmatched release cannot drop a
@@ -19,9 +19,9 @@ int32_t g_ddrawRefs = 0;
 
 }  // namespace
 
-void SoftPlayerSetExclusiveSound() { g_exclusiveSound.store(1); }
+void SoftPlayerSetExclusiveSound() { SoftPlayerExclusiveSound.store(1); }
 
-bool SoftPlayerExclusiveSoundOn() { return g_exclusiveSound.load() != 0; }
+bool SoftPlayerExclusiveSoundOn() { return SoftPlayerExclusiveSound.load() != 0; }
 
 int32_t SoftPlayerGetCaps(int32_t *caps) {
     SoftPlayerLibLock lock;
@@ -105,6 +105,6 @@ int32_t SoftPlayerStopSound() {
         SetSdkLastError(kPlayerCallFailed);
         return -1;
     }
-    g_exclusiveSound.store(0);
+    SoftPlayerExclusiveSound.store(0);
     return 0;
 }

@@ -12,13 +12,13 @@ constexpr SoftPlayerBinding kBindings[] = {
 #undef SOFT_PLAYER_BINDING_ROW
 };
 
-using SoftPlayerLink = OutsideLibLink<SoftPlayerFunctionTable, SoftPlayerBinding>;
+using SoftPlayerLibState = OutsideLibLink<SoftPlayerFunctionTable, SoftPlayerBinding>;
 
 // The play-control library's binding, one for the process.
-SoftPlayerLink &Link() {
+SoftPlayerLibState &Link() {
     // Kept until the process ends: players may outlive static destruction order.
-    static SoftPlayerLink *link =
-        new SoftPlayerLink(OUTSIDE_LIB_VIDMOCTL, "Vidmoctl", kBindings, sizeof(kBindings) / sizeof(kBindings[0]));
+    static SoftPlayerLibState *link =
+        new SoftPlayerLibState(OUTSIDE_LIB_VIDMOCTL, "Vidmoctl", kBindings, sizeof(kBindings) / sizeof(kBindings[0]));
     return *link;
 }
 

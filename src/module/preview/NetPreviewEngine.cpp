@@ -10,8 +10,8 @@
 
 namespace {
 const uint8_t kLevelBytes[10] = {0, 25, 50, 75, 100, 128, 160, 192, 224, 255};
-const uint32_t kCmdGetVideoEffect = 0x30007;
-const uint32_t kCmdSetVideoEffect = 0x30008;
+const uint32_t CMD_GET_VIDEOEFFECT = 0x30007;
+const uint32_t CMD_SET_VIDEOEFFECT = 0x30008;
 const int32_t kErrorSoundMode = 42;
 
 void PutBe32(uint8_t *p, uint32_t v) {
@@ -156,7 +156,7 @@ int32_t CNetPreviewEngine::GetVideoEffect(int32_t handle, uint32_t *brightness, 
     uint8_t body[4];
     PutBe32(body, (uint32_t)session->GetChannel());
     uint8_t reply[4] = {};
-    if (SimpleCommandToDvrExact(session->GetUserID(), kCmdGetVideoEffect, body, sizeof(body), 0, reply,
+    if (SimpleCommandToDvrExact(session->GetUserID(), CMD_GET_VIDEOEFFECT, body, sizeof(body), 0, reply,
                                 sizeof(reply)) != 0)
         return -1;
     uint32_t *out[4] = {brightness, contrast, saturation, hue};
@@ -175,7 +175,7 @@ int32_t CNetPreviewEngine::SetVideoEffect(int32_t handle, uint32_t brightness, u
     body[5] = PreviewVideoLevelToByte(contrast);
     body[6] = PreviewVideoLevelToByte(saturation);
     body[7] = PreviewVideoLevelToByte(hue);
-    return SimpleCommandToDvr(session->GetUserID(), kCmdSetVideoEffect, body, sizeof(body), 0);
+    return SimpleCommandToDvr(session->GetUserID(), CMD_SET_VIDEOEFFECT, body, sizeof(body), 0);
 }
 
 int32_t CNetPreviewEngine::SetRealDataCallBack(int32_t handle, PreviewDataCallBack callBack, void *user) {

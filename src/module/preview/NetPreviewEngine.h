@@ -74,7 +74,7 @@ private:
     // The player operations' tail: -2 from the session sets 12.
     static int32_t PlayerResult(int32_t result);
 
-    PassivePreviewEntry m_passive[PREVIEW_MAX_SESSIONS];
+    PassivePreviewEntry m_passive[PREVIEW_MAX_SESSIONS];  // the PassivePreviewTable
     int32_t m_sharePending = 0;
 };
 

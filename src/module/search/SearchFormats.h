@@ -83,10 +83,12 @@ struct SearchCommandInfo {
     uint32_t command;
     int32_t kind;                    // kSearchKindFile or kSearchKindLog
     const char *name;
-    uint32_t conditionSize;          // the session's condition area
+    // The session's condition area: SearchFileCondition (148 bytes) or SearchLogCondition (112) for the
+    // general commands, areas of their own for the others.
+    uint32_t conditionSize;
     ConditionLength lengthRule;
     uint32_t requestSize;
-    uint32_t recordSize;             // device result record (one slot of the record array)
+    uint32_t recordSize;             // the device's SearchResultRecord (one slot of the record array)
     uint32_t capacity;               // most records a session keeps
     const cfg::RecordKind *request;  // condition -> request content
     const RecordLayout *layouts;

@@ -132,7 +132,7 @@ int32_t CAudioUploadDownloadSession::StartUploadAudio(int32_t userId, uint32_t a
     m_audioType = audioType;
     m_link.Bind(m_handle, userId, kModuleId);
     // Every audio type goes out under the upload command; the type travels in the body.
-    m_command = kCmdAudioUpload;
+    m_command = CMD_AUDIO_UPLOAD;
     if (OpenUploadFile(path) != 0) return -1;
     return UploadStart();
 }
@@ -145,7 +145,7 @@ int32_t CAudioUploadDownloadSession::StartUploadFile(int32_t userId, const Audio
     if (m_fileType != 1) return Fail(NET_VIG_PARAMETER_ERROR);
     m_audioIndex = param.byAudioIndex;
     m_audioType = param.byAudioType;
-    m_command = kCmdAudioUpload;
+    m_command = CMD_AUDIO_UPLOAD;
     if (m_source == 1) {
         if (OpenUploadFile(param.szFilePath) != 0) return -1;
         return UploadStart();
@@ -183,7 +183,7 @@ int32_t CAudioUploadDownloadSession::UploadStart() {
     }
     ApplyRecvTimeOut();
     try {
-        m_uploadThread = std::thread([this] { UploadLoop(); });
+        m_uploadThread = std::thread([this] { AudioUploadThread(); });
     } catch (const std::system_error &e) {
         m_link.Destroy();
         CloseFile();
@@ -219,7 +219,7 @@ int32_t CAudioUploadDownloadSession::UploadLinkToDVR() {
     start.command = m_command;
     start.body = body;
     start.bodyLength = sizeof(body);
-    return m_link.Start(start, &CAudioUploadDownloadSession::UploadRecvCallBack, this);
+    return m_link.Start(start, &CAudioUploadDownloadSession::AudioUploadRecvCallBack, this);
 }
 
 bool CAudioUploadDownloadSession::ReadChunk(uint8_t *into, uint32_t n) {
@@ -243,7 +243,7 @@ bool CAudioUploadDownloadSession::ReadChunk(uint8_t *into, uint32_t n) {
     return true;
 }
 
-void CAudioUploadDownloadSession::UploadLoop() {
+void CAudioUploadDownloadSession::AudioUploadThread() {
     SDK_INFO("[%d] Upload send thread start!", m_handle);
     uint8_t packet[4 + kAudioPacketData];
     for (;;) {
@@ -287,7 +287,7 @@ void CAudioUploadDownloadSession::UploadLoop() {
     SDK_INFO("[%d] Upload send thread exit!", m_handle);
 }
 
-int32_t CAudioUploadDownloadSession::UploadRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
+int32_t CAudioUploadDownloadSession::AudioUploadRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     return static_cast<CAudioUploadDownloadSession *>(user)->OnUploadReceive(static_cast<const uint8_t *>(data),
                                                                              length, status);
 }
@@ -347,7 +347,7 @@ int32_t CAudioUploadDownloadSession::StartDownloadAudio(int32_t userId, uint32_t
     m_userId = userId;
     m_audioIndex = audioIndex;
     m_link.Bind(m_handle, userId, kModuleId);
-    m_command = kCmdAudioDownload;
+    m_command = CMD_AUDIO_DOWNLOAD;
     if (OpenDownloadFile(path) != 0) return -1;
     return DownloadStart();
 }
@@ -357,7 +357,7 @@ int32_t CAudioUploadDownloadSession::StartDownloadFile(int32_t userId, const Aud
     m_audioIndex = param.byAudioIndex;
     m_dataUser = param.pUser;
     m_link.Bind(m_handle, userId, kModuleId);
-    m_command = kCmdAudioDownload;
+    m_command = CMD_AUDIO_DOWNLOAD;
     if (param.byDestination == 1) {
         if (OpenDownloadFile(param.szFilePath) != 0) return -1;
     } else if (param.byDestination == 2) {
@@ -404,14 +404,14 @@ int32_t CAudioUploadDownloadSession::DownloadLinkToDVR() {
     uint8_t reply[64] = {};
     uint32_t replyLength = 0;
     TaskLinkStart start;
-    start.command = kCmdAudioDownload;
+    start.command = CMD_AUDIO_DOWNLOAD;
     start.body = body;
     start.bodyLength = sizeof(body);
     start.reply = reply;
     start.replyCapacity = sizeof(reply);
     start.replyLength = &replyLength;
     start.resumeDeliveries = false;
-    if (m_link.Start(start, &CAudioUploadDownloadSession::DownloadRecvCallBack, this) != 0) return -1;
+    if (m_link.Start(start, &CAudioUploadDownloadSession::AudioDownloadRecvCallBack, this) != 0) return -1;
     uint32_t total = 0;
     if (!ReadAudioDownloadReply(reply, replyLength, &total)) {
         SDK_ERROR("[%d] Download reply too short[%u]!", m_handle, replyLength);
@@ -444,7 +444,8 @@ void CAudioUploadDownloadSession::DiscardDownloadFile() {
     m_tempPath.clear();
 }
 
-int32_t CAudioUploadDownloadSession::DownloadRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
+int32_t CAudioUploadDownloadSession::AudioDownloadRecvCallBack(void *user, void *data, uint32_t length,
+                                                              int32_t status) {
     return static_cast<CAudioUploadDownloadSession *>(user)->OnDownloadReceive(static_cast<const uint8_t *>(data),
                                                                                length, status);
 }

@@ -33,8 +33,8 @@
 #include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
 
-constexpr uint32_t kCmdAudioUpload = 0x111249;
-constexpr uint32_t kCmdAudioDownload = 0x11124A;
+constexpr uint32_t CMD_AUDIO_UPLOAD = 0x111249;
+constexpr uint32_t CMD_AUDIO_DOWNLOAD = 0x11124A;
 constexpr uint32_t kAudioUploadBodyLen = 36;
 constexpr uint32_t kAudioWaveHeadLen = 44;      // the canonical WAVE header read from a file
 constexpr uint32_t kAudioMemoryHeadLen = 36;    // the head read from a memory block
@@ -84,15 +84,15 @@ private:
     int32_t OpenUploadFile(const char *path);
     int32_t UploadStart();
     int32_t UploadLinkToDVR();
-    void UploadLoop();
+    void AudioUploadThread();
     bool ReadChunk(uint8_t *into, uint32_t n);
-    static int32_t UploadRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static int32_t AudioUploadRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnUploadReceive(const uint8_t *data, uint32_t length, int32_t status);
     // Download.
     int32_t OpenDownloadFile(const char *path);
     int32_t DownloadStart();
     int32_t DownloadLinkToDVR();
-    static int32_t DownloadRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static int32_t AudioDownloadRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnDownloadReceive(const uint8_t *data, uint32_t length, int32_t status);
     // Renames the temporary file onto the target: true when it took the name.
     bool CompleteDownloadFile();

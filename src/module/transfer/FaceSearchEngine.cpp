@@ -82,7 +82,7 @@ int32_t CFaceSearchSession::Start(int32_t handle, const uint8_t *block, uint32_t
     start.command = m_command;
     start.body = m_request;
     start.bodyLength = m_requestLength;
-    if (m_link.Start(start, &CFaceSearchSession::RecvCallBack, this) != 0) {
+    if (m_link.Start(start, &CFaceSearchSession::FaceSearchRecvCallBack, this) != 0) {
         StopCloseThread();
         return -1;
     }
@@ -125,7 +125,7 @@ void CFaceSearchSession::Fail() {
     PostClose();
 }
 
-int32_t CFaceSearchSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
+int32_t CFaceSearchSession::FaceSearchRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     return static_cast<CFaceSearchSession *>(user)->OnReceive(static_cast<const uint8_t *>(data), length, status);
 }
 

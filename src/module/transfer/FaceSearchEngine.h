@@ -59,7 +59,7 @@ private:
     void PostClose();
     void StopCloseThread();
     void Fail();
-    static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static int32_t FaceSearchRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
     void Process(uint32_t status, const uint8_t *payload, uint32_t length);
     void Deliver(const uint8_t *payload, uint32_t length);

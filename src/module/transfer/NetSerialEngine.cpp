@@ -105,7 +105,7 @@ int32_t CNetSerialSession::Send(int32_t channel, const void *buffer, uint32_t le
         return -1;
     }
     m_jobChannel = channel;
-    m_jobBuffer = static_cast<const uint8_t *>(buffer);
+    m_TmpSendBuf = static_cast<const uint8_t *>(buffer);
     m_jobLeft = length;
     m_jobDone = false;
     m_jobOk = false;
@@ -122,7 +122,7 @@ int32_t CNetSerialSession::Send(int32_t channel, const void *buffer, uint32_t le
     if (!m_jobDone) SDK_ERROR("[%d] SerialSend wait m_semSendFini failed,times:%d", m_handle, steps);
     // Withdraw the caller's buffer: the thread checks it under this lock before every piece.
     m_jobPending = false;
-    m_jobBuffer = nullptr;
+    m_TmpSendBuf = nullptr;
     m_jobLeft = 0;
     return ok ? 0 : -1;
 }
@@ -132,13 +132,13 @@ bool CNetSerialSession::DoSendData() {
         uint32_t taken;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_jobBuffer) return false;  // the caller gave up
+            if (!m_TmpSendBuf) return false;  // the caller gave up
             if (m_jobLeft == 0) return true;
             taken = m_jobLeft < kNetSerialPacketData ? m_jobLeft : kNetSerialPacketData;
             TaskStoreBE32(m_packet, taken + 8);
             TaskStoreBE32(m_packet + 4, (uint32_t)m_jobChannel);
-            memcpy(m_packet + 8, m_jobBuffer, taken);
-            m_jobBuffer += taken;
+            memcpy(m_packet + 8, m_TmpSendBuf, taken);
+            m_TmpSendBuf += taken;
             m_jobLeft -= taken;
         }
         COMMAND_SEND_BUF send = {m_packet, taken + 8};

@@ -104,7 +104,7 @@ private:
     bool m_jobDone = false;
     bool m_jobOk = false;
     int32_t m_jobChannel = 0;
-    const uint8_t *m_jobBuffer = nullptr;  // the caller's bytes; null once withdrawn
+    const uint8_t *m_TmpSendBuf = nullptr;  // the caller's bytes; null once withdrawn
     uint32_t m_jobLeft = 0;
     uint8_t m_packet[kNetSerialPacketMax] = {};
 };

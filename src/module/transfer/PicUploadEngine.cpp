@@ -60,7 +60,7 @@ int32_t CPicUploadSession::StartUpload(int32_t handle, int32_t userId, const cha
                                        const uint8_t body[kPicUploadBodyLen]) {
     m_handle = handle;
     m_userId = userId;
-    m_command.store(PIC_CMD_UPLOAD);
+    m_command.store(CMD_PIC_UPLOAD);
     m_link.Bind(handle, userId, kPicUploadLinkModule);
     // A longer path would name another file once cut.
     if (strlen(path) >= sizeof(m_path)) {
@@ -101,7 +101,7 @@ int32_t CPicUploadSession::StartUpload(int32_t handle, int32_t userId, const cha
 int32_t CPicUploadSession::UploadLink() {
     TaskStoreBE32(m_uploadBody + kFileLengthOffset, m_fileLength);
     TaskLinkStart start;
-    start.command = PIC_CMD_UPLOAD;
+    start.command = CMD_PIC_UPLOAD;
     start.body = m_uploadBody;
     start.bodyLength = kPicUploadBodyLen;
     {
@@ -224,7 +224,7 @@ int32_t CPicUploadSession::StartPreview(int32_t handle, int32_t userId, const ui
                                         PicViewDataCallBack callback, void *user) {
     m_handle = handle;
     m_userId = userId;
-    m_command.store(PIC_CMD_VIEW_OLD);
+    m_command.store(CMD_PICVIEW_OLD);
     SetDataCallBack(callback, user);
     memcpy(m_previewBody, body, kPicPreviewBodyLen);
     return PreviewStart();
@@ -233,7 +233,7 @@ int32_t CPicUploadSession::StartPreview(int32_t handle, int32_t userId, const ui
 int32_t CPicUploadSession::StartPassivePreview(int32_t handle, int32_t userId, int32_t socket) {
     m_handle = handle;
     m_userId = userId;
-    m_command.store(PIC_CMD_VIEW_OLD);
+    m_command.store(CMD_PICVIEW_OLD);
     m_link.AttachPushSocket(socket);
     return PreviewStart();
 }
@@ -258,11 +258,11 @@ int32_t CPicUploadSession::PreviewLink() {
     users->RefreshUserAddress(m_userId);
     TaskLinkStart start;
     if (users->GetDevVersion(m_userId) >= kPicViewNewVersion) {
-        start.command = PIC_CMD_VIEW;
+        start.command = CMD_PICVIEW;
         start.body = m_previewBody;
         start.bodyLength = kPicPreviewBodyLen;
     } else {
-        start.command = PIC_CMD_VIEW_OLD;
+        start.command = CMD_PICVIEW_OLD;
         start.body = m_previewBody + kPreviewOldBodyOffset;
         start.bodyLength = 4;
     }
@@ -359,7 +359,7 @@ int32_t CPicUploadSession::RelinkToDevice() {
         m_relinkPending = false;
     }
     try {
-        m_reconnectThread = std::thread([this] { ReconnectLoop(); });
+        m_reconnectThread = std::thread([this] { PicPreviewReconnectThread(); });
     } catch (const std::system_error &e) {
         SDK_ERROR("[%d] picture preview reconnect thread failed[syserr: %d]", m_handle, e.code().value());
         std::lock_guard<std::mutex> state(m_lock);
@@ -370,7 +370,7 @@ int32_t CPicUploadSession::RelinkToDevice() {
     return 0;
 }
 
-void CPicUploadSession::ReconnectLoop() {
+void CPicUploadSession::PicPreviewReconnectThread() {
     pthread_setname_np(pthread_self(), "PicViewRelink");
     SDK_INFO("picture preview chan [%d] reconnect thread start!", m_handle);
     m_link.Destroy();

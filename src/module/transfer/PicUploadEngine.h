@@ -30,9 +30,9 @@
 #include "module/transfer/TaskLink.h"
 
 enum : uint32_t {
-    PIC_CMD_UPLOAD = 0x11131A,
-    PIC_CMD_VIEW = 0x1119D0,
-    PIC_CMD_VIEW_OLD = 0x1119B0,
+    CMD_PIC_UPLOAD = 0x11131A,
+    CMD_PICVIEW = 0x1119D0,
+    CMD_PICVIEW_OLD = 0x1119B0,
 };
 
 constexpr uint32_t kPicUploadBodyLen = 80;
@@ -91,7 +91,7 @@ private:
     int32_t PreviewStart();
     int32_t PreviewLink();
     int32_t RelinkToDevice();
-    void ReconnectLoop();
+    void PicPreviewReconnectThread();
     void PostPicException(uint32_t type);
     static int32_t PreviewRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnPreviewReceive(const uint8_t *data, uint32_t length, int32_t status);
@@ -101,7 +101,7 @@ private:
 
     int32_t m_handle = -1;
     int32_t m_userId = -1;
-    std::atomic<uint32_t> m_command{PIC_CMD_UPLOAD};
+    std::atomic<uint32_t> m_command{CMD_PIC_UPLOAD};
     char m_path[QPR_MAX_PATH] = {};
     QPR_FILE_T m_file = QPR_INVALID_FILE;
     std::atomic<int32_t> m_state{PIC_UPLOAD_RUNNING};

@@ -28,6 +28,7 @@ public:
     virtual int32_t ClientAudioStart(VoiceCastDataCallBack callback, void *user) = 0;
     virtual int32_t ClientAudioStop() = 0;
     virtual int32_t AddDevice(int32_t userId, uint32_t command, uint32_t channel, int32_t *handle) = 0;
+    // Closes every broadcast target of a user (also called DelUserDevices).
     virtual int32_t DelDeviceByUser(int32_t userId) = 0;
     virtual int32_t DelDevice(int32_t handle) = 0;
 };

@@ -51,7 +51,7 @@ int32_t CVoiceTalkEngine::CreateSession(const VoiceTalkStartParam *param, int32_
 
 int32_t CVoiceTalkEngine::DestroySession(int32_t handle) { return g_module.DestroySession(handle); }
 
-int32_t CVoiceTalkEngine::SetVolume(int32_t handle, uint16_t volume) {
+int32_t CVoiceTalkEngine::SetClientVolume(int32_t handle, uint16_t volume) {
     CVoiceTalkSession *session = nullptr;
     if (g_module.CheckHandle(handle, &session) != 0) return -1;
     if (!session->HasPlayback()) {

@@ -12,6 +12,8 @@
 typedef void (*VoiceDataCallBack)(int32_t handle, char *data, uint32_t length, uint8_t audioFlag, void *user);
 
 // Start record of a voice talk; fields a start path does not set are zero.
+// SetVoiceDataCallBack takes it as its VoiceDataCallBackParam and reads the
+// PCM flag, the callback and the user data only.
 struct VoiceTalkStartParam {
     int32_t userId;
     int32_t localAudio;    // nonzero: capture and play on this computer
@@ -43,7 +45,7 @@ public:
     // (outside 0..511).
     int32_t DestroySession(int32_t handle);
     // 12 on a data-only talk; else the volume result of the playback.
-    int32_t SetVolume(int32_t handle, uint16_t volume);
+    int32_t SetClientVolume(int32_t handle, uint16_t volume);
     // Queues one encoded frame (17: null or over the packet size).
     int32_t SendData(int32_t handle, const char *buffer, uint32_t length);
     // Replaces the V30 callback, its user data and the PCM flag (17: null record).

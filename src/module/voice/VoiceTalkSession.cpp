@@ -70,7 +70,7 @@ int32_t CVoiceTalkSession::LinkToDevice() {
     // Deliveries resume once the talk holds its handle (ResumeDeliveries), so
     // that the application's callback can already stop it.
     start.resumeDeliveries = false;
-    return m_link.Start(start, &CVoiceTalkSession::RecvCallBack, this);
+    return m_link.Start(start, &CVoiceTalkSession::VoiceTalkRecvCallBack, this);
 }
 
 int32_t CVoiceTalkSession::Start() {
@@ -82,7 +82,7 @@ int32_t CVoiceTalkSession::Start() {
     }
     m_senderRunning.store(true);
     try {
-        m_sender = std::thread([this] { SendLoop(); });
+        m_sender = std::thread([this] { VoiceTalkSendThread(); });
     } catch (...) {
         m_senderRunning.store(false);
         SDK_ERROR("Voicetalk [%d] Send audio thread create failed[syserr: %d]!", m_slot, 0);
@@ -214,7 +214,7 @@ bool CVoiceTalkSession::PopPacket(uint8_t *out, uint32_t n) {
     return true;
 }
 
-void CVoiceTalkSession::SendLoop() {
+void CVoiceTalkSession::VoiceTalkSendThread() {
     SDK_INFO("Voicetalk [%d] Send audio data thread start!", m_slot);
     uint8_t packet[kPacketBufferSize];
     const uint32_t size = m_coding->packet;
@@ -247,7 +247,7 @@ void CVoiceTalkSession::SendLoop() {
 
 // ---- receiving --------------------------------------------------------------------
 
-int32_t CVoiceTalkSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
+int32_t CVoiceTalkSession::VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     CVoiceTalkSession *self = static_cast<CVoiceTalkSession *>(user);
     CVoiceTalkSession *outer = t_inCallBack;
     t_inCallBack = self;

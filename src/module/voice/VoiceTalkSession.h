@@ -48,7 +48,7 @@ private:
     int32_t LinkToDevice();
     int32_t OpenAudio();
     void CloseAudio();
-    void SendLoop();
+    void VoiceTalkSendThread();
     bool PopPacket(uint8_t *out, uint32_t n);
     void PushPacket(const uint8_t *packet, uint32_t n);
     int32_t OnRecv(const uint8_t *data, uint32_t length, int32_t status);
@@ -57,7 +57,7 @@ private:
     void OnCaptureData(const char *pcm, uint32_t length);
     // Calls a callback slot; false when the talk was stopped from inside it.
     bool Deliver(VoiceDataCallBack callBack, void *user, const void *data, uint32_t length, uint8_t flag);
-    static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
+    static int32_t VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     static void CaptureCallBack(char *buffer, uint32_t bytes, void *user);
 
     int32_t m_slot = -1;
