@@ -1,7 +1,8 @@
 // One alarm datagram as a listen server hands it over: the header, the sender
-// prefix of its type, and the record walks the delivery makes over what is
+// prefix of its type, and the listen server's own record walk over what is
 // left (fixed-size records, the variable records of the mobile type, the
-// host-order rewrites).
+// host-order rewrites, the datagram-only records), each delivered record
+// read whole.
 //
 // Input: byte 0 bit 0 chooses the length word's byte order (set: big-endian),
 // the rest is the datagram as received.
@@ -9,9 +10,56 @@
 
 #include <string.h>
 
+#include "module/alarm/AlarmRecordsDatagram.h"
 #include "module/monitor/AlarmDatagram.h"
+#include "module/monitor/AlarmDatagramWalk.h"
 
 using namespace listensvc;
+
+namespace {
+
+// Reads every delivered record whole and keeps what the walk handed over.
+class CheckingSink : public alarmrec::AlarmSink {
+public:
+    explicit CheckingSink(const DecodedDatagram &d) : m_d(d) {}
+    void Deliver(uint32_t command, uint8_t *record, uint32_t length) override {
+        FUZZ_CHECK(record != nullptr || length == 0);
+        volatile uint8_t sum = 0;
+        for (uint32_t i = 0; i < length; ++i) sum = (uint8_t)(sum + record[i]);
+        const DatagramRoute &route = *m_d.route;
+        switch (route.kind) {
+            case DatagramKind::Raw:
+                // The payload itself, in place.
+                FUZZ_CHECK(command == route.command && record == m_d.payload && length == m_d.payloadLength);
+                break;
+            case DatagramKind::FlagGroup: {
+                FUZZ_CHECK(command == route.command && length == 88);
+                const uint8_t *wire = m_d.payload + (size_t)m_count * route.step;
+                FUZZ_CHECK(memcmp(record, wire, 4) == 0 && memcmp(record + 12, wire + 12, 40) == 0);
+                break;
+            }
+            case DatagramKind::MobileData: {
+                // The record, then its data block, which the record's pointer names.
+                FUZZ_CHECK(command == route.command && length >= sizeof(alarmrec::ApiMobileDataRecord));
+                alarmrec::ApiMobileDataRecord r;
+                memcpy(&r, record, sizeof(r));
+                FUZZ_CHECK(length == sizeof(r) + r.dataLength && r.dataLength <= m_d.payloadLength);
+                FUZZ_CHECK(r.dataLength == 0 || r.data == record + sizeof(r));
+                break;
+            }
+            case DatagramKind::Drop: FUZZ_CHECK(false); break;
+            default: FUZZ_CHECK(command != 0); break;
+        }
+        ++m_count;
+    }
+    uint32_t Count() const { return m_count; }
+
+private:
+    const DecodedDatagram &m_d;
+    uint32_t m_count = 0;
+};
+
+}  // namespace
 
 int AlarmDatagramFuzzOne(const uint8_t *input, size_t inputSize) {
     if (inputSize == 0) return 0;
@@ -51,36 +99,25 @@ int AlarmDatagramFuzzOne(const uint8_t *input, size_t inputSize) {
     FormatDatagramIpv4(d.sender.address, text);
     FUZZ_CHECK(strnlen(text, sizeof(text)) < sizeof(text));
 
-    // The walks read only whole records inside the payload.
-    const uint8_t *p = d.payload;
-    size_t left = d.payloadLength;
-    if (d.route->kind == DatagramKind::HostMobile) {
-        while (left > 0) {
-            const size_t n = MobileRecordLength(p, left);
-            if (n == 0) break;
-            FUZZ_CHECK(n >= kMobileHeadSize && n <= left && n == kMobileHeadSize + p[kMobileHeadSize - 1]);
-            uint8_t wire[24];
-            AlarmInfoHostToWire(p + 4, wire);
-            p += n;
-            left -= n;
-        }
-        return 0;
-    }
-    const size_t count = DatagramRecordCount(left, d.route->step);
-    if (d.route->step) FUZZ_CHECK(count * d.route->step <= left && left - count * d.route->step < d.route->step);
-    for (size_t i = 0; d.route->step && i < count; ++i) {
-        const uint8_t *record = p + i * d.route->step;
-        if (d.route->kind == DatagramKind::HostAlarmInfo) {
-            uint8_t wire[24];
-            AlarmInfoHostToWire(record, wire);
-            uint32_t type;
-            memcpy(&type, record, 4);
-            FUZZ_CHECK(wire[0] == (uint8_t)(type >> 24) && wire[3] == (uint8_t)type);
-        } else if (d.route->kind == DatagramKind::FlagGroup) {
-            uint8_t api[88];
-            ConvertFlagGroupRecord(record, api);
-            FUZZ_CHECK(memcmp(api, record, 4) == 0 && memcmp(api + 12, record + 12, 40) == 0);
-        }
+    // The walk delivers at most one record per whole record of the payload.
+    CheckingSink sink(d);
+    WalkAlarmDatagram(d, text, sink);
+    const DatagramRoute &route = *d.route;
+    switch (route.kind) {
+        case DatagramKind::Drop: FUZZ_CHECK(sink.Count() == 0); break;
+        case DatagramKind::Raw: FUZZ_CHECK(sink.Count() == 1); break;
+        case DatagramKind::FlagGroup:
+            FUZZ_CHECK(sink.Count() == DatagramRecordCount(d.payloadLength, route.step));
+            break;
+        case DatagramKind::HostAlarmInfo:
+            FUZZ_CHECK(sink.Count() <= DatagramRecordCount(d.payloadLength, route.step));
+            break;
+        case DatagramKind::HostMobile: FUZZ_CHECK(sink.Count() <= d.payloadLength / kMobileHeadSize); break;
+        case DatagramKind::Row:
+            if (route.step) FUZZ_CHECK(sink.Count() <= DatagramRecordCount(d.payloadLength, route.step));
+            break;
+        case DatagramKind::Record:
+        case DatagramKind::MobileData: FUZZ_CHECK(sink.Count() <= 1); break;
     }
     return 0;
 }

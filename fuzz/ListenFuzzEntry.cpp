@@ -1,8 +1,6 @@
 // One input for what devices send to the listen server: the byte stream of
 // one TCP connection, read message by message as a connection worker reads
-// it, each message of a request's size read as a live-view, playback and
-// picture-view request, and the input as a UDP datagram that may be an
-// address query.
+// it, and the input as a UDP datagram that may be an address query.
 //
 // Input: byte 0 chooses the length byte order (bit 0), what the connection
 // does after the input's last byte (bit 1: goes on with zero bytes, up to
@@ -17,7 +15,6 @@
 
 #include "base/protocol/CommandProtocol.h"
 #include "base/protocol/MonitorMessage.h"
-#include "module/monitor/ListenRequestFields.h"
 
 namespace {
 
@@ -79,64 +76,6 @@ bool SameAsStream(const Connection &c, size_t at, const uint8_t *data, size_t le
     for (size_t i = real; i < length; ++i)
         if (data[i] != 0) return false;
     return true;
-}
-
-uint16_t LoadBE16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
-
-// The request readers over one message as the listen callback hands it on
-// (20 bytes at least), in a buffer of exactly its length so that a read past
-// it shows. Each accepts exactly when every field, block and word behind a
-// block lies inside the message and the stated lengths are in range.
-FUZZ_REFERENCE void CheckRequestFields(const uint8_t *message, uint32_t length) {
-    if (length < listensvc::kRequestHeadSize) return;
-    constexpr uint32_t kCopyLimit = 1024;  // no reader looks further than 244 bytes
-    std::vector<uint8_t> copy;
-    const uint8_t *data = message;
-    if (length <= kCopyLimit) {
-        copy.assign(message, message + length);
-        data = copy.data();
-    }
-    const uint32_t command = LoadBE32(data + 8);
-    listensvc::ListenRequest r{nullptr, nullptr, const_cast<uint8_t *>(data), length, QPR_INVALID_SOCKET, command};
-
-    listensvc::PreviewFields preview;
-    const bool previewRead = listensvc::ReadPreviewFields(r, &preview);
-    const uint32_t previewBlock = length >= 42 ? LoadBE16(data + 40) : 0;
-    FUZZ_CHECK(previewRead ==
-               (length >= 42 && previewBlock >= 1 && previewBlock <= 100 && length >= 48 + previewBlock));
-    if (previewRead) {
-        FUZZ_CHECK(preview.user == LoadBE32(data + 24) && preview.index == LoadBE16(data + 32));
-        FUZZ_CHECK(preview.block == data + 48 && preview.blockLength == previewBlock);
-    }
-
-    listensvc::PlaybackFields playback;
-    const bool playbackRead = listensvc::ReadPlaybackFields(r, &playback);
-    const uint32_t extra = data[4] >= 2 ? 4 : 0;
-    if (command == 0x30101) {
-        const uint32_t block = length >= 138 ? LoadBE16(data + 136) : 0;
-        FUZZ_CHECK(playbackRead == (length >= 138 && block <= 100 && length >= 140 + block + extra));
-        if (playbackRead) {
-            FUZZ_CHECK(playback.byName && playback.fileName == data + 24 && playback.block == data + 140);
-            FUZZ_CHECK(playback.blockLength == block && playback.totalFrames == LoadBE32(data + 132));
-            FUZZ_CHECK(!extra || playback.extra == LoadBE32(data + 140 + block));
-        }
-    } else {
-        FUZZ_CHECK(playbackRead == (length >= (extra ? 104u : 88u)));
-        if (playbackRead) {
-            FUZZ_CHECK(!playback.byName && playback.stop[5] == LoadBE32(data + 72));
-            FUZZ_CHECK(!extra || playback.extra == LoadBE32(data + 100));
-        }
-    }
-    if (playbackRead) FUZZ_CHECK(playback.user == LoadBE32(data + 20) && playback.hasExtra == (extra != 0));
-
-    listensvc::PicViewFields picView;
-    const bool picViewRead = listensvc::ReadPicViewFields(r, &picView);
-    const uint32_t picData = length >= 68 ? LoadBE32(data + 64) & 0xFFFF : 0;
-    FUZZ_CHECK(picViewRead == (length >= 68 && picData <= 132 && length >= 68 + picData));
-    if (picViewRead) {
-        FUZZ_CHECK(picView.user == LoadBE32(data + 24) && picView.fourFields == data + 32);
-        FUZZ_CHECK(picView.data == data + 68 && picView.dataLength == picData);
-    }
 }
 
 // Reads messages until the connection would end: after a push packet, a
@@ -205,7 +144,6 @@ void CheckConnection(const uint8_t *data, size_t size) {
                 FUZZ_CHECK(SameAsStream(c, start, message.data, 16));
                 FUZZ_CHECK(LoadBE32(message.data + 16) == content);
                 FUZZ_CHECK(SameAsStream(c, start + headLength, message.data + 20, content));
-                CheckRequestFields(message.data, message.length);
                 return;
             }
             case MONITOR_READ_LENGTH_PREFIXED: {
@@ -222,7 +160,6 @@ void CheckConnection(const uint8_t *data, size_t size) {
                 const bool skip = length > 6 && message.data[4] == 0xFF && message.data[6] == 2;
                 const bool lend = length > 4 && message.data[4] == 30;
                 FUZZ_CHECK(use == (skip ? MONITOR_USE_SKIP : lend ? MONITOR_USE_LEND_SOCKET : MONITOR_USE_CLOSE_FIRST));
-                if (use == MONITOR_USE_LEND_SOCKET) CheckRequestFields(message.data, length);
                 if (use != MONITOR_USE_SKIP) return;
                 break;
             }

@@ -18,65 +18,15 @@ namespace listensvc {
 
 namespace {
 
-constexpr uint32_t kLogonContentEnd = 20 + 152;
 constexpr uint32_t kReplyContentLength = 28;
 constexpr uint32_t kClientVersion = 0x04012E05;
-constexpr uint32_t kDeviceRecordSize = 116;
 constexpr uint32_t kEventPushLogon = 0x8030;
-constexpr const char kNoKeyMarker[] = "PlainVideoMarker";
-
-struct LogonFields {
-    char deviceId[33] = {0};
-    uint8_t password[16] = {0};
-    uint8_t serial[48] = {0};
-    uint32_t devUserId = 0;
-    uint32_t word156 = 0;
-    uint32_t version = 0;
-    uint8_t byte164 = 0;
-    uint8_t address[4] = {0};
-};
 
 void StoreBE32(uint8_t *p, uint32_t v) {
     p[0] = (uint8_t)(v >> 24);
     p[1] = (uint8_t)(v >> 16);
     p[2] = (uint8_t)(v >> 8);
     p[3] = (uint8_t)v;
-}
-
-void BuildLoginRecord(const LogonFields &f, QPR_SOCK_T sock, USER_LOGIN_RECORD *record) {
-    memset(record, 0, sizeof(*record));
-    record->devUserId = f.devUserId;
-    memcpy(record->userName, f.deviceId, 32);
-    memcpy(record->password, f.password, sizeof(f.password));
-    record->devProtocol = 0;
-    memcpy(record->streamKey, kNoKeyMarker, USER_STREAM_KEY_LEN);
-    USER_DEVICE_SUMMARY &s = record->summary;
-    memcpy(s.serial, f.serial, sizeof(s.serial));
-    s.byte48 = (uint8_t)f.word156;
-    s.value62 = (uint16_t)f.word156;
-    s.zero68 = f.byte164;
-    s.pushLogin = 1;
-    s.pushSocket = (uint32_t)sock;
-    s.heartLinkIndex = -1;
-    record->devVersion = f.version;
-    // The device's own IPv4 address, sent in reverse byte order.
-    const uint8_t ip[4] = {f.address[3], f.address[2], f.address[1], f.address[0]};
-    uint32_t addr4 = 0;
-    memcpy(&addr4, ip, 4);
-    record->devAddress.family = 2;
-    record->devAddress.port = 0;
-    record->devAddress.addr4 = addr4;
-}
-
-// The 116-byte record the register callback receives.
-void BuildDeviceRecord(const LogonFields &f, uint16_t value62, uint8_t newLogin, uint8_t out[kDeviceRecordSize]) {
-    memset(out, 0, kDeviceRecordSize);
-    memcpy(out, f.deviceId, 32);
-    memcpy(out + 32, f.password, 16);
-    memcpy(out + 48, f.serial, 48);
-    memcpy(out + 96, &value62, 2);
-    out[100] = newLogin;
-    out[101] = f.byte164;
 }
 
 // Heartbeat period and time-out count the application chose: a period that
@@ -93,7 +43,7 @@ int32_t TackleHeartParam(uint16_t *period, uint8_t *count) {
 }
 
 // The first login of the same device (device id and serial number), or -1.
-int32_t FindEarlierLogin(const LogonFields &f) {
+int32_t FindEarlierLogin(const PushLogonFields &f) {
     UserCtrl *users = GetUserCtrl();
     USER_LOGIN_RECORD record;
     for (int32_t u = 0; u < USER_TABLE_SIZE; ++u) {
@@ -108,23 +58,15 @@ int32_t FindEarlierLogin(const LogonFields &f) {
 }  // namespace
 
 void HandlePushLogon(ListenRequest &r) {
-    const uint8_t *d = r.data;
-    if (r.length < kLogonContentEnd) {
+    PushLogonFields f;
+    if (!ReadPushLogon(r, &f)) {
         SDK_ERROR("push-device logon of %u bytes is shorter than its %u bytes", r.length, kLogonContentEnd);
         SendReply(r, kStatusBadLength, ReplyFlag::OrIntoRequest);
         CloseRequestSocket(r);
         return;
     }
-    LogonFields f;
-    memcpy(f.deviceId, d + 28, 32);
-    memcpy(f.serial, d + 76, sizeof(f.serial));
-    memcpy(f.address, d + 132, 4);
-    ReadBE32(r, 24, &f.devUserId);
-    ReadBE32(r, 156, &f.word156);
-    ReadBE32(r, 160, &f.version);
-    f.byte164 = d[164];
     uint32_t plainLength = 0;
-    const bool decrypted = DecryptLoginBlocks(d + 60, 16, f.password, sizeof(f.password), &plainLength) == 0;
+    const bool decrypted = DecryptLoginBlocks(f.passwordBlock, 16, f.password, sizeof(f.password), &plainLength) == 0;
     SDK_INFO("push-device start logon,deviceid = [%s]", f.deviceId);
 
     UserCtrl *users = GetUserCtrl();
@@ -137,15 +79,15 @@ void HandlePushLogon(ListenRequest &r) {
 
     const SocketMark mark = MarkSocket(r.sock);
     USER_LOGIN_RECORD record;
-    BuildLoginRecord(f, r.sock, &record);
+    BuildPushLoginRecord(f, r.sock, &record);
     const int32_t earlier = FindEarlierLogin(f);
     if (earlier >= 0 && callbacks) {
         SDK_DEBUG("push-id (strcmp sSerialNumber)update success, id = %d, deviceid = %s, username = %s", earlier,
                   f.deviceId, f.deviceId);
         SDK_INFO("push-RegMessageCallBack logon[%d]!", earlier);
         USER_DEVICE_SUMMARY *summary = users->GetDeviceInfo(earlier);
-        uint8_t device[kDeviceRecordSize];
-        BuildDeviceRecord(f, summary ? summary->value62 : record.summary.value62, 0, device);
+        uint8_t device[kLogonDeviceRecordSize];
+        BuildPushDeviceRecord(f, summary ? summary->value62 : record.summary.value62, 0, device);
         callbacks->RegMessageCallBack(earlier, reinterpret_cast<char *>(device), nullptr);
     }
 
@@ -157,8 +99,8 @@ void HandlePushLogon(ListenRequest &r) {
         userId = -1;
         status = kStatusCannotStart;
     } else {
-        uint8_t device[kDeviceRecordSize];
-        BuildDeviceRecord(f, record.summary.value62, 1, device);
+        uint8_t device[kLogonDeviceRecordSize];
+        BuildPushDeviceRecord(f, record.summary.value62, 1, device);
         uint8_t response[16] = {0};
         SDK_INFO("push-RegMessageCallBack logon[%d]deviceid[%s]!", userId, f.deviceId);
         if (!callbacks || callbacks->RegMessageCallBack(userId, reinterpret_cast<char *>(device), response) != 0) {

@@ -50,10 +50,10 @@ int32_t AskPreview(int32_t user, int32_t index, void *info) {
 // ---- live view ----------------------------------------------------------------------------------
 
 void HandlePreview(ListenRequest &r) {
-    PreviewFields f;
-    const bool fields = ReadPreviewFields(r, &f);
+    PreviewRequestFields f;
+    const bool fields = ReadPreviewRequest(r, &f);
     const uint32_t user = f.user, tag = f.tag;
-    const uint16_t channel = f.channel, index = f.index;
+    const uint16_t channel = f.channel, index = f.index, udpPort = f.udpPort, blockLength = f.blockLength;
     const uint8_t stream = f.stream, reconnect = f.reconnect;
     uint8_t content[4] = {0};
     StoreBE16(content, index);
@@ -76,9 +76,9 @@ void HandlePreview(ListenRequest &r) {
     param.linkMode = r.command == 0x30001 ? 1 : 0;
     param.streamType = stream;
     param.attachedConnection = r.sock;
-    param.headerLength = f.blockLength;
-    memcpy(param.header, f.block, f.blockLength);
-    param.udpPort = f.udpPort;
+    param.headerLength = blockLength;
+    memcpy(param.header, f.block, blockLength);
+    param.udpPort = udpPort;
     param.streamTag = tag;
     param.restart = reconnect ? 1 : 0;
 
@@ -132,40 +132,15 @@ void HandlePreview(ListenRequest &r) {
 // ---- playback ----------------------------------------------------------------------------------
 
 void HandlePlayback(ListenRequest &r) {
-    constexpr uint32_t kInfoSize = 152;
-    PlaybackFields f;
-    if (!ReadPlaybackFields(r, &f)) {
+    PlaybackRequestFields f;
+    if (!ReadPlaybackRequest(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
         return;
     }
     const uint32_t user = f.user;
-    PassivePlayBackParam param;
-    memset(&param, 0, sizeof(param));
-    param.totalSize = f.totalSize;
-    param.totalTime = f.totalTime;
-    param.totalFrames = f.totalFrames;
-    uint8_t info[kInfoSize] = {0};
-    if (f.byName) {
-        param.kind = 1;
-        memcpy(param.selection.fileName, f.fileName, sizeof(param.selection.fileName));
-        param.selection.fileName[sizeof(param.selection.fileName) - 1] = 0;
-        param.headerLength = f.blockLength;
-        memcpy(param.header, f.block, f.blockLength);
-        info[0] = 1;
-        memcpy(info + 4, f.fileName, 100);
-    } else {
-        param.kind = 2;
-        param.selection.time.channel = f.channel;
-        memcpy(&param.selection.time.start, f.start, sizeof(VodTime));
-        memcpy(&param.selection.time.stop, f.stop, sizeof(VodTime));
-        info[0] = 2;
-        const uint32_t ch = f.channel;
-        memcpy(info + 4, &ch, 4);
-        memcpy(info + 8, f.start, 24);
-        memcpy(info + 32, f.stop, 24);
-    }
-    if (f.hasExtra) memcpy(info + 104, &f.extra, 4);
+    PassivePlayBackParam &param = f.param;
+    uint8_t *info = f.info;
     if (!RequestFromPushLogin(r, (int32_t)user)) {
         Finish(r, kStatusBadUser, ReplyFlag::OrIntoRequest);
         SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
@@ -206,7 +181,7 @@ void HandlePlayback(ListenRequest &r) {
 
 void HandleAlarmSetup(ListenRequest &r) {
     uint32_t user = 0, deviceCommand = 0;
-    if (!ReadBE32(r, 20, &user) || !ReadBE32(r, 12, &deviceCommand)) {
+    if (!ReadAlarmSetupRequest(r, &user, &deviceCommand)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", -1);
         return;
@@ -339,7 +314,7 @@ void HandleTask(ListenRequest &r) {
     bool started = false;
     bool handed = false;
     const SocketMark mark = MarkSocket(r.sock);
-    if (!ReadBE32(r, 20, &user) || !ReadBE16(r, 24, &value)) {
+    if (!ReadTaskRequest(r, &user, &value)) {
         status = kStatusBadLength;
     } else if (!RequestFromPushLogin(r, (int32_t)user)) {
         status = kStatusBadUser;
@@ -372,7 +347,7 @@ void HandleTask(ListenRequest &r) {
 void HandleVoice(ListenRequest &r) {
     uint32_t user = 0;
     uint8_t channel = 0, audioType = 0;
-    if (!ReadBE32(r, 20, &user) || !ReadByte(r, 24, &channel) || !ReadByte(r, 28, &audioType)) {
+    if (!ReadVoiceRequest(r, &user, &channel, &audioType)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
         return;
@@ -408,13 +383,8 @@ void HandleVoice(ListenRequest &r) {
 }
 
 void HandlePicView(ListenRequest &r) {
-    constexpr uint32_t kInfoSize = 160;
-    constexpr uint32_t kInfoData = 28;  // the data follows the fixed fields of the info
-    static_assert(kInfoData + kMaxPicViewData == kInfoSize, "the longest data block fills the info");
-    PicViewFields f;
-    // A data block longer than the info holds is answered like an over-long
-    // live-view block.
-    if (!ReadPicViewFields(r, &f)) {
+    PicViewRequestFields f;
+    if (!ReadPicViewRequest(r, &f)) {
         Finish(r, kStatusBadLength, ReplyFlag::Exactly);
         SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
         return;
@@ -437,14 +407,8 @@ void HandlePicView(ListenRequest &r) {
         if (handle >= 0) engine->DestroySession(handle);
         status = kStatusCannotStart;
     } else {
-        // user id, the four fields as they came, handle, the value, the data length, the data
-        uint8_t info[kInfoSize] = {0};
-        memcpy(info, &user, 4);
-        memcpy(info + 4, f.fourFields, 16);
-        memcpy(info + 20, &handle, 4);
-        memcpy(info + 24, &f.value, 2);
-        memcpy(info + 26, &f.dataLength, 2);
-        memcpy(info + kInfoData, f.data, f.dataLength);
+        uint8_t info[kPicViewInfoSize];
+        BuildPicViewInfo(f, handle, info);
         CMsgCallBack *c = Callbacks();
         if (!c || c->CallPicViewResponseCallBack(info) != 0) status = kStatusRefused;
     }

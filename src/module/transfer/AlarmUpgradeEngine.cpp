@@ -148,7 +148,7 @@ int32_t CAlarmUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, in
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);
             m_state.store(2);
-            if (packet.length >= 8) m_progress.store((int32_t)TaskLoadBE32(packet.data + 4));
+            if (TaskProgress progress; ReadTaskProgress(packet, &progress)) m_progress.store((int32_t)progress.percent);
             SDK_DEBUG("[%d] Upgrading...[%d]", m_handle, m_progress.load());
             return 0;
         default: TakeEndAnswer(packet.status); break;

@@ -412,12 +412,12 @@ int32_t CAudioUploadDownloadSession::DownloadLinkToDVR() {
     start.replyLength = &replyLength;
     start.resumeDeliveries = false;
     if (m_link.Start(start, &CAudioUploadDownloadSession::AudioDownloadRecvCallBack, this) != 0) return -1;
-    if (replyLength < kAudioDownloadReplyLen) {
+    uint32_t total = 0;
+    if (!ReadAudioDownloadReply(reply, replyLength, &total)) {
         SDK_ERROR("[%d] Download reply too short[%u]!", m_handle, replyLength);
         m_link.Destroy();
         return Fail(NET_VIG_NETWORK_ERRORDATA);
     }
-    const uint32_t total = TaskLoadBE32(reply + 28);
     m_total.store(total);
     m_remaining.store(total);
     SDK_INFO("[%d] Download length: %u", m_handle, total);
@@ -473,7 +473,7 @@ int32_t CAudioUploadDownloadSession::OnDownloadReceive(const uint8_t *data, uint
         m_state.store(AUDIO_STATE_RUNNING);
         SDK_DEBUG("[%d] Downloading...[%u][%u]", m_handle, m_remaining.load(), count);
         const uint32_t remaining = m_remaining.load();
-        if (packet.length > remaining) {
+        if (!DownloadDataFits(packet, remaining)) {
             SDK_ERROR("[%d] Download longer than announced[%u > %u]!", m_handle, packet.length, remaining);
         } else if (m_file != QPR_INVALID_FILE &&
                    QPR_WriteFile(m_file, packet.data, packet.length, nullptr) != 0) {

@@ -39,7 +39,6 @@ constexpr uint32_t kAudioUploadBodyLen = 36;
 constexpr uint32_t kAudioWaveHeadLen = 44;      // the canonical WAVE header read from a file
 constexpr uint32_t kAudioMemoryHeadLen = 36;    // the head read from a memory block
 constexpr uint32_t kAudioPacketData = 1024;     // data bytes per upload packet
-constexpr uint32_t kAudioDownloadReplyLen = 32;
 
 enum : int32_t {
     AUDIO_STATE_IDLE = -1,

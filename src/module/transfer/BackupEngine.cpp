@@ -4,8 +4,7 @@
 
 #include "base/sdklog/SdkLog.h"
 #include "module/messcallback/MsgCallBack.h"
-
-bool IsBackupEndStatus(uint32_t status) { return status == 100 || status == 101 || (status >= 400 && status <= 600); }
+#include "module/transfer/TaskPacket.h"
 
 // ---- session ----------------------------------------------------------------------------
 

@@ -17,7 +17,6 @@
 #include "module/transfer/TaskEngine.h"
 
 // True for the device statuses that end a backup.
-bool IsBackupEndStatus(uint32_t status);
 
 class CBackupSession : public CBaseSession<CBackupSession> {
 public:

@@ -86,9 +86,9 @@ int32_t CNetFormatSession::OnReceive(const uint8_t *data, uint32_t length, int32
     switch (packet.status) {
         case kStatusProgress:
             m_state.store(NET_FORMAT_STATE_FORMATTING);
-            if (packet.length >= 8) {
-                m_currentDisk.store((int32_t)TaskLoadBE32(packet.data));
-                m_percent.store((int32_t)TaskLoadBE32(packet.data + 4));
+            if (TaskProgress progress; ReadTaskProgress(packet, &progress)) {
+                m_currentDisk.store((int32_t)progress.first);
+                m_percent.store((int32_t)progress.percent);
             }
             break;
         case kStatusFinished:

@@ -17,9 +17,6 @@
 namespace {
 
 constexpr int32_t kModuleSerial = 4;
-constexpr uint32_t kStatusKeepAlive = 2;
-constexpr uint32_t kStatusData = 20;
-constexpr uint32_t kStatusAlarmHostEvent = 57;
 // The send thread's idle period; the sender waits at most kSendWaitSteps of them.
 constexpr uint32_t kPollMs = 100;
 constexpr int32_t kSendWaitSteps = 36;
@@ -271,27 +268,27 @@ int32_t CNetSerialSession::OnReceive(const uint8_t *data, uint32_t length, int32
     TaskPacket packet;
     if (!ParseTaskPacket(data, length, &packet)) return 0;
     const NetSerialStartRecord &r = m_record;
-    char *bytes = reinterpret_cast<char *>(const_cast<uint8_t *>(packet.data));
-    if (packet.status == kStatusKeepAlive) {
-        m_timeOuts.store(0);
-        return 0;
-    }
-    if (r.command == NET_SERIAL_CMD_ALARM_HOST) {
-        if (packet.status != kStatusData && packet.status != kStatusAlarmHostEvent) return 0;
-        // A data packet without its 4-byte value carries nothing to deliver.
-        if (packet.length < 4) {
+    const bool alarmHost = r.command == NET_SERIAL_CMD_ALARM_HOST;
+    const SerialPacketContent content = ReadSerialPacket(packet, alarmHost);
+    char *bytes = reinterpret_cast<char *>(const_cast<uint8_t *>(content.bytes));
+    switch (content.kind) {
+        case SerialPacketKind::KeepAlive: m_timeOuts.store(0); return 0;
+        case SerialPacketKind::Ignored: return 0;
+        case SerialPacketKind::Short:
             SDK_ERROR("Serial port [%d] short packet[%u] dropped", m_handle, length);
             return 0;
-        }
-        const int32_t value = (int32_t)TaskLoadBE32(packet.data);
-        const int32_t kind = packet.status == kStatusData ? 0 : 1;
-        if (r.alarmHostCallBack) r.alarmHostCallBack(m_handle, value, kind, bytes + 4, packet.length - 4, r.otherUser);
-        if (packet.status == kStatusData) m_timeOuts.store(0);
+        case SerialPacketKind::AlarmHostEvent:
+        case SerialPacketKind::Data: break;
+    }
+    const bool isData = content.kind == SerialPacketKind::Data;
+    if (alarmHost) {
+        if (r.alarmHostCallBack)
+            r.alarmHostCallBack(m_handle, content.value, isData ? 0 : 1, bytes, content.length, r.otherUser);
+        if (isData) m_timeOuts.store(0);
         return 0;
     }
-    if (packet.status != kStatusData) return 0;
-    if (r.serialCallBack) r.serialCallBack(m_handle, bytes, packet.length, r.serialUser);
-    if (r.algoDebugCallBack) r.algoDebugCallBack(m_handle, (int32_t)r.port, bytes, packet.length, r.otherUser);
+    if (r.serialCallBack) r.serialCallBack(m_handle, bytes, content.length, r.serialUser);
+    if (r.algoDebugCallBack) r.algoDebugCallBack(m_handle, (int32_t)r.port, bytes, content.length, r.otherUser);
     m_timeOuts.store(0);
     return 0;
 }

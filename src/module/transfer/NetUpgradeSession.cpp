@@ -330,10 +330,10 @@ int32_t CNetUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int3
         case kStatusProgress:
             QPR_SemPost(&m_paceSem);
             m_state.store(NET_UPGRADE_STATE_UPGRADING);
-            if (packet.length >= 8) {
-                m_step.store(packet.data[0]);
-                m_subStep.store(packet.data[1]);
-                m_progress.store((int32_t)TaskLoadBE32(packet.data + 4));
+            if (TaskProgress progress; ReadTaskProgress(packet, &progress)) {
+                m_step.store(progress.step);
+                m_subStep.store(progress.subStep);
+                m_progress.store((int32_t)progress.percent);
             }
             SDK_DEBUG("[%d] Upgrading...[%d]", m_handle, m_progress.load());
             return 0;

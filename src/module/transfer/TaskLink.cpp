@@ -14,26 +14,6 @@ constexpr uint32_t kWideAreaRecvMs = 15000;
 constexpr uint32_t kLocalRecvMs = 5000;
 }  // namespace
 
-uint32_t TaskLoadBE32(const uint8_t *p) {
-    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
-}
-
-void TaskStoreBE32(uint8_t *p, uint32_t value) {
-    p[0] = (uint8_t)(value >> 24);
-    p[1] = (uint8_t)(value >> 16);
-    p[2] = (uint8_t)(value >> 8);
-    p[3] = (uint8_t)value;
-}
-
-bool ParseTaskPacket(const void *buffer, uint32_t length, TaskPacket *packet) {
-    if (!buffer || length < 8) return false;
-    const uint8_t *p = static_cast<const uint8_t *>(buffer);
-    packet->status = TaskLoadBE32(p + 4);
-    packet->data = p + 8;
-    packet->length = length - 8;
-    return true;
-}
-
 void CTaskLink::Bind(int32_t handle, int32_t userId, int32_t moduleId) {
     m_handle = handle;
     m_userId = userId;

@@ -25,6 +25,7 @@
 #include <mutex>
 
 #include "base/protocol/ICommandInterface.h"
+#include "module/transfer/TaskPacket.h"
 
 // The library's own version in the device version word encoding.
 constexpr uint32_t kTaskClientVersion = 0x04012E05;
@@ -51,17 +52,6 @@ struct TaskLinkStart {
     uint32_t *replyLength = nullptr;  // out: the content length (16, the header length, for a reply without content)
     bool resumeDeliveries = true;   // false: received packets wait until the caller resumes the link
 };
-
-// One device packet on a task link: big-endian total length, big-endian status, data.
-struct TaskPacket {
-    uint32_t status = 0;
-    const uint8_t *data = nullptr;  // the bytes after the status
-    uint32_t length = 0;
-};
-// False when the buffer is shorter than its 8-byte head.
-bool ParseTaskPacket(const void *buffer, uint32_t length, TaskPacket *packet);
-uint32_t TaskLoadBE32(const uint8_t *p);
-void TaskStoreBE32(uint8_t *p, uint32_t value);
 
 class CTaskLink {
 public:

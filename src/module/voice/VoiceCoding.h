@@ -46,11 +46,5 @@ uint32_t ChooseVoiceCommand(int32_t userId, uint32_t given);
 
 // Writes a talk packet: big-endian 1, then the frame. `out` holds frame + 4 bytes.
 void BuildVoicePacket(const uint8_t *frame, uint32_t length, uint8_t *out);
-// The audio of a block that the link's receive path hands over (its 32-bit
-// total length in front): the head is 4 bytes with CMD_VOICETALK and 8 with
-// CMD_VOICETALK_V30. False when the block carries no audio (too short, or a
-// V30 block whose second word is 02 00 00 00).
-bool VoiceBlockPayload(uint32_t command, const uint8_t *block, uint32_t length, const uint8_t **payload,
-                       uint32_t *payloadLength);
 
 #endif  // VOICE_CODING_H

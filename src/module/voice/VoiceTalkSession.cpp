@@ -294,18 +294,10 @@ void CVoiceTalkSession::OnRecvData(const uint8_t *block, uint32_t length) {
     uint32_t size = 0;
     if (!VoiceBlockPayload(m_command, block, length, &payload, &size) || size == 0) return;
     if (m_localAudio) {
-        if (m_recvFill + size > kRecvBufferSize) return;  // dropped whole
-        memcpy(m_recv + m_recvFill, payload, size);
-        m_recvFill += size;
-        const uint32_t frame = m_coding->frame;
-        uint32_t at = 0;
-        while (m_recvFill - at >= frame) {
-            PlayFrame(m_recv + at);
-            if (t_inCallBack == this && t_stoppedInside) return;
-            at += frame;
-        }
-        memmove(m_recv, m_recv + at, m_recvFill - at);
-        m_recvFill -= at;
+        m_frames.Add(payload, size, m_coding->frame, [this](const uint8_t *frame) {
+            PlayFrame(frame);
+            return !(t_inCallBack == this && t_stoppedInside);
+        });
         return;
     }
     VoiceDataCallBack callBack = m_v30CallBack.load();

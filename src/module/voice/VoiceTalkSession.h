@@ -15,13 +15,13 @@
 #include "base/baseengine/BaseEngine.h"
 #include "module/transfer/TaskLink.h"
 #include "module/voice/VoiceTalkEngine.h"
+#include "module/voice/VoiceTalkFrames.h"
 
 class WaveIn;
 class WaveOut;
 
 class CVoiceTalkSession : public CBaseSession<CVoiceTalkSession> {
 public:
-    static constexpr uint32_t kRecvBufferSize = 10240;
     static constexpr uint32_t kPacketBufferSize = 1024;
     static constexpr uint32_t kQueueSize = 1600;
 
@@ -70,8 +70,7 @@ private:
     const VoiceCoding *m_coding = nullptr;
     CTaskLink m_link;
 
-    uint8_t m_recv[kRecvBufferSize];
-    uint32_t m_recvFill = 0;
+    CVoiceFrameCollector m_frames;  // received audio of the local player, in whole frames
 
     std::mutex m_queueLock;  // the packet buffer, the ring and the posts
     std::condition_variable m_queueCond;
