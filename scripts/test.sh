@@ -18,4 +18,6 @@ else
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$root/build-asan"
 fi
-ctest -j "$(nproc)" --output-on-failure --timeout 300 "$@"
+# Twice as many tests as cores: many of them spend most of their time waiting on a simulated device or a
+# virtual X server, and every test waits on events, never on a moment, so the extra load is safe.
+ctest -j "$((2 * $(nproc)))" --output-on-failure --timeout 300 "$@"
