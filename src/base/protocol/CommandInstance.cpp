@@ -1132,6 +1132,10 @@ int32_t IVeyProtocolInstance::DoRealCommonRecvInFollow(uint8_t *buf, uint32_t si
         case FRAMED_READ_PACKET:
             break;
     }
+    // A link that ends here is broken, not quiet: a time-out inside a packet
+    // reaches the owner as a receive failure, since no later step follows
+    // that could count towards its silence limit.
+    if (fatal && status == COMMAND_RECV_TIMEOUT) status = COMMAND_RECV_FAILED;
     int32_t result = Deliver(packet, count, status);
     if (status == COMMAND_RECV_DATA) return fatal ? -1 : 0;
     if (!m_bClosing.load()) SetSdkLastError(status);
