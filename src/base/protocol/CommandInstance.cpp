@@ -1134,9 +1134,10 @@ int32_t IVeyProtocolInstance::DoRealCommonRecvInFollow(uint8_t *buf, uint32_t si
     }
     // A link that ends here is broken, not quiet: a time-out inside a packet
     // reaches the owner as a receive failure, since no later step follows
-    // that could count towards its silence limit.
-    if (fatal && status == COMMAND_RECV_TIMEOUT) status = COMMAND_RECV_FAILED;
-    int32_t result = Deliver(packet, count, status);
+    // that could count towards its silence limit. The last error keeps the
+    // time-out.
+    int32_t result =
+        Deliver(packet, count, fatal && status == COMMAND_RECV_TIMEOUT ? COMMAND_RECV_FAILED : status);
     if (status == COMMAND_RECV_DATA) return fatal ? -1 : 0;
     if (!m_bClosing.load()) SetSdkLastError(status);
     if (fatal) return -1;
