@@ -227,6 +227,27 @@ TEST_F(AlarmLinkTest, RelinksAfterSilence) {
     EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(handle));
 }
 
+// A device that stops inside a message and keeps the link open: the part
+// received delivers nothing and the watchdog relinks as after a silence.
+TEST_F(AlarmLinkTest, RelinksAfterAStallInsideAMessage) {
+    const LONG user = StartAlarmDevice();
+    const LONG handle = NET_VIG_SetupAlarmChan_V30(user);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
+    PushAndReceive(1);
+    Bytes half = devsim::EncodeAlarmMessage(kAlarmInfoType, AlarmInfoRecord(2));
+    half.resize(half.size() / 2);
+    ASSERT_TRUE(m_pusher->Push(half));
+    Tick(7);
+    ASSERT_TRUE(WaitException(kReconnecting));
+    ASSERT_TRUE(WaitException(kReconnected));
+    ASSERT_TRUE(m_pusher->WaitForLinks(2, kGuardMs));
+    EXPECT_TRUE(m_pusher->WaitClientClosed(0, kGuardMs)) << "the stalled link was dropped";
+    PushAndReceive(3);
+    EXPECT_EQ(Messages().size(), 2u) << "nothing of the part of a message";
+    EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(handle));
+}
+
 // A heartbeat (device alarm type 2) delivers nothing but shows the link alive.
 TEST_F(AlarmLinkTest, HeartbeatsKeepASilentChannelUp) {
     const LONG user = StartAlarmDevice();

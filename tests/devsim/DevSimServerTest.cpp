@@ -117,6 +117,37 @@ TEST_F(SimulatorFixture, InjectsFaults) {
     }
 }
 
+TEST_F(SimulatorFixture, StallsInsideAFrameWithTheConnectionOpen) {
+    Start();
+    devsim::Reply reply;
+    reply.stream.bytes = 10;
+    reply.stream.chunk = 4;
+    reply.stream.framed = true;
+    reply.closeAfter = true;
+    sim->SetReply(0x30000, reply);
+    sim->SetStallMidFrame(0x30000, 2);
+    Client client("127.0.0.1", sim->TcpPort());
+    ASSERT_TRUE(client.Send(Hex(kNormalV4)));
+    // The reply, the first packet whole, four of the second packet's eight bytes, then nothing.
+    const std::vector<uint8_t> expected = Hex("00000010 00000000 00000001 00000000" "00000008 00010203" "00000008");
+    EXPECT_EQ(ToHex(client.Recv(expected.size(), 2000)), ToHex(expected));
+    int end = -1;
+    EXPECT_TRUE(client.Recv(1, 300, &end).empty());
+    EXPECT_EQ(end, 0) << "neither the rest nor the close after the stream";
+    // The stalled connection still reads requests.
+    ASSERT_TRUE(client.Send(Hex(kNormalV4)));
+    EXPECT_TRUE(sim->WaitForRequests(2, 2000));
+    const std::vector<std::string> faults = sim->Faults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "conn=1 stalled inside a frame");
+    // Without the row the stream goes out whole.
+    sim->SetStallMidFrame(0x30000, 0);
+    Client whole("127.0.0.1", sim->TcpPort());
+    ASSERT_TRUE(whole.Send(Hex(kNormalV4)));
+    EXPECT_EQ(whole.Recv(100, 2000, &end).size(), 16u + 8 + 8 + 6);
+    EXPECT_EQ(end, 1);
+}
+
 TEST_F(SimulatorFixture, WritesMalformedLengthsAndHostOrder) {
     Start();
     const struct {

@@ -237,6 +237,25 @@ TEST_F(DevSimPlaybackTest, FaultsAndRefusals) {
         while (ReadPacket(c, &p)) data += p.status == 20 ? p.payload.size() : 0;
         EXPECT_EQ(data, 10000u) << "the link closes after the data before the fault";
     }
+    {
+        m_device->SetFault({devsim::PlaybackFault::StallMidPacket, 10000, 1});
+        Client c("127.0.0.1", m_sim.TcpPort());
+        ASSERT_TRUE(c.Send(Request(devsim::kCmdPlayBackByName, Text("a.ps"))));
+        ASSERT_EQ(ReadReply(c, nullptr), 1u);
+        uint64_t data = 0;
+        Packet p;
+        while (data < 10000 && ReadPacket(c, &p)) data += p.status == 20 ? p.payload.size() : 0;
+        EXPECT_EQ(data, 10000u);
+        // A data packet of 72 bytes announced, half of it sent, and the link left open.
+        const Bytes head = c.Recv(8, 5000);
+        ASSERT_EQ(head.size(), 8u);
+        EXPECT_EQ(BE32(head.data()), 72u);
+        EXPECT_EQ(BE32(head.data() + 4), 20u);
+        EXPECT_EQ(c.Recv(32, 5000).size(), 32u);
+        int end = -1;
+        EXPECT_TRUE(c.Recv(1, 200, &end).empty());
+        EXPECT_EQ(end, 0) << "the link stays open";
+    }
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ TEST_F(PlaybackFaultTest, ABrokenPlaybackEndsWithTheExceptionAndPosition200) {
     };
     const Case cases[] = {
         {"silence", devsim::PlaybackFault::Silence},
+        {"stall in the middle of a packet", devsim::PlaybackFault::StallMidPacket},
         {"connection closed", devsim::PlaybackFault::Close},
         {"media header of 36 bytes", devsim::PlaybackFault::BadHeaderLength},
         {"packet shorter than its fields", devsim::PlaybackFault::ShortPacket},

@@ -201,6 +201,7 @@ struct ListFault {
     LONG end;                     // final status
     int64_t malformedLengthAt = -1;
     bool recordsHeadOnly = false;
+    uint32_t stallAt = 0;  // the packet the device stops inside, the link left open (0: none)
 };
 
 void PrintTo(const ListFault &f, std::ostream *os) { *os << f.name; }
@@ -211,6 +212,7 @@ TEST_P(ListFaultTest, RecordsBeforeTheFaultThenItsStatus) {
     const ListFault &f = GetParam();
     SetLongPeriodDivisorForTest(50);  // silent periods of 100 ms, six of them
     const LONG u = Login();
+    m_sim->SetStallMidFrame(f.command, f.stallAt);
     SearchScript script;
     script.perPacket = 2;
     script.silentAfterPackets = f.silentAfterPackets;
@@ -262,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
         // searching, records 1-2, then silence: the search reports its time-out
         ListFault{"SilenceAfterFirstPage", kFindFile, 2, false, -1, 0, 2, NET_VIG_FILE_EXCEPTION},
         ListFault{"SilenceOnBlockingLink", kFindPicture, 2, false, -1, 0, 2, NET_VIG_FILE_EXCEPTION},
+        // searching, records 1-2, then half of the next page and the link left open
+        ListFault{"StallInsideAPage", kFindFile, UINT32_MAX, false, -1, 0, 2, NET_VIG_FILE_EXCEPTION, -1, false, 3},
+        ListFault{"StallInsideAPageOnBlockingLink", kFindPicture, UINT32_MAX, false, -1, 0, 2,
+                  NET_VIG_FILE_EXCEPTION, -1, false, 3},
         ListFault{"NoEndPacket", kFindFile, 3, false, -1, 0, 3, NET_VIG_FILE_EXCEPTION},
         ListFault{"ClosedInsteadOfEnd", kFindFile, UINT32_MAX, true, -1, 0, 3, NET_VIG_FILE_EXCEPTION},
         ListFault{"ClosedOnBlockingLink", kFindPicture, UINT32_MAX, true, -1, 0, 3, NET_VIG_FILE_EXCEPTION},

@@ -20,6 +20,7 @@
 #include "Brevant.h"
 #include "DevSimLongCfg.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "base/usercontrol/UserCtrl.h"
 #include "module/longcfg/LongCfgEngine.h"
 #include "module/longcfg/LongCfgPacket.h"
@@ -273,23 +274,30 @@ TEST_F(LongCfgListTest, ListEndsWithFailureOnBadPacketsSilenceOrClose) {
         std::vector<Bytes> packets;
         bool closeAfter;
         size_t records;
+        uint32_t recvTimeOutMs;  // the library's receive time-out
     };
     Bytes counted = LongCfgRecordPacket(1001, {DeviceStreamInfo("one", 1), DeviceStreamInfo("two", 2)});
     PutBE32(counted.data() + 8, 3);  // three records counted, two present
+    Bytes half = LongCfgRecordPacket(1001, {DeviceStreamInfo("b", 2)});
+    half.resize(half.size() / 2);
+    // One receive time-out (1000 ms scaled over the link's 5000 ms) ends a silent device.
     const std::vector<Case> cases = {
-        {"count over the records", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)}), counted}, false, 1},
-        {"device failure status", {LongCfgRecordPacket(1002, {}, false)}, false, 0},
-        {"never a final status", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)})}, false, 1},
-        {"device closes", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)})}, true, 1},
+        {"count over the records", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)}), counted}, false, 1, 1000},
+        {"device failure status", {LongCfgRecordPacket(1002, {}, false)}, false, 0, 1000},
+        {"never a final status", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)})}, false, 1, 1000},
+        {"device closes", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)})}, true, 1, 1000},
+        // Six time-outs would be allowed; the link's receive thread ends at the first.
+        {"device stalls inside a packet", {LongCfgRecordPacket(1001, {DeviceStreamInfo("a", 1)}), half}, false, 1,
+         5000},
     };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LongCfgConfig config;
         config.packets = c.packets;
         config.closeAfter = c.closeAfter;
         const LONG u = StartListDevice(config);
-        // One receive time-out (1000 ms scaled over the link's 5000 ms) ends a silent device.
-        GetGlobalCtrl()->SetRecvTimeOut(1000);
+        GetGlobalCtrl()->SetRecvTimeOut(c.recvTimeOutMs);
         CallLog log;
         const LONG h = NET_VIG_StartRemoteConfig(u, 6023, nullptr, 0, &CallLog::OnRemote, &log);
         ASSERT_GE(h, 0) << LastError();

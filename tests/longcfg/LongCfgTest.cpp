@@ -14,6 +14,7 @@
 #include "Brevant.h"
 #include "DevSimPolledTask.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "module/longcfg/LongCfgEngine.h"
 
 namespace {
@@ -172,16 +173,21 @@ TEST_F(LongCfgTest, LinkLossEndsTheRequestAsFailed) {
         const char *name;
         bool closeAfter;
         uint32_t recvTimeOutMs;
+        bool stall;  // half a packet after the status
     };
     const std::vector<Case> cases = {
-        {"device closes", true, 5000},
+        {"device closes", true, 5000, false},
         // 1000 ms scaled on a local network over the link's 5000 ms: one time-out ends the request.
-        {"silent device", false, 1000},
+        {"silent device", false, 1000, false},
+        // Six time-outs would be allowed; the link's receive thread ends at the first.
+        {"device stalls inside a packet", false, 5000, true},
     };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PolledTaskConfig config;
         config.packets = StatusPackets({702});
+        if (c.stall) config.packets.push_back({0, 0, 0, 12, 0, 0});
         config.closeAfter = c.closeAfter;
         const LONG u = StartLongCfgDevice(config);
         GetGlobalCtrl()->SetRecvTimeOut(c.recvTimeOutMs);

@@ -15,6 +15,7 @@
 #include "Brevant.h"
 #include "DevSimPolledTask.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "module/transfer/PolledTaskEngine.h"
 
 namespace {
@@ -121,7 +122,11 @@ TEST_F(PolledTaskTest, EmailTestLinkFailureGives400AndOneException) {
         {"oversized packet", {PolledStatusPacket(3), {0x7F, 0xFF, 0xFF, 0xFF}}, false, 5000},
         // 1000 ms scaled on a local network over the link's 5000 ms: one time-out ends the task.
         {"silent device", StatusPackets({3}), false, 1000},
+        // Half a packet, the link left open: six time-outs would be allowed, but
+        // the link's receive thread ends at the first.
+        {"device stalls inside a packet", {PolledStatusPacket(3), {0, 0, 0, 12, 0, 0}}, false, 5000},
     };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
     ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &OnException, nullptr));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,20 +322,29 @@ TEST_F(PreviewSessionTest, ReconnectsAfterCloseAndAfterSilence) {
     }
 }
 
+// The device stops inside the first pack of the stream (10000 bytes in) and
+// keeps its links open: on the TCP link of the completion queue and on the
+// multicast link with its own receive thread alike, the silence ends the view.
 TEST_F(PreviewSessionTest, SilenceWithReconnectOffPostsOneException) {
     GetGlobalCtrl()->SetReconnect(0, 10000);
-    devsim::LiveFaultPlan plan;
-    plan.kind = devsim::LiveFault::Silence;
-    plan.afterBytes = 10000;
-    StartDevice(plan);
-    const int32_t h = Start(Param(0));
-    ASSERT_GE(h, 0);
-    ASSERT_TRUE(exceptions.WaitFor(0x8003, 1, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(exceptions.Count(0x8003), 1u);
-    EXPECT_EQ(exceptions.Count(0x8005), 0u);
-    EXPECT_EQ(live->StartCount(), 1u);
-    Stop(h);
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE(mode == 0 ? "TCP" : "multicast");
+        const size_t before = exceptions.Count(0x8003);
+        devsim::LiveFaultPlan plan;
+        plan.kind = devsim::LiveFault::Silence;
+        plan.afterBytes = 10000;
+        StartDevice(plan);
+        const int32_t h = Start(Param(mode));
+        ASSERT_GE(h, 0);
+        ASSERT_TRUE(exceptions.WaitFor(0x8003, before + 1, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(exceptions.Count(0x8003), before + 1);
+        EXPECT_EQ(exceptions.Count(0x8005), 0u);
+        EXPECT_EQ(live->StartCount(), 1u);
+        Stop(h);
+        live->Stop();
+        sim->Stop();
+    }
 }
 
 TEST_F(PreviewSessionTest, RecordingHoldsHeaderThenTheStreamByteForByte) {

@@ -284,12 +284,16 @@ protected:
         sim.reset();
         LibraryTest::TearDown();
     }
-    // Opens a link with a callback, reads the start reply and resumes it.
-    void Start(uint32_t cmd, Recorder *rec) {
+    // Opens a link with a callback, reads the start reply and resumes it
+    // (with the given receive time-out when not 0).
+    void Start(uint32_t cmd, Recorder *rec, uint32_t recvTimeOutMs = 0) {
         COMMAND_LINK_PARAM p = MakeParam(cmd, kNet, sim->TcpPort());
         ASSERT_EQ(OpenCommandConnection(&p, Recorder::CallBack, rec, &id), 0);
         RecvRecord reply;
         ASSERT_EQ(SendCommandWithRecv(id, cmd, nullptr, &reply), 0) << "error " << LastError();
+        if (recvTimeOutMs != 0) {
+            ASSERT_EQ(CommandSetRecvTimeOut(id, recvTimeOutMs), 0);
+        }
         ASSERT_EQ(CommandCallBackContrl(id, 1), 0);
     }
 
@@ -320,30 +324,40 @@ TEST_F(LinkOverTcp, FramingFaultsEndReceivingAndLargePacketsArriveWhole) {
     for (size_t i = 4; i < large.size(); ++i) large[i] = (uint8_t)(i - 4);
     std::vector<uint8_t> valid = BE32(8);
     valid.insert(valid.end(), {1, 2, 3, 4});
+    auto then = [&](std::vector<uint8_t> head) {
+        head.insert(head.end(), valid.begin(), valid.end());
+        return head;
+    };
+    // A device that stops inside a packet and keeps the connection open.
+    std::vector<uint8_t> halfPacket = BE32(12);
+    halfPacket.insert(halfPacket.end(), {1, 2, 3});
+    const std::vector<uint8_t> halfWord = {0, 0};
 
     struct Case {
         const char *name;
-        std::vector<uint8_t> head;  // sent first, followed by a valid packet
-        int32_t status;             // 9: reported once, then nothing more
-        size_t wholeSize;           // else: delivered whole
+        std::vector<uint8_t> bytes;  // everything the device sends after its reply
+        int32_t status;              // 9: reported once, then nothing more
+        size_t wholeSize;            // else: delivered whole, then the valid packet
     };
     const Case cases[] = {
-        {"total 4", BE32(4), 9, 0},
-        {"total 0", BE32(0), 9, 0},
-        {"4 MiB", BE32((4u << 20) + 4), 9, 0},
-        {"2 MiB", large, 0, twoMiB},
+        {"total 4", then(BE32(4)), 9, 0},
+        {"total 0", then(BE32(0)), 9, 0},
+        {"4 MiB", then(BE32((4u << 20) + 4)), 9, 0},
+        // The receive time-out inside a packet ends the link: a failure, not
+        // the time-out that a quiet link reports and goes on after.
+        {"stall inside the payload", halfPacket, 9, 0},
+        {"stall inside the length word", halfWord, 9, 0},
+        {"2 MiB", then(large), 0, twoMiB},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> bytes = c.head;
-        bytes.insert(bytes.end(), valid.begin(), valid.end());
-        sim->SetHandler(kCmdPlain, std::make_shared<ReplyThenBytes>(bytes));
+        sim->SetHandler(kCmdPlain, std::make_shared<ReplyThenBytes>(c.bytes));
         Recorder rec;
-        Start(kCmdPlain, &rec);
+        Start(kCmdPlain, &rec, c.status != 0 ? 200 : 0);
         if (c.status != 0) {
-            ASSERT_TRUE(rec.WaitFor([&](const std::vector<Event> &e) { return HasStatus(e, c.status); }, 3000))
-                << c.name;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(rec.WaitFor([&](const std::vector<Event> &e) { return !e.empty(); }, 3000)) << c.name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
             std::vector<Event> events = rec.Events();
+            EXPECT_EQ(events[0].status, c.status) << c.name;
             EXPECT_EQ(events.size(), 1u) << c.name << ": the packet behind a lost boundary is not guessed at";
         } else {
             ASSERT_TRUE(rec.WaitFor([](const std::vector<Event> &e) { return e.size() >= 2; }, 5000)) << c.name;

@@ -14,6 +14,7 @@
 #include "DevSimBackup.h"
 #include "DevSimPolledTask.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "module/transfer/BackupEngine.h"
 
@@ -216,19 +217,30 @@ TEST_F(BackupSessionTest, EndedBackupClosesItsLinkBeforeTheStop) {
 
 // A closed link and a silent device (a library receive time-out of 1000 ms
 // over the 5000 ms wait of a local link: one time-out is the limit) give
-// status 400 and one exception; the status stays readable until the stop.
+// status 400 and one exception; the status stays readable until the stop. So
+// does a device that stops inside its second status packet with the link
+// open, although the default receive time-out allows six silent periods.
 TEST_F(BackupSessionTest, LostLinkGivesStatus400AndOneException) {
-    for (bool close : {true, false}) {
-        SCOPED_TRACE(close ? "closed" : "silent");
+    struct Case {
+        const char *name;
+        bool close;
+        bool stall;
+        uint32_t recvTimeOutMs;
+    };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
+    for (const Case &c : {Case{"closed", true, false, 1000}, Case{"silent", false, false, 1000},
+                          Case{"stalled inside a packet", false, true, 5000}}) {
+        SCOPED_TRACE(c.name);
         {
             std::lock_guard<std::mutex> guard(g_exceptions.lock);
             g_exceptions.count = 0;
         }
         devsim::BackupConfig config;
-        config.statuses = {30};
-        config.closeAfter = close;
+        config.statuses = {30, 30};
+        config.closeAfter = c.close;
         const LONG u = StartBackupDevice(config);
-        GetGlobalCtrl()->SetRecvTimeOut(1000);
+        m_sim->SetStallMidFrame(devsim::kCmdInquestResume, c.stall ? 2 : 0);
+        GetGlobalCtrl()->SetRecvTimeOut(c.recvTimeOutMs);
         Bytes record(364, 0);
         record[0] = 2;
         const LONG h = NET_VIG_InquestResumeEvent(u, record.data());

@@ -310,15 +310,29 @@ TEST_F(FaceSearchSessionTest, DamagedRecordsAreSkipped) {
 // A device that stops mid-query, closing the link or falling silent (a link
 // receive time-out of 200 ms, the library's 1000 ms over the local 5000 ms
 // wait: the first time-out is the limit): the records sent so far arrive,
-// then progress 400, kept until the stop.
+// then progress 400, kept until the stop. A device that stops inside its
+// second record with the link open ends the same way, although the library's
+// default receive time-out allows six silent periods.
 TEST_F(FaceSearchSessionTest, DeviceStoppingMidQueryGives400) {
-    for (devsim::FaceDbEnding ending : {devsim::FaceDbEnding::Close, devsim::FaceDbEnding::Silence}) {
-        SCOPED_TRACE(ending == devsim::FaceDbEnding::Close ? "closed" : "silent");
+    struct Case {
+        const char *name;
+        devsim::FaceDbEnding ending;
+        bool stall;
+        uint32_t recvTimeOutMs;
+    };
+    const Case cases[] = {
+        {"closed", devsim::FaceDbEnding::Close, false, 1000},
+        {"silent", devsim::FaceDbEnding::Silence, false, 1000},
+        {"stalled inside a record", devsim::FaceDbEnding::Silence, true, 5000},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
         devsim::FaceDbConfig config;
-        config.stopAfter = 1;
-        config.stopEnding = ending;
+        config.stopAfter = k.stall ? SIZE_MAX : 1;
+        config.stopEnding = k.ending;
         const LONG u = StartFaceDb(config);
-        GetGlobalCtrl()->SetRecvTimeOut(1000);
+        m_sim->SetStallMidFrame(devsim::kCmdInquireSnapDb, k.stall ? 2 : 0);
+        GetGlobalCtrl()->SetRecvTimeOut(k.recvTimeOutMs);
         CFaceSearchSession::SetRecvTimeOutForTest(200);
         Collector c;
         c.pictureOffset = offsetof(NET_VIG_SNAPDB_INQUIRE_RESULT, pPicture);

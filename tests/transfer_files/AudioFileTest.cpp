@@ -437,32 +437,46 @@ TEST_F(AudioFileTest, FailedDownloadLeavesTheTargetAsItWas) {
     struct Case {
         const char *name;
         std::function<void(devsim::AudioStoreConfig &)> set;
+        uint32_t stallAt;  // the device's packet it stops inside, the link left open (0: none)
     };
+    const auto none = [](devsim::AudioStoreConfig &) {};
     const std::vector<Case> cases = {
-        {"longer than announced", [](devsim::AudioStoreConfig &c) { c.extraBytes = 10; }},
-        {"shorter than announced", [](devsim::AudioStoreConfig &c) { c.announce = 3010; }},
+        {"longer than announced", [](devsim::AudioStoreConfig &c) { c.extraBytes = 10; }, 0},
+        {"shorter than announced", [](devsim::AudioStoreConfig &c) { c.announce = 3010; }, 0},
         {"link closed midway",
          [](devsim::AudioStoreConfig &c) {
              c.stop = devsim::AudioStop::Close;
              c.stopAfter = 1500;
-         }},
+         },
+         0},
         {"device silent midway",
          [](devsim::AudioStoreConfig &c) {
              c.stop = devsim::AudioStop::Silent;
              c.stopAfter = 1500;
-         }},
+         },
+         0},
         {"device silent before the end status",
          [](devsim::AudioStoreConfig &c) {
              c.stop = devsim::AudioStop::Silent;
              c.stopAfter = 3000;
-         }},
+         },
+         0},
+        // With the library's default receive time-out six silent periods would
+        // be allowed; the link's receive thread ends at the first.
+        {"device stalls inside a data packet", none, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         devsim::AudioStoreConfig config;
         c.set(config);
         const LONG u = StartStore(config);
-        ShortTimeOuts();
+        if (c.stallAt != 0) {
+            m_sim->SetStallMidFrame(devsim::kCmdAudioDownload, c.stallAt);
+            GetGlobalCtrl()->SetRecvTimeOut(5000);
+            CAudioUploadDownloadSession::SetRecvTimeOutForTest(100);
+        } else {
+            ShortTimeOuts();
+        }
         m_store->Store(3, Pattern(3000, 14));
         const Bytes old = Pattern(700, 15);
         const std::string target = PathOf("kept.wav");

@@ -10,6 +10,7 @@
 #include "Brevant.h"
 #include "DevSimNetworkFlow.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "module/transfer/NetworkFlowEngine.h"
 
@@ -127,13 +128,19 @@ TEST_F(NetworkFlowTest, EachReportReachesTheCallbackOnceUntilTheStop) {
 
 // A closed link and a silent device (a library receive time-out of 1000 ms
 // over the 5000 ms wait of a local link: one time-out is the limit) both end
-// the deliveries with one exception; the handle lives until the stop.
+// the deliveries with one exception; the handle lives until the stop. So does
+// a device that stops inside its second report with the link open, although
+// the default receive time-out allows six silent periods.
 TEST_F(NetworkFlowTest, LostLinkIsReportedOnceAndTheStopStillWorks) {
     struct Case {
         const char *name;
         bool close;
+        bool stall;
+        uint32_t recvTimeOutMs;
     };
-    for (const Case &c : {Case{"closed", true}, Case{"silent", false}}) {
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
+    for (const Case &c : {Case{"closed", true, false, 1000}, Case{"silent", false, false, 1000},
+                          Case{"stalled inside a report", false, true, 5000}}) {
         SCOPED_TRACE(c.name);
         {
             std::lock_guard<std::mutex> guard(m_seen.lock);
@@ -141,10 +148,11 @@ TEST_F(NetworkFlowTest, LostLinkIsReportedOnceAndTheStopStillWorks) {
             m_seen.exceptions = 0;
         }
         devsim::NetworkFlowConfig config;
-        config.reports = {{0, {1}}};
+        config.reports = {{0, {1}}, {0, {2}}};
         config.closeAfter = c.close;
         const LONG u = StartFlowDevice(config);
-        GetGlobalCtrl()->SetRecvTimeOut(1000);
+        m_sim->SetStallMidFrame(devsim::kCmdNetworkFlowTest, c.stall ? 2 : 0);
+        GetGlobalCtrl()->SetRecvTimeOut(c.recvTimeOutMs);
         const uint32_t parameter[5] = {};
         const LONG h = NET_VIG_StartNetworkFlowTest(u, (void *)parameter, &OnResult, &m_seen);
         ASSERT_GE(h, 0) << LastError();
@@ -155,7 +163,7 @@ TEST_F(NetworkFlowTest, LostLinkIsReportedOnceAndTheStopStillWorks) {
         EXPECT_EQ(CNetworkFlowEngine::GetSessionCount(), 0);
         std::lock_guard<std::mutex> guard(m_seen.lock);
         EXPECT_EQ(m_seen.exceptions, 1);
-        EXPECT_EQ(m_seen.results.size(), 1u);
+        EXPECT_EQ(m_seen.results.size(), c.stall ? 1u : 2u);
         GetGlobalCtrl()->SetRecvTimeOut(5000);
         EXPECT_TRUE(NET_VIG_Logout_V30(u));
         m_sim->Stop();

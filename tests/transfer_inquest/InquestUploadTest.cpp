@@ -296,6 +296,7 @@ TEST_F(InquestUploadTest, DeviceStatusesAndLinkFaultsEndTheUpload) {
         const char *name;
         devsim::InquestUploadConfig config;
         LONG state;
+        uint32_t stallAt = 0;  // the device's packet it stops inside, the link left open (0: none)
     };
     std::vector<Case> cases;
     for (uint32_t status : {501u, 503u, 505u}) {
@@ -320,6 +321,8 @@ TEST_F(InquestUploadTest, DeviceStatusesAndLinkFaultsEndTheUpload) {
         config.silent = true;
         cases.push_back({"silent device", config, 4});
     }
+    // Six silent periods would be allowed; the link's receive thread ends at the first.
+    cases.push_back({"device stalls inside its first status", devsim::InquestUploadConfig(), 4, 1});
     {
         devsim::InquestUploadConfig config;
         config.closeAfter = 1;
@@ -337,6 +340,7 @@ TEST_F(InquestUploadTest, DeviceStatusesAndLinkFaultsEndTheUpload) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(c.state);
         const LONG u = StartUploadDevice(c.config);
+        m_sim->SetStallMidFrame(devsim::kCmdInquestUpload, c.stallAt);
         const Bytes content = Pattern(150000, 2);
         TempFile file("clip.mp4", content);
         const LONG h = NET_VIG_InquestUploadFile(u, file.Path());

@@ -412,11 +412,14 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
         bool close;  // the device closes the first link (else it falls silent)
         bool reconnect;
         uint16_t transport;
+        bool stall = false;  // the device falls silent inside a status record
     };
     const std::vector<Case> cases = {
         {"closed link, reconnect", true, true, 0},
         {"closed link, UDP, reconnect", true, true, 1},
         {"silence, reconnect", false, true, 0},
+        // The half record of the old link is not joined to the records of the new one.
+        {"silence inside a status record, reconnect", false, true, 0, true},
         {"closed link, no reconnect", true, false, 0},
         {"silence, no reconnect", false, false, 1},
     };
@@ -437,6 +440,9 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
         const Bytes param = Param(c.transport, udpPort, "10.1.2.3", 1);
         int32_t h = -1;
         ASSERT_EQ(m_engine->CreateSession(u, 3, param.data(), &h), 0) << LastError();
+        if (c.stall) {
+            ASSERT_TRUE(m_decoder->PushRaw({0, 0, 0, 4, 0, 0, 0, 0}));  // 8 of a record's 16 bytes
+        }
         if (c.reconnect) {
             // The relink starts again with the relink mark set, and the decoder is told "resumed".
             ASSERT_TRUE(m_decoder->WaitForStarts(2, kGuardMs));
@@ -449,6 +455,9 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
             EXPECT_EQ(starts[1], expected);
             // Data go on over the new link, while the device reports so that it does not fall silent.
             ASSERT_TRUE(m_decoder->PushStatuses({5}));
+            if (c.stall) {
+                EXPECT_TRUE(WaitForState(h, 5));
+            }
             const Bytes data = Pattern(30000, 8);
             ASSERT_EQ(m_engine->SendData(h, data.data(), 30000), 0) << LastError();
             if (c.transport == 0) {

@@ -110,6 +110,7 @@ TEST_F(PictureUploadTest, DeviceFaultsEndInTheirStates) {
         LONG state;
         bool complete;
         size_t packets;  // the packets that the device received
+        uint32_t stallAt = 0;  // the device's packet it stops inside, the link left open (0: none)
     };
     auto config = [](auto set) {
         devsim::PictureSinkConfig c;
@@ -122,6 +123,9 @@ TEST_F(PictureUploadTest, DeviceFaultsEndInTheirStates) {
         {"device refuses the picture", config([](auto &c) { c.finalStatus = 23; }), 3, true, 5},
         {"acknowledgements stop", config([](auto &c) { c.acksUntil = 1; }), 4, false, 2},
         {"device closes mid-transfer", config([](auto &c) { c.closeAfter = 2; }), 4, false, 2},
+        // As when the acknowledgements stop after the first, but inside the
+        // second: the link's receive thread ends at its first time-out.
+        {"device stalls inside an acknowledgement", devsim::PictureSinkConfig(), 4, false, 2, 2},
     };
     // Six silent receive periods end a silent upload: short periods keep the case short.
     CPicUploadSession::SetRecvTimeOutForTest(100);
@@ -129,6 +133,7 @@ TEST_F(PictureUploadTest, DeviceFaultsEndInTheirStates) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const LONG u = StartSink(c.config);
+        m_sim->SetStallMidFrame(devsim::kCmdPicUpload, c.stallAt);
         TempFile file(picture);
         const LONG h = NET_VIG_PicUpload(u, file.Path(), m_record.data());
         ASSERT_GE(h, 0) << LastError();

@@ -15,6 +15,7 @@
 #include "Brevant.h"
 #include "DevSimSerial.h"
 #include "LoginTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "module/transfer/NetSerialEngine.h"
 
 namespace {
@@ -367,9 +368,10 @@ TEST_F(SerialChannelTest, ABrokenLinkIsRelinkedWithTheSameStart) {
     EXPECT_TRUE(NET_VIG_SerialStop(h));
 }
 
-// Without reconnecting, a link that breaks (closed by the device, or a packet
-// longer than any the link takes) ends the channel for sending: exception
-// 0x8004, then error 8 for every send until the application stops it.
+// Without reconnecting, a link that breaks (closed by the device, a packet
+// longer than any the link takes, or a device that stops inside a packet with
+// the link open) ends the channel for sending: exception 0x8004, then error 8
+// for every send until the application stops it.
 TEST_F(SerialChannelTest, WithoutReconnectABrokenLinkClosesTheChannelForSending) {
     struct Case {
         const char *name;
@@ -379,7 +381,11 @@ TEST_F(SerialChannelTest, WithoutReconnectABrokenLinkClosesTheChannelForSending)
     const std::vector<Case> cases = {
         {"device closes", 0, {}},
         {"packet over the link's limit", -1, Cat({BE32(0x7FFFFFF0), BE32(20)})},
+        // 20 bytes announced, 8 sent: six receive time-outs would be allowed,
+        // but the link's receive thread ends at the first.
+        {"device stalls inside a packet", -1, Cat({BE32(20), BE32(20)})},
     };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
     ASSERT_TRUE(NET_VIG_SetReconnect(10, FALSE));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "module/transfer/NetFormatEngine.h"
 #include "module/transfer/NetUpgradeEngine.h"
 #include "DevSimDevice.h"
+#include "common/LongPeriodScale.h"
 #include "base/usercontrol/UserCtrl.h"
 
 namespace {
@@ -347,6 +348,49 @@ TEST_F(DeviceTaskTest, SilentDeviceEndsUpgradeAndFormatAtTheTimeOutLimit) {
     EXPECT_TRUE(NET_VIG_CloseUpgradeHandle(upgrade));
     EXPECT_TRUE(NET_VIG_CloseFormatHandle(format));
     EXPECT_EQ(OpenDescriptorsOf(temp.Path()), 0);
+}
+
+// The device stops inside its second report and keeps the link open. Six
+// receive time-outs would be allowed (the library's default over the link's
+// 5000 ms), but the link's receive thread ends at the first: the format fails
+// with its exception, and the device-side upgrade links again.
+TEST_F(DeviceTaskTest, DeviceStalledInsideAReportEndsFormatAndRelinksDeviceSideUpgrade) {
+    devsim::UpgradeConfig config;
+    config.formatReports = {{1, 5}, {1, 6}};
+    config.deviceReports = {10, 50};
+    const LONG u = StartUpgradeDevice(config);
+    m_sim->SetStallMidFrame(devsim::kCmdFormatDisk, 2);
+    m_sim->SetStallMidFrame(devsim::kCmdDeviceSideUpgrade, 2);
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
+    GetGlobalCtrl()->SetReconnect(1, 100);
+    ASSERT_TRUE(NET_VIG_SetExceptionCallBack_V30(0, nullptr, &OnException, nullptr));
+    g_formatExceptions = 0;
+    const LONG format = NET_VIG_FormatDisk(u, 1);
+    ASSERT_GE(format, 0) << LastError();
+    LONG disk = 0, percent = 0, state = 0;
+    EXPECT_TRUE(WaitUntil([&] { return NET_VIG_GetFormatProgress(format, &disk, &percent, &state) && state == 2; }));
+    EXPECT_EQ(percent, 5);
+    EXPECT_TRUE(WaitUntil([&] { return g_formatExceptions.load() >= 1; }));
+    EXPECT_EQ(g_formatExceptions.load(), 1);
+    EXPECT_TRUE(NET_VIG_CloseFormatHandle(format));
+
+    uint8_t record[56] = {56};
+    Reports reports;
+    const LONG h = NET_VIG_StartUpgrade(u, record, &OnProgress, &reports);
+    ASSERT_GE(h, 0) << LastError();
+    // The stalled device counts its upgrade as done; it answers the next start without reports.
+    auto starts = [&] {
+        size_t n = 0;
+        for (const devsim::Request &r : m_sim->Requests()) n += r.command == devsim::kCmdDeviceSideUpgrade;
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return starts() >= 2; })) << "linked again";
+    {
+        std::lock_guard<std::mutex> guard(reports.lock);
+        ASSERT_FALSE(reports.seen.empty());
+        EXPECT_EQ(reports.seen[0], std::make_pair(10, 2));
+    }
+    EXPECT_TRUE(NET_VIG_StopUpgrade(u, record, h));
 }
 
 // ---- push logins -------------------------------------------------------------------------

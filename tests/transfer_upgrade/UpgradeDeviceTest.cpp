@@ -9,6 +9,7 @@
 #include "module/transfer/NetUpgradeEngine.h"
 
 #include "UpgradeTestUtil.h"
+#include "common/LongPeriodScale.h"
 #include "common/SdkLogCapture.h"
 
 namespace {
@@ -156,12 +157,16 @@ TEST_F(FirmwareUpgradeTest, DeviceAnswersGiveTheirStates) {
         const char *name;
         UpgradeOutcome outcome;
         LONG state;
+        uint32_t stallAt;  // the device's packet it stops inside, the link left open (0: none)
     };
     const std::vector<Case> cases = {
-        {"failed", UpgradeOutcome::Fail, 3},
-        {"language mismatch", UpgradeOutcome::LanguageMismatch, 5},
-        {"link dropped mid-upload", UpgradeOutcome::Drop, 4},
+        {"failed", UpgradeOutcome::Fail, 3, 0},
+        {"language mismatch", UpgradeOutcome::LanguageMismatch, 5, 0},
+        {"link dropped mid-upload", UpgradeOutcome::Drop, 4, 0},
+        // Six receive time-outs would be allowed; the link's receive thread ends at the first.
+        {"device stalls inside a progress report", UpgradeOutcome::Finish, 4, 2},
     };
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
     const Bytes file = Pattern(200000, 4);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +175,7 @@ TEST_F(FirmwareUpgradeTest, DeviceAnswersGiveTheirStates) {
         config.outcome = c.outcome;
         config.dropAfter = 50000;
         const LONG u = StartUpgradeDevice(config);
+        m_sim->SetStallMidFrame(devsim::kCmdUpgradeFirmware, c.stallAt);
         TempFile temp(file);
         const LONG h = NET_VIG_Upgrade(u, temp.Path());
         ASSERT_GE(h, 0) << LastError();

@@ -24,6 +24,7 @@
 #include "LoginTestUtil.h"
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/wave/WaveStream.h"
+#include "common/LongPeriodScale.h"
 
 namespace {
 
@@ -410,6 +411,32 @@ TEST_F(VoiceBroadcastTest, AMemberWhoseLinkClosesOrGoesSilentIsReportedAndTheOth
     }
     // A broken target keeps its slot until it is removed.
     EXPECT_TRUE(NET_VIG_DelDVR_V30(hc)) << LastError();
+    EXPECT_TRUE(NET_VIG_DelDVR_V30(hs)) << LastError();
+    EXPECT_TRUE(NET_VIG_DelDVR_V30(hok)) << LastError();
+}
+
+// The device stops inside a keep-alive packet and keeps the link open. With the
+// library's default receive time-out six silent periods would be tolerated; the
+// link's receive thread ends at the first, and the member is reported broken.
+TEST_F(VoiceBroadcastTest, AMemberStalledInsideAPacketIsReportedAndTheOthersGoOn) {
+    devsim::VoiceCastConfig stalled = Coding(2);
+    stalled.keepAliveMs = 100;
+    stalled.stallMidPacket = true;
+    Device &s = AddSimulatedDevice(stalled);
+    Device &ok = AddSimulatedDevice(Coding(6));
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
+    ASSERT_TRUE(NET_VIG_ClientAudioStart()) << LastError();
+    const LONG hs = NET_VIG_AddDVR_V30(s.user, 1);
+    const LONG hok = NET_VIG_AddDVR_V30(ok.user, 1);
+    ASSERT_GE(hs, 0);
+    ASSERT_GE(hok, 0);
+    EXPECT_TRUE(WaitForBrokenLink(s.user, hs));
+    const size_t okFrames = ok.voice->Frames().size();
+    EXPECT_TRUE(ok.voice->WaitForFrames(okFrames + 10, kGuardMs));
+    {
+        std::lock_guard<std::mutex> guard(g_exceptionLock);
+        for (const auto &e : g_brokenLinks) EXPECT_NE(e.second, hok);
+    }
     EXPECT_TRUE(NET_VIG_DelDVR_V30(hs)) << LastError();
     EXPECT_TRUE(NET_VIG_DelDVR_V30(hok)) << LastError();
 }

@@ -20,6 +20,7 @@
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/wave/WaveStream.h"
+#include "common/LongPeriodScale.h"
 #include "common/SdkLogCapture.h"
 
 namespace {
@@ -451,6 +452,27 @@ TEST_F(VoiceTalkTest, SilentDeviceEndsTheTalkWithTheException) {
     ASSERT_TRUE(WaitForTalkException(h));
     EXPECT_TRUE(log.Has("Voicetalk [" + std::to_string(h) + "] Recv audio data time out:1"));
     EXPECT_TRUE(sink.Items().empty());
+    EXPECT_TRUE(NET_VIG_StopVoiceCom(h));
+}
+
+// The device stops inside a block and keeps the link open: the link's receive
+// thread ends at its time-out, and the talk ends as on a broken link instead of
+// waiting for further time-outs that no thread reports any more.
+TEST_F(VoiceTalkTest, DeviceStalledInsideABlockEndsTheTalkWithTheException) {
+    devsim::VoiceConfig config;
+    config.audioType = 2;
+    config.blocks = {Pattern(160, 3)};
+    config.stallMidBlock = true;
+    const LONG u = StartVoiceDevice(config);
+    const LongPeriodScale scale(10);  // the link's receive time-out of 5 s becomes 500 ms
+    DebugLog log;
+    Sink sink;
+    const LONG h = NET_VIG_StartVoiceCom_MR(u, &OnVoice, &sink);
+    ASSERT_GE(h, 0) << LastError();
+    ASSERT_TRUE(WaitForTalkException(h));
+    EXPECT_TRUE(log.Has("Voicetalk [" + std::to_string(h) + "] Recv audio data error!"));
+    ASSERT_EQ(sink.Items().size(), 1u) << "the block before the stall, not the half one";
+    EXPECT_EQ(sink.Items()[0].bytes, config.blocks[0]);
     EXPECT_TRUE(NET_VIG_StopVoiceCom(h));
 }
 

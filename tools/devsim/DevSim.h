@@ -172,6 +172,12 @@ public:
     void SetHandler(uint32_t command, std::shared_ptr<Handler> handler);
     // Answer to each piece of raw content; none (the default) answers nothing.
     void SetRawReply(const Reply &reply);
+    // A device that stops inside a frame: on TCP connections that get
+    // `command`, the `send`-th send after the reply (1: the first; a handler
+    // sends a packet at a time) goes out only in its first half; later sends
+    // are dropped as if they went out, closes and resets are ignored, and the
+    // connection stays open and goes on reading. A `send` of 0 removes the fault.
+    void SetStallMidFrame(uint32_t command, uint32_t send);
     void ClearScript();
 
     // Requests seen so far, in arrival order.

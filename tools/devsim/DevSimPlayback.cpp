@@ -435,7 +435,15 @@ void PlaybackDevice::Impl::Run(std::shared_ptr<Stream> s) {
         if (!faultDone && s->fault != PlaybackFault::None && s->fault != PlaybackFault::BadHeaderLength &&
             sent >= s->afterBytes) {
             faultDone = true;
-            if (s->fault == PlaybackFault::Silence) {
+            if (s->fault == PlaybackFault::StallMidPacket) {
+                const uint8_t data[64] = {};
+                packet.clear();
+                AppendBE32(packet, (uint32_t)(8 + sizeof(data)));
+                AppendBE32(packet, kPacketData);
+                packet.insert(packet.end(), data, data + sizeof(data) / 2);
+                alive = SendAll(s->fd, packet.data(), packet.size());
+            }
+            if (s->fault == PlaybackFault::Silence || s->fault == PlaybackFault::StallMidPacket) {
                 std::unique_lock<std::mutex> wait(s->lock);
                 s->cv.wait(wait, [&] { return s->stopping; });
                 break;

@@ -75,6 +75,8 @@ struct PlaybackRecording {
 enum class PlaybackFault {
     None,
     Silence,          // send `afterBytes` data bytes, then nothing (the link stays open)
+    StallMidPacket,   // send `afterBytes` data bytes, then the first half of a data packet and
+                      // nothing more (the link stays open)
     Close,            // send `afterBytes` data bytes, then close the link
     BadHeaderLength,  // by time: a status-19 packet announcing a header of 36 bytes
     ShortPacket,      // after `afterBytes` data bytes, a packet of status 19 with 12 bytes

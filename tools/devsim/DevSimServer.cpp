@@ -89,6 +89,7 @@ struct Simulator::Impl {
     std::map<uint32_t, std::shared_ptr<Handler>> handlers;
     Reply defaultReply;
     std::optional<Reply> rawReply;
+    std::map<uint32_t, uint32_t> stalls;  // command -> the send after the reply cut in half
 
     std::mutex connLock;
     std::list<std::unique_ptr<TcpConn>> conns;
@@ -228,11 +229,31 @@ struct Simulator::Impl::TcpConn : Connection {
     std::vector<uint8_t> pending;
     size_t head = 0;
 
+    // A stall inside a frame (SetStallMidFrame): the send cut in half, counted after the reply.
+    uint32_t stallAt = 0;
+    uint32_t sendsAfterReply = 0;
+    bool replying = false;
+    bool replied = false;
+
     TcpConn(Impl &owner, uint64_t number, int socket) : impl(owner), id(number), fd(socket) {}
 
     uint64_t Id() const override { return id; }
     bool IsUdp() const override { return false; }
     bool Send(const void *bytes, size_t length) override {
+        if (replying) {
+            replying = false;  // the reply itself; a scripted stream follows it
+            replied = true;
+        } else if (stallAt != 0 && replied) {
+            const uint32_t n = ++sendsAfterReply;
+            if (n > stallAt) return true;
+            if (n == stallAt) {
+                impl.RecordFault("conn=" + std::to_string(id) + " stalled inside a frame");
+                length /= 2;
+            }
+        }
+        return SendAll(bytes, length);
+    }
+    bool SendAll(const void *bytes, size_t length) {
         const uint8_t *p = static_cast<const uint8_t *>(bytes);
         while (length > 0) {
             if (closed || impl.stopping) return false;
@@ -244,14 +265,22 @@ struct Simulator::Impl::TcpConn : Connection {
         }
         return true;
     }
-    bool SendReply(const Reply &reply) override { return Answer(impl, *this, reply); }
+    bool SendReply(const Reply &reply) override {
+        replying = true;
+        const bool ok = Answer(impl, *this, reply);
+        replying = false;
+        replied = true;
+        return ok;
+    }
+    // A stalled connection neither sends nor ends any more.
+    bool Stalled() const { return stallAt != 0 && sendsAfterReply >= stallAt; }
     void Close() override {
-        if (closed) return;
+        if (closed || Stalled()) return;
         closed = true;
         shutdown(fd, SHUT_RDWR);
     }
     void Reset() override {
-        if (closed) return;
+        if (closed || Stalled()) return;
         closed = true;
         linger l = {1, 0};
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
@@ -281,6 +310,13 @@ struct Simulator::Impl::TcpConn : Connection {
         memcpy(bytes, Data(), length);
         Consume(length);
         return true;
+    }
+
+    // The first request on the connection that has a stall row arms it.
+    void ArmStall(uint32_t command) {
+        if (stallAt != 0) return;
+        std::lock_guard<std::mutex> guard(impl.scriptLock);
+        if (auto row = impl.stalls.find(command); row != impl.stalls.end()) stallAt = row->second;
     }
 
     size_t Available() const { return pending.size() - head; }
@@ -357,6 +393,7 @@ struct Simulator::Impl::TcpConn : Connection {
             r.content.assign(Data() + r.headerLength, Data() + r.headerLength + r.contentLength);
             Consume((size_t)r.headerLength + r.contentLength);
             impl.Record(r);
+            ArmStall(r.command);
             impl.Dispatch(r, *this);
         }
         Finish();
@@ -553,8 +590,17 @@ void Simulator::SetRawReply(const Reply &reply) {
     std::lock_guard<std::mutex> guard(m_impl->scriptLock);
     m_impl->rawReply = reply;
 }
+void Simulator::SetStallMidFrame(uint32_t command, uint32_t send) {
+    std::lock_guard<std::mutex> guard(m_impl->scriptLock);
+    if (send)
+        m_impl->stalls[command] = send;
+    else
+        m_impl->stalls.erase(command);
+}
+
 void Simulator::ClearScript() {
     std::lock_guard<std::mutex> guard(m_impl->scriptLock);
+    m_impl->stalls.clear();
     m_impl->replies.clear();
     m_impl->handlers.clear();
     m_impl->defaultReply = Reply();

@@ -55,13 +55,13 @@ bool VoiceDevice::WaitForEndedLinks(uint32_t count, uint32_t timeoutMs) const {
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_ended >= count; });
 }
 
-bool VoiceDevice::SendBlock(Connection &c, uint32_t command, const uint8_t *audio, size_t length) {
+bool VoiceDevice::SendBlock(Connection &c, uint32_t command, const uint8_t *audio, size_t length, bool half) {
     // The newer talk command puts 4 bytes before the audio.
     const size_t head = command == kCmdVoiceTalkV30 ? 4 : 0;
     std::vector<uint8_t> payload(head + length, 0);
     if (length) memcpy(payload.data() + head, audio, length);
     std::vector<uint8_t> packet = EncodeFramedPacket(payload.data(), payload.size());
-    return c.Send(packet.data(), packet.size());
+    return c.Send(packet.data(), half ? packet.size() / 2 : packet.size());
 }
 
 void VoiceDevice::OnRequest(const Request &request, Connection &c) {
@@ -109,6 +109,11 @@ void VoiceDevice::Talk(const Request &request, Connection &c) {
     if (!m_config.silence)
         for (const std::vector<uint8_t> &block : m_config.blocks)
             if (!SendBlock(c, request.command, block.data(), block.size())) return;
+    const bool quiet = m_config.silence || m_config.stallMidBlock;
+    if (m_config.stallMidBlock) {
+        const std::vector<uint8_t> audio(160, 0x5A);
+        if (!SendBlock(c, request.command, audio.data(), audio.size(), true)) return;
+    }
     const uint32_t size = PacketSize(m_config.audioType);
     int32_t taken = 0;
     for (;;) {
@@ -126,7 +131,7 @@ void VoiceDevice::Talk(const Request &request, Connection &c) {
             m_packets.push_back(packet);
             m_changed.notify_all();
         }
-        if (m_config.echo && !m_config.silence && !SendBlock(c, request.command, packet.bytes.data() + 4, size - 4))
+        if (m_config.echo && !quiet && !SendBlock(c, request.command, packet.bytes.data() + 4, size - 4))
             return;
     }
 }

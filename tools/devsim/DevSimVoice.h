@@ -7,7 +7,9 @@
 // 0 and 6, 164 for types 1 and 2) and keeps each one. Echo sends each packet's
 // frame back as one block.
 // Faults: silence (the device reads but never sends), close (the first
-// `closeLinks` links close after `closeAfter` packets).
+// `closeLinks` links close after `closeAfter` packets), stall (after the
+// configured blocks the device sends the first half of one more block and
+// then nothing, reading on with the link open).
 #ifndef DEVSIM_VOICE_H
 #define DEVSIM_VOICE_H
 
@@ -33,6 +35,7 @@ struct VoiceConfig {
     uint32_t relogins = 0;
     bool echo = false;
     bool silence = false;
+    bool stallMidBlock = false;  // after the blocks, half a block, then nothing
     std::vector<std::vector<uint8_t>> blocks;  // audio payloads sent after the start
     int32_t closeAfter = -1;   // close the link after this many packets (-1: never)
     uint32_t closeLinks = 1;
@@ -63,7 +66,8 @@ public:
 private:
     explicit VoiceDevice(const VoiceConfig &config) : m_config(config), m_reloginsLeft(config.relogins) {}
     void Talk(const Request &request, Connection &c);
-    bool SendBlock(Connection &c, uint32_t command, const uint8_t *audio, size_t length);
+    // `half`: only the first half of the framed block goes out.
+    bool SendBlock(Connection &c, uint32_t command, const uint8_t *audio, size_t length, bool half = false);
 
     VoiceConfig m_config;
     mutable std::mutex m_lock;

@@ -94,19 +94,23 @@ void VoiceCastDevice::RunLink(const Request &request, Connection &c) {
     const auto period = std::chrono::milliseconds(m_config.keepAliveMs);
     Clock::time_point nextKeepAlive = Clock::now() + period;
     int32_t taken = 0;
+    bool quiet = m_config.silent;
     for (;;) {
         if (m_config.closeAfter >= 0 && taken >= m_config.closeAfter) {
             c.Close();
             return;
         }
         int32_t waitMs = -1;
-        if (!m_config.silent) {
+        if (!quiet) {
             if (Clock::now() >= nextKeepAlive) {
                 const uint8_t payload[8] = {0, 0, 0, 0, 0, 0, 0, 0};
                 std::vector<uint8_t> packet = EncodeFramedPacket(payload, sizeof(payload));
-                if (!c.Send(packet.data(), packet.size())) return;
+                quiet = m_config.stallMidPacket;
+                if (!c.Send(packet.data(), quiet ? packet.size() / 2 : packet.size())) return;
                 nextKeepAlive = Clock::now() + period;
             }
+        }
+        if (!quiet) {
             waitMs = (int32_t)std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now())
                          .count() + 1;
         }

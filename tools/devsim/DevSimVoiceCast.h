@@ -7,8 +7,9 @@
 //
 // While linked the device sends a small keep-alive packet every
 // `keepAliveMs` so that the client's receive time-out stays quiet.
-// Faults: silent (no keep-alive), close (the link closes after `closeAfter`
-// packets), no answer to the audio-type query.
+// Faults: silent (no keep-alive), stall (the first keep-alive goes out only in
+// its first half, then nothing more, the link staying open), close (the link
+// closes after `closeAfter` packets), no answer to the audio-type query.
 #ifndef DEVSIM_VOICE_CAST_H
 #define DEVSIM_VOICE_CAST_H
 
@@ -32,6 +33,7 @@ struct VoiceCastConfig {
     bool answerQuery = true;     // false: the query is refused (status 23)
     uint32_t keepAliveMs = 1000;
     bool silent = false;         // never sends anything after the start's answer
+    bool stallMidPacket = false; // half of the first keep-alive, then nothing
     int32_t closeAfter = -1;     // close the link after this many packets (-1: never)
 };
 

@@ -1132,7 +1132,12 @@ int32_t IVeyProtocolInstance::DoRealCommonRecvInFollow(uint8_t *buf, uint32_t si
         case FRAMED_READ_PACKET:
             break;
     }
-    int32_t result = Deliver(packet, count, status);
+    // A link that ends here is broken, not quiet: a time-out inside a packet
+    // reaches the owner as a receive failure, since no later step follows
+    // that could count towards its silence limit. The last error keeps the
+    // time-out.
+    int32_t result =
+        Deliver(packet, count, fatal && status == COMMAND_RECV_TIMEOUT ? COMMAND_RECV_FAILED : status);
     if (status == COMMAND_RECV_DATA) return fatal ? -1 : 0;
     if (!m_bClosing.load()) SetSdkLastError(status);
     if (fatal) return -1;

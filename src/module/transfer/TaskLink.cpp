@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -94,7 +95,7 @@ void CTaskLink::ApplyRecvTimeOut() {
     int32_t environment = 0;
     global->GetNetworkEnvironment(&environment);
     const uint32_t ms = environment == 1 ? kWideAreaRecvMs : kLocalRecvMs;
-    SetRecvTimeOut(ms);
+    SetRecvTimeOut(ScaleLongPeriodMs(ms));
     m_timeOutLimit.store((int32_t)(global->GetScaledRecvTimeOut() / ms));
 }
 

@@ -72,7 +72,8 @@ public:
     // when a link is already open, 7 when none can be opened).
     int32_t Start(const TaskLinkStart &start, CommandDataCallBack callBack, void *user);
     // Receive time-out 15000 ms on a wide-area network, 5000 ms on a local
-    // one; the time-out limit is the library's scaled receive time-out over it.
+    // one (a long period of TimeScale.h); the time-out limit is the library's
+    // scaled receive time-out over the unscaled period.
     void ApplyRecvTimeOut();
     // A receive time-out: true when the count reached the limit.
     bool CountTimeOut();
