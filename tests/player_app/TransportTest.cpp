@@ -7,6 +7,7 @@
 #include "controls/StaticTitle.h"
 #include "playlayer/FecViewController.h"
 #include "playlayer/VidmoctlProxy.h"
+#include "views/ChildViewDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,6 +59,32 @@ TEST_F(TransportTest, PlayButtonPausesAndResumes)
     Press(IDC_BTN_PLAY);
     EXPECT_EQ(State(), CFecViewController::kPlayPlaying);
     EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
+}
+
+TEST_F(TransportTest, AHeldPictureIsDrawnAgainAtTheNewPaneSize)
+{
+    // Paused and stepped pictures get no new frame from playback: after maximising and restoring
+    // the window, the source pane still shows a picture of its own size.
+    for (int button : {IDC_BTN_PLAY, IDC_BTN_STEP}) {
+        SCOPED_TRACE(button);
+        CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+        auto fitsPane = [&] {
+            const QImage frame = picture->FrameCopy();
+            return !frame.isNull() && frame.size() == picture->size();
+        };
+        ASSERT_TRUE(WaitFor(fitsPane));
+        Press(button);
+        ASSERT_NE(State(), CFecViewController::kPlayPlaying);
+        for (int i = 0; i < 2; ++i) {
+            const QSize before = picture->size();
+            dlg->ToggleMaximize();
+            ASSERT_NE(picture->size(), before);
+            EXPECT_TRUE(WaitFor(fitsPane)) << "maximised " << dlg->IsMaximizedState();
+            EXPECT_NE(State(), CFecViewController::kPlayPlaying);
+        }
+        Press(IDC_BTN_PLAY);
+        ASSERT_EQ(State(), CFecViewController::kPlayPlaying);
+    }
 }
 
 TEST_F(TransportTest, StepTwiceThenPlayGoesBackToNormalPlay)
