@@ -135,8 +135,7 @@ BOOL CVeyVistrelDlg::UpdatePlayButton()
 {
     if (!m_pFecCtrl)
         return FALSE;
-    if (m_pFecCtrl->GetSourceKind() == CFecViewController::kSourceStream)
-        return FALSE;
+    // The look follows the play state for a live stream too, so the button shows whether it plays.
     CButtonST *play = Button(IDC_BTN_PLAY);
     if (m_pFecCtrl->GetPlayState() == CFecViewController::kPlayPlaying) {
         if (!SetTransportButtonState(kPauseImageSet, IDC_BTN_PLAY))
