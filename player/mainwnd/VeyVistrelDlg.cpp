@@ -536,6 +536,7 @@ BOOL CVeyVistrelDlg::StartPlay()
     if (!m_pFecCtrl || sourceWnd == nullptr)
         return FALSE;
     CVidmoctlProxy *proxy = m_pFecCtrl->GetPlayProxy();
+    m_pViews->SetPanesBlank(false);
     if (proxy == nullptr || !m_pFecCtrl->Play(sourceWnd))
         return FALSE;
     if (!m_timers->SetTimer(kPlayTimerId, kPlayTimerMs))

@@ -115,8 +115,11 @@ BOOL CVeyVistrelDlg::StopPlay()
 {
     if (m_pFecCtrl) {
         CVidmoctlProxy *proxy = m_pFecCtrl->GetPlayProxy();
-        if (proxy != nullptr && proxy->Stop())
+        if (proxy != nullptr && proxy->Stop()) {
             m_pFecCtrl->SetPlayState(CFecViewController::kPlayStopped);
+            // Stopped shows as empty panes, not as a frozen last frame.
+            m_pViews->SetPanesBlank(true);
+        }
     }
     if (!m_timers->KillTimer(1))
         DebugTrace("vtrace::KillTimer Fail\n");

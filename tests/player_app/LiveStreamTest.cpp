@@ -8,6 +8,7 @@
 #include "controls/StaticTitle.h"
 #include "dialogs/IPSetDlg.h"
 #include "playlayer/FecViewController.h"
+#include "views/ChildViewDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,14 +91,19 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
         EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
         EXPECT_EQ(trace.Count("vtrace::PlayPause Fail\n"), 0);
 
-        // Stop: the stopped state shows on the button and in the time text; play starts the stream again.
+        // Stop: the stopped state shows on the button, in the time text and as empty panes; play
+        // starts the stream again.
+        CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+        ASSERT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
         dlg->Button(IDC_BTN_STOP)->click();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayStopped);
         EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
         EXPECT_EQ(dlg->GetPlayTimeText(), QStringLiteral("00:00:00 | 00:00:00"));
+        EXPECT_TRUE(picture->FrameCopy().isNull());
         dlg->Button(IDC_BTN_PLAY)->click();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
         EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
+        EXPECT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
 
         dlg->OnClose();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayClosed);

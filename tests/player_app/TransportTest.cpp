@@ -112,6 +112,9 @@ TEST_F(TransportTest, StopResetsTheBandAndPlayStartsAgain)
     EXPECT_FALSE(dlg->FindMenuCommand(ID_MENU_CONFIGURE)->isEnabled());
     EXPECT_FALSE(dlg->Combo(IDC_COMBO_VIEWMODE)->isEnabled());
     EXPECT_EQ(dlg->m_nSelectedPane, 11);
+    // The panes are emptied: no frozen last frame.
+    CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+    EXPECT_TRUE(picture->FrameCopy().isNull());
 
     // Full screen and seeking do nothing while stopped.
     const QRect rect = dlg->geometry();
@@ -125,6 +128,7 @@ TEST_F(TransportTest, StopResetsTheBandAndPlayStartsAgain)
     EXPECT_EQ(dlg->GetTotalTime(), 3000u);
     EXPECT_TRUE(dlg->FindMenuCommand(ID_MENU_CONFIGURE)->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText().endsWith(QStringLiteral(" | 00:00:03")); }));
+    EXPECT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
     EXPECT_TRUE(modals.texts.isEmpty());
 }
 
