@@ -18,25 +18,62 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run.sh: no display; start the player on a virtual X server with: scripts/with-xvfb.sh scripts/run.sh ${1:-}" >&2
   exit 2
 fi
-if [[ "${1:-}" != "live" ]]; then
-  file="${1:-$root/build/media/ceiling_512.mp4}"
-  exec "$root/build/player/veyvistrel" "$file"
-fi
+# The mounting type ("CurPlacingType": 1 wall, 2 floor, 3 ceiling) of a generated sample, from
+# its name; empty for any other file.
+sample_mounting() {
+  case "$(basename "$1")" in
+    wall_*) echo 1 ;;
+    floor_*) echo 2 ;;
+    ceiling_*) echo 3 ;;
+  esac
+}
 
-channel="${2:-1}"
-# Live: the simulator and the player share a private copy of the test login secrets (the
-# library refuses a secrets file that others may read). The player runs with private settings
-# whose login password is the simulator's test password: a password is never given on a
-# command line, and the user's own settings stay as they are.
-work=$(mktemp -d "${TMPDIR:-/tmp}/vv-live.XXXXXX")
+work=""
 devsim_pid=""
 cleanup() {
   if [[ -n "$devsim_pid" ]]; then
     kill "$devsim_pid" 2>/dev/null || true
     wait "$devsim_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  if [[ -n "$work" ]]; then rm -rf "$work"; fi
 }
+
+# Private player settings in $work/config holding the given lines, so that the user's own
+# settings stay as they are.
+write_settings() {
+  mkdir -m 700 "$work/config" "$work/config/veyvistrel"
+  printf '%s\n' '[Software\VeyVistrel]' "$@" >"$work/config/veyvistrel/VeyVistrel.ini"
+  chmod 600 "$work/config/veyvistrel/VeyVistrel.ini"
+}
+
+if [[ "${1:-}" != "live" ]]; then
+  file="${1:-$root/build/media/ceiling_512.mp4}"
+  mounting=$(sample_mounting "$file")
+  if [[ "$(dirname "$(realpath -m "$file")")" != "$root/build/media" || -z "$mounting" ]]; then
+    exec "$root/build/player/veyvistrel" "$file"
+  fi
+  # A generated sample plays with the mounting type it was made with.
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vv-run.XXXXXX")
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+  write_settings "\"CurPlacingType\"=dword:$(printf '%08x' "$mounting")"
+  status=0
+  XDG_CONFIG_HOME="$work/config" "$root/build/player/veyvistrel" "$file" || status=$?
+  exit "$status"
+fi
+
+channel="${2:-1}"
+case "$channel" in
+  1) channel_sample=ceiling_512.ps ;;
+  2) channel_sample=wall_512_audio.ps ;;
+  *) echo "run.sh: the device simulator has channels 1 and 2" >&2; exit 2 ;;
+esac
+# Live: the simulator and the player share a private copy of the test login secrets (the
+# library refuses a secrets file that others may read). The player runs with private settings
+# whose login password is the simulator's test password and whose mounting type is that of the
+# channel's sample: a password is never given on a command line, and the user's own settings
+# stay as they are.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vv-live.XXXXXX")
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 install -m 600 "$root/tests/data/login_secrets.conf" "$work/login_secrets.conf"
@@ -71,9 +108,8 @@ if ! start_devsim 8000 && ! start_devsim 0; then
   exit 1
 fi
 echo "run.sh: device simulator listening on 127.0.0.1 port $port (channels 1 and 2; log: $log)"
-mkdir -m 700 "$work/config" "$work/config/veyvistrel"
-printf '%s\n' '[Software\VeyVistrel]' '"DefaultLoginPassword"="12345"' >"$work/config/veyvistrel/VeyVistrel.ini"
-chmod 600 "$work/config/veyvistrel/VeyVistrel.ini"
+write_settings '"DefaultLoginPassword"="12345"' \
+  "\"CurPlacingType\"=dword:$(printf '%08x' "$(sample_mounting "$channel_sample")")"
 echo "run.sh: the player logs in as admin and shows channel $channel; Open > Real Stream opens another" \
   "channel (password 12345)"
 status=0

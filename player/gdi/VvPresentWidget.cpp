@@ -29,6 +29,20 @@ QImage CVvPresentWidget::FrameCopy() const
     return m_frame.copy();
 }
 
+void CVvPresentWidget::SetBlank(bool blank)
+{
+    {
+        std::lock_guard<std::mutex> presenting(m_presentLock);
+        m_blank = blank;
+        if (blank) {
+            std::lock_guard<std::mutex> lock(m_frameLock);
+            m_frame = QImage();
+        }
+    }
+    if (blank)
+        update();
+}
+
 void CVvPresentWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -81,6 +95,7 @@ void CVvPresentWidget::PresentCb(void *user, const VV_DC *image, const RECT *sou
     const QRect to(destination->left, destination->top, destination->right - destination->left,
                    destination->bottom - destination->top);
     std::lock_guard<std::mutex> presenting(self->m_presentLock);
+    if (self->m_blank) return;
     QImage &back = self->m_back;
     if (back.width() != w || back.height() != h) {
         back = QImage(w, h, QImage::Format_RGB32);

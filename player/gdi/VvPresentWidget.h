@@ -37,6 +37,9 @@ public:
     long PaintedCount() const { return m_painted.load(); }
     /* A copy of the picture as last presented, client-sized (null before the first). */
     QImage FrameCopy() const;
+    /* Blanked, the widget drops its picture and every present until it is unblanked; a present
+       under way when blanking starts ends first. */
+    void SetBlank(bool blank);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,7 +56,8 @@ private:
     std::atomic<LONG> m_height{0};
     std::atomic<long> m_presents{0};
     std::atomic<long> m_painted{0};
-    std::mutex m_presentLock; /* one present at a time; guards m_back */
+    std::mutex m_presentLock; /* one present at a time; guards m_back and m_blank */
+    bool m_blank = false;
     QImage m_back;            /* drawn by the presenting thread, never shared */
     mutable std::mutex m_frameLock;
     QImage m_frame;           /* the front picture, guarded by m_frameLock */

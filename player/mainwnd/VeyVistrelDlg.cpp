@@ -536,6 +536,7 @@ BOOL CVeyVistrelDlg::StartPlay()
     if (!m_pFecCtrl || sourceWnd == nullptr)
         return FALSE;
     CVidmoctlProxy *proxy = m_pFecCtrl->GetPlayProxy();
+    m_pViews->SetPanesBlank(false);
     if (proxy == nullptr || !m_pFecCtrl->Play(sourceWnd))
         return FALSE;
     if (!m_timers->SetTimer(kPlayTimerId, kPlayTimerMs))
@@ -548,15 +549,14 @@ BOOL CVeyVistrelDlg::StartPlay()
     progress->m_nMax = static_cast<int>(std::min<DWORD>(m_dwTotalTime, 0x7FFFFFFF));
     progress->setEnabled(true);
 
+    // Playing, files and live streams alike: the play button offers the pause.
+    SetTransportButtonState(kPauseImageSet, IDC_BTN_PLAY);
+    Button(IDC_BTN_PLAY)->SetTooltipText(PlayerStrings().fGetString(47));
     if (m_pFecCtrl->GetSourceKind() == CFecViewController::kSourceFile) {
-        SetTransportButtonState(kPauseImageSet, IDC_BTN_PLAY);
-        Button(IDC_BTN_PLAY)->SetTooltipText(PlayerStrings().fGetString(47));
         SetTransportButtonState(kLookNormal, IDC_BTN_STEP);
         SetTransportButtonState(kLookNormal, IDC_BTN_STEP_BACK);
         SetSourceText(QString::fromStdString(m_strCurFilePath));
     } else {
-        SetTransportButtonState(kLookNormal, IDC_BTN_PLAY);
-        Button(IDC_BTN_PLAY)->SetTooltipText(PlayerStrings().fGetString(25));
         SetTransportButtonState(kLookDisabled, IDC_BTN_STEP);
         SetTransportButtonState(kLookDisabled, IDC_BTN_STEP_BACK);
         SetSourceText(QStringLiteral("%1:%2 %3:%4 %5:%6")

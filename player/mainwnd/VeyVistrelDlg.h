@@ -395,7 +395,7 @@ private:
     void OnTimer(UINT id);
     void MoveWindowTo(const QRect &frame);
     QRect WorkArea() const;
-    void InvalidateStoppedPanes();
+    void RedrawStillPanes();
     void SetSourceText(const QString &text);
     void UpdateWindowShape();
     void EnsureSurface();

@@ -12,6 +12,7 @@
 #include "mainwnd/MainLayout.h"
 #include "playlayer/DebugTrace.h"
 #include "playlayer/FecViewController.h"
+#include "playlayer/VidmoctlProxy.h"
 #include "skin/SkinResources.h"
 
 #include <QGuiApplication>
@@ -70,10 +71,23 @@ BOOL CVeyVistrelDlg::LayoutDlgCtrls()
     return TRUE;
 }
 
-void CVeyVistrelDlg::InvalidateStoppedPanes()
+void CVeyVistrelDlg::RedrawStillPanes()
 {
-    if (m_pFecCtrl && m_pFecCtrl->GetPlayState() == CFecViewController::kPlayStopped)
+    if (!m_pFecCtrl)
+        return;
+    const int state = m_pFecCtrl->GetPlayState();
+    if (state == CFecViewController::kPlayStopped) {
         InvalidatePanes();
+        return;
+    }
+    // A paused or stepped file gets no new frame: the play layer presents the held one again at the
+    // panes' present size. A live stream keeps presenting.
+    if (m_pFecCtrl->GetSourceKind() == CFecViewController::kSourceFile &&
+        (state == CFecViewController::kPlayPaused || state == CFecViewController::kPlayStepping)) {
+        CVidmoctlProxy *proxy = m_pFecCtrl->GetPlayProxy();
+        if (proxy == nullptr || !proxy->RefreshPlay())
+            DebugTrace("vtrace::RefreshPlay Fail\n");
+    }
 }
 
 void CVeyVistrelDlg::ShowSidebarCtrls(bool show)
@@ -104,7 +118,7 @@ void CVeyVistrelDlg::ToggleSidebar()
     LayoutDlgCtrls();
     m_bSurfaceStale = true;
     update();
-    InvalidateStoppedPanes();
+    RedrawStillPanes();
 }
 
 void CVeyVistrelDlg::ToggleMaximize()
@@ -116,7 +130,7 @@ void CVeyVistrelDlg::ToggleMaximize()
                             LoadPngBitmap(normal, kSkinBackground), kSkinBackground,
                             LoadPngBitmap(normal + 88, kSkinBackground), kSkinBackground, QImage(), kSkinBackground);
     ApplyMaximize();
-    InvalidateStoppedPanes();
+    RedrawStillPanes();
 }
 
 void CVeyVistrelDlg::ApplyMaximize()
@@ -150,7 +164,7 @@ void CVeyVistrelDlg::resizeEvent(QResizeEvent *event)
     if (m_bMaximized && !m_bFullScreen)
         MoveWindowTo(MaximizedFrame(WorkArea()));
     LayoutDlgCtrls();
-    InvalidateStoppedPanes();
+    RedrawStillPanes();
 }
 
 void CVeyVistrelDlg::OnDisplayChange(int newWidth, int newHeight)

@@ -338,7 +338,7 @@ LRESULT CVeyVistrelDlg::DrawDlgBG()
         GetDlgItem(id)->update();
     for (int id = IDC_LABEL_PLACING; id <= IDC_COMBO_VIEWMODE; ++id)
         GetDlgItem(id)->update();
-    InvalidateStoppedPanes();
+    RedrawStillPanes();
     return 0;
 }
 

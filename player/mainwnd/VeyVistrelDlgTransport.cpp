@@ -115,8 +115,11 @@ BOOL CVeyVistrelDlg::StopPlay()
 {
     if (m_pFecCtrl) {
         CVidmoctlProxy *proxy = m_pFecCtrl->GetPlayProxy();
-        if (proxy != nullptr && proxy->Stop())
+        if (proxy != nullptr && proxy->Stop()) {
             m_pFecCtrl->SetPlayState(CFecViewController::kPlayStopped);
+            // Stopped shows as empty panes, not as a frozen last frame.
+            m_pViews->SetPanesBlank(true);
+        }
     }
     if (!m_timers->KillTimer(1))
         DebugTrace("vtrace::KillTimer Fail\n");
@@ -135,8 +138,7 @@ BOOL CVeyVistrelDlg::UpdatePlayButton()
 {
     if (!m_pFecCtrl)
         return FALSE;
-    if (m_pFecCtrl->GetSourceKind() == CFecViewController::kSourceStream)
-        return FALSE;
+    // The look follows the play state for a live stream too, so the button shows whether it plays.
     CButtonST *play = Button(IDC_BTN_PLAY);
     if (m_pFecCtrl->GetPlayState() == CFecViewController::kPlayPlaying) {
         if (!SetTransportButtonState(kPauseImageSet, IDC_BTN_PLAY))

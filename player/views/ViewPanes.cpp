@@ -3,6 +3,7 @@
 #include "controls/BitComboBox.h"
 #include "controls/ButtonST.h"
 #include "playlayer/DebugTrace.h"
+#include "views/ChildViewDlg.h"
 #include "views/PtzMarkers.h"
 
 #include <QEvent>
@@ -186,6 +187,12 @@ void CViewPanes::InvalidatePanes()
 {
     for (int i = 0; i < kCount; ++i)
         if (Pane(i)) Pane(i)->update();
+}
+
+void CViewPanes::SetPanesBlank(bool blank)
+{
+    for (int i = 0; i < kCount; ++i)
+        if (Pane(i)) Pane(i)->PictureStatic()->SetBlank(blank);
 }
 
 // ---- combo boxes and controls ------------------------------------------------------------------------

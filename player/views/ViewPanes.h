@@ -142,6 +142,8 @@ public:
     /* Black frame on every pane except `skip` (-1: none). */
     void ClearPaneFrames(int skip);
     void InvalidatePanes();
+    /* Blanks every pane's picture (stopped) or lets presents show again. */
+    void SetPanesBlank(bool blank);
 
     BOOL SetPTZCtrlStatusByPlayMode();
     BOOL DealWithPTZControl(int buttonId);

@@ -8,6 +8,7 @@
 #include "controls/StaticTitle.h"
 #include "dialogs/IPSetDlg.h"
 #include "playlayer/FecViewController.h"
+#include "views/ChildViewDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,15 +77,33 @@ TEST(LiveStreamTest, RealStreamFromTheMenuPlaysWithoutTimesOrStepping)
                   QStringLiteral("%1:127.0.0.1 %2:%3 %4:1").arg(Text(84), Text(85)).arg(device.Port()).arg(Text(86)));
         EXPECT_FALSE(dlg->Button(IDC_BTN_STEP)->isEnabled());
         EXPECT_FALSE(dlg->Button(IDC_BTN_STEP_BACK)->isEnabled());
-        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
+        // Playing: the play button offers the pause.
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
         EXPECT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText() == QStringLiteral("00:00:00 | 00:00:00"); }));
 
-        // Play on a live stream: the state goes to paused and back, the button keeps its look.
+        // Play on a live stream: the state goes to paused and back, and the button follows it.
+        TraceCapture trace;
         dlg->Button(IDC_BTN_PLAY)->click();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPaused);
         EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
         dlg->Button(IDC_BTN_PLAY)->click();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
+        EXPECT_EQ(trace.Count("vtrace::PlayPause Fail\n"), 0);
+
+        // Stop: the stopped state shows on the button, in the time text and as empty panes; play
+        // starts the stream again.
+        CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+        ASSERT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
+        dlg->Button(IDC_BTN_STOP)->click();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayStopped);
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(25));
+        EXPECT_EQ(dlg->GetPlayTimeText(), QStringLiteral("00:00:00 | 00:00:00"));
+        EXPECT_TRUE(picture->FrameCopy().isNull());
+        dlg->Button(IDC_BTN_PLAY)->click();
+        EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayPlaying);
+        EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
+        EXPECT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
 
         dlg->OnClose();
         EXPECT_EQ(dlg->GetViewController()->GetPlayState(), CFecViewController::kPlayClosed);

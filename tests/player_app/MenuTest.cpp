@@ -5,11 +5,13 @@
 #include "controls/ButtonST.h"
 #include "mainwnd/AboutDlg.h"
 #include "playlayer/FecViewController.h"
+#include "skin/SkinResources.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -117,4 +119,65 @@ TEST(MenuTest, ConfigureOpensTheCircleDialogOnlyWhileASourcePlays)
     EXPECT_FALSE(configure->isEnabled());
 }
 
+/* Counts the paint events a widget has received. */
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+/* Opens the menu from its button and checks, on the screen's own pixels, that every item lies on the skin's item tile. */
+void ExpectMenuPaintsItsItems(CVeyVistrelDlg &dlg)
+{
+    QMenu *menu = dlg.GetMainMenu();
+    PaintCounter counter;
+    menu->installEventFilter(&counter);
+    dlg.Button(IDC_BTN_MENU)->click();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible() && counter.paints > 0; }));
+    menu->removeEventFilter(&counter);
+    const QRect frame = menu->geometry();
+    ASSERT_TRUE(dlg.screen()->geometry().contains(frame));
+    const QImage shown = dlg.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    ASSERT_EQ(shown.size(), frame.size());
+    const QImage tile = LoadPngBitmap(365, CVeyVistrelDlg::kSkinBackground);
+    ASSERT_FALSE(tile.isNull());
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    for (QAction *a : actions) {
+        const QRect g = menu->actionGeometry(a);
+        ASSERT_FALSE(g.isEmpty()) << a->text().toStdString();
+        // The right end of each item carries no text: there the tile shows, laid from the item's corner.
+        for (int y : {1, g.height() / 2, g.height() - 2}) {
+            const int x = g.width() - 2;
+            EXPECT_EQ(QColor(shown.pixel(g.left() + x, g.top() + y)).rgb(), QColor(tile.pixel(x % tile.width(), y % tile.height())).rgb())
+                << a->text().toStdString() << " row " << y;
+        }
+        // The item text is drawn in white.
+        bool white = false;
+        for (int x = g.left(); x < g.right() && !white; ++x)
+            for (int y = g.top(); y < g.bottom() && !white; ++y)
+                white = QColor(shown.pixel(x, y)).rgb() == qRgb(255, 255, 255);
+        EXPECT_TRUE(white) << a->text().toStdString();
+    }
+    menu->hide();
+}
+
+TEST(MenuTest, TheMenuPaintsItsItemsAtTheDefaultSizeAndMaximised)
+{
+    auto dlg = MakeMainWindow(SampleMedia("ceiling_512.mp4"));
+    ASSERT_EQ(dlg->size(), QSize(1024, 768));
+    ExpectMenuPaintsItsItems(*dlg);
+    dlg->ToggleMaximize();
+    ASSERT_TRUE(dlg->IsMaximizedState());
+    ExpectMenuPaintsItsItems(*dlg);
+}
+
 } // namespace
+

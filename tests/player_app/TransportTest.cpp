@@ -7,6 +7,7 @@
 #include "controls/StaticTitle.h"
 #include "playlayer/FecViewController.h"
 #include "playlayer/VidmoctlProxy.h"
+#include "views/ChildViewDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -60,6 +61,32 @@ TEST_F(TransportTest, PlayButtonPausesAndResumes)
     EXPECT_EQ(dlg->Button(IDC_BTN_PLAY)->toolTip(), Text(47));
 }
 
+TEST_F(TransportTest, AHeldPictureIsDrawnAgainAtTheNewPaneSize)
+{
+    // Paused and stepped pictures get no new frame from playback: after maximising and restoring
+    // the window, the source pane still shows a picture of its own size.
+    for (int button : {IDC_BTN_PLAY, IDC_BTN_STEP}) {
+        SCOPED_TRACE(button);
+        CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+        auto fitsPane = [&] {
+            const QImage frame = picture->FrameCopy();
+            return !frame.isNull() && frame.size() == picture->size();
+        };
+        ASSERT_TRUE(WaitFor(fitsPane));
+        Press(button);
+        ASSERT_NE(State(), CFecViewController::kPlayPlaying);
+        for (int i = 0; i < 2; ++i) {
+            const QSize before = picture->size();
+            dlg->ToggleMaximize();
+            ASSERT_NE(picture->size(), before);
+            EXPECT_TRUE(WaitFor(fitsPane)) << "maximised " << dlg->IsMaximizedState();
+            EXPECT_NE(State(), CFecViewController::kPlayPlaying);
+        }
+        Press(IDC_BTN_PLAY);
+        ASSERT_EQ(State(), CFecViewController::kPlayPlaying);
+    }
+}
+
 TEST_F(TransportTest, StepTwiceThenPlayGoesBackToNormalPlay)
 {
     Press(IDC_BTN_STEP);
@@ -85,6 +112,9 @@ TEST_F(TransportTest, StopResetsTheBandAndPlayStartsAgain)
     EXPECT_FALSE(dlg->FindMenuCommand(ID_MENU_CONFIGURE)->isEnabled());
     EXPECT_FALSE(dlg->Combo(IDC_COMBO_VIEWMODE)->isEnabled());
     EXPECT_EQ(dlg->m_nSelectedPane, 11);
+    // The panes are emptied: no frozen last frame.
+    CPictureStatic *picture = dlg->m_pViewPanes[11]->PictureStatic();
+    EXPECT_TRUE(picture->FrameCopy().isNull());
 
     // Full screen and seeking do nothing while stopped.
     const QRect rect = dlg->geometry();
@@ -98,6 +128,7 @@ TEST_F(TransportTest, StopResetsTheBandAndPlayStartsAgain)
     EXPECT_EQ(dlg->GetTotalTime(), 3000u);
     EXPECT_TRUE(dlg->FindMenuCommand(ID_MENU_CONFIGURE)->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return dlg->GetPlayTimeText().endsWith(QStringLiteral(" | 00:00:03")); }));
+    EXPECT_TRUE(WaitFor([&] { return !picture->FrameCopy().isNull(); }));
     EXPECT_TRUE(modals.texts.isEmpty());
 }
 
