@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/PaintCounter.h"
+
 namespace {
 
 struct Item {
@@ -118,20 +120,6 @@ TEST(MenuTest, ConfigureOpensTheCircleDialogOnlyWhileASourcePlays)
     dlg->Button(IDC_BTN_STOP)->click();
     EXPECT_FALSE(configure->isEnabled());
 }
-
-/* Counts the paint events a widget has received. */
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 /* Opens the menu from its button and checks, on the screen's own pixels, that every item lies on the skin's item tile. */
 void ExpectMenuPaintsItsItems(CVeyVistrelDlg &dlg)

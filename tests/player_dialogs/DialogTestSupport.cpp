@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "common/PaintCounter.h"
+
 namespace {
 
 [[maybe_unused]] ::testing::Environment *const kQtEnvironment =
@@ -40,23 +42,6 @@ bool ProcessUntil(const std::function<bool()> &condition, int timeoutMs)
     }
     return true;
 }
-
-namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 void ExpectStripPaintsSettle(QWidget &topStrip, QWidget &bottomStrip)
 {
