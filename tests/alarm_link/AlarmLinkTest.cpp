@@ -235,6 +235,7 @@ TEST_F(AlarmLinkTest, RelinksAfterAStallInsideAMessage) {
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
     PushAndReceive(1);
+    Settle(handle);  // a tick meeting the first message's delivery would leave the link alone
     Bytes half = devsim::EncodeAlarmMessage(kAlarmInfoType, AlarmInfoRecord(2));
     half.resize(half.size() / 2);
     ASSERT_TRUE(m_pusher->Push(half));
