@@ -423,9 +423,10 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
         {"closed link, no reconnect", true, false, 0},
         {"silence, no reconnect", false, false, 1},
     };
-    CPassiveDecodeSession::SetRecvTimeOutForTest(100);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the first link falls silent: it waits 100 ms for the device.
+        CPassiveDecodeSession::SetRecvTimeOutForTest(100);
         {
             // Handles are reused from case to case.
             std::lock_guard<std::mutex> guard(g_exceptionLock);
@@ -440,6 +441,9 @@ TEST_F(PassiveDecodeTest, SilenceAndClosedLinksRelinkOrEndTheSession) {
         const Bytes param = Param(c.transport, udpPort, "10.1.2.3", 1);
         int32_t h = -1;
         ASSERT_EQ(m_engine->CreateSession(u, 3, param.data(), &h), 0) << LastError();
+        // The relinked link keeps the library's receive time-out, so that it cannot fall silent between the
+        // device's reports while the test sends its data over it, however loaded the machine.
+        CPassiveDecodeSession::SetRecvTimeOutForTest(0);
         if (c.stall) {
             ASSERT_TRUE(m_decoder->PushRaw({0, 0, 0, 4, 0, 0, 0, 0}));  // 8 of a record's 16 bytes
         }

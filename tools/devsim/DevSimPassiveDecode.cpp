@@ -175,7 +175,8 @@ void PassiveDecoder::OnRequest(const Request &request, Connection &c) {
     }
     Serve(c, direct, tcpData, closeThisLink);
     std::lock_guard<std::mutex> guard(m_lock);
-    m_current = nullptr;
+    // An old link may end after the client's next link has started: that one stays current.
+    if (m_current == &c) m_current = nullptr;
     m_changed.notify_all();
 }
 
