@@ -103,6 +103,8 @@ bool CStreamVidmoctl::Close()
 
 bool CStreamVidmoctl::Play(HWND window)
 {
+    // Play after a pause: the live view still runs, a second one would feed the port twice.
+    if (m_lRealHandle != -1) return true;
     NET_VIG_PREVIEW_CLIENT_INFO info;
     std::memset(&info, 0, sizeof info);
     char noMulticast[1] = {0};
@@ -115,6 +117,7 @@ bool CStreamVidmoctl::Play(HWND window)
         m_hWnd = window;
         m_bStopping = false;
         m_bHeaderSeen = false;
+        m_bPaused = false;
     }
 
     m_lRealHandle = NET_VIG_RealPlay_V30(m_lUserID, &info, &CStreamVidmoctl::RealDataCB, this, FALSE);
@@ -161,7 +164,7 @@ void CStreamVidmoctl::InputStreamData(DWORD dataType, BYTE *buffer, DWORD length
     if (m_bStopping || !m_lib) return;
     const LONG port = m_lPort;
     if (dataType != 1) {
-        m_lib->Vidmo_InputData(port, buffer, length);
+        if (!m_bPaused) m_lib->Vidmo_InputData(port, buffer, length);
         return;
     }
     // The stream header opens the stream and starts rendering.
@@ -211,7 +214,18 @@ bool CStreamVidmoctl::Stop()
     return ok;
 }
 
-bool CStreamVidmoctl::Pause(DWORD) { return true; }
+bool CStreamVidmoctl::Pause(DWORD pause)
+{
+    std::lock_guard<std::mutex> guard(m_streamLock);
+    if (!m_lib) return false;
+    // Before the header has opened the stream there is no play to pause: the flag alone holds the blocks.
+    if (m_bHeaderSeen && !m_lib->Vidmo_Pause(m_lPort, pause)) {
+        DebugTrace("vtrace::Vidmo_Pause Fail %u\n", LastError(m_lPort));
+        return false;
+    }
+    m_bPaused = pause != 0;
+    return true;
+}
 
 bool CStreamVidmoctl::OneByOne() { return true; }
 

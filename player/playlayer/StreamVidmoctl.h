@@ -6,9 +6,12 @@
  * stream header) opens the stream and starts rendering into the kept window,
  * every later block is input data. Play returns once the header has opened
  * the stream, or false after the header time-out (the live view is then
- * stopped again). Seeking, pausing and stepping do not apply to a live stream
- * and answer true without effect. Stop ends the live view; Close logs out and
- * gives the port back. CheckStream is a test login that leaves nothing behind.
+ * stopped again); Play while the live view runs keeps that view. Pause holds
+ * the picture: the play port pauses and the blocks that arrive meanwhile are
+ * dropped, so that the picture goes on live, not from a backlog, when the pause
+ * ends. Seeking and stepping do not apply to a live stream and answer true
+ * without effect. Stop ends the live view; Close logs out and gives the port
+ * back. CheckStream is a test login that leaves nothing behind.
  *
  * Login failures are shown to the user (UserMessage.h): text 54 for a wrong
  * user name or password, 55 for any other login error, 57 for a channel the
@@ -42,8 +45,12 @@ public:
     bool Open(const char *address, const StreamLoginInfo *login) override;
     /* Logs out and gives the port back; every step runs, false when any failed. */
     bool Close() override;
-    /* Starts the live view into `window` and waits for the stream header (at most the time-out). */
+    /*
+     * Starts the live view into `window` and waits for the stream header (at most the time-out);
+     * true at once when the live view already runs.
+     */
     bool Play(HWND window) override;
+    /* Pauses (non-zero) or resumes the play port; while paused, arriving blocks are dropped. */
     bool Pause(DWORD pause) override;
     /* Stops the play port and the live view and turns correction off; every step runs. */
     bool Stop() override;
@@ -85,6 +92,7 @@ private:
     std::condition_variable m_headerSeenCond;
     bool m_bStopping = false;
     bool m_bHeaderSeen = false;
+    bool m_bPaused = false;
     std::atomic<bool> m_bSoundOn{false};
 };
 

@@ -349,6 +349,51 @@ TEST(StreamSourceData, HeadersOpenTheStreamEachTimeAndDataAfterStopAreDropped)
     EXPECT_TRUE(fake.Calls().empty());
 }
 
+// Pause holds the picture: the port pauses and the blocks of the pause are dropped, so that the
+// picture goes on live when it ends; a refused pause changes nothing.
+TEST(StreamSourceData, PauseHoldsThePortAndDropsTheBlocksUntilItEnds)
+{
+    FecFake fake;
+    TraceCapture trace;
+    CStreamVidmoctl source(fake.lib);
+    BYTE header[40] = {};
+    BYTE data[100] = {};
+    CStreamVidmoctl::RealDataCB(3, 1, header, sizeof header, &source);
+    fake.Clear();
+    ASSERT_TRUE(source.Pause(1));
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, &source);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_Pause -1 1"}));
+    fake.Clear();
+    ASSERT_TRUE(source.Pause(0));
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, &source);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_Pause -1 0", "Vidmo_InputData -1 100"}));
+
+    fake.SetResult("Vidmo_Pause", false);
+    fake.Clear();
+    EXPECT_FALSE(source.Pause(1));
+    EXPECT_TRUE(trace.HasPrefix("vtrace::Vidmo_Pause Fail "));
+    CStreamVidmoctl::RealDataCB(3, 2, data, sizeof data, &source);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Vidmo_Pause -1 1", "Vidmo_InputData -1 100"}));
+}
+
+// Play again after a pause keeps the running live view: the device is asked for one stream only.
+TEST_F(StreamSource, PlayWhileTheLiveViewRunsKeepsIt)
+{
+    StartLive();
+    CStreamVidmoctl source(fake.lib);
+    ASSERT_TRUE(source.Open("127.0.0.1", &login));
+    ASSERT_TRUE(source.Play(window));
+    const LONG handle = source.GetRealHandle();
+    ASSERT_TRUE(source.Pause(1));
+    ASSERT_TRUE(source.Pause(0));
+    ASSERT_TRUE(source.Play(window));
+    EXPECT_EQ(source.GetRealHandle(), handle);
+    EXPECT_EQ(fake.Calls("Vidmo_OpenStream").size(), 1u);
+    EXPECT_EQ(live->StartCount(), 1u);
+    ASSERT_TRUE(source.Stop());
+    ASSERT_TRUE(source.Close());
+}
+
 TEST_F(StreamSource, StopAndCloseReleaseEverythingEvenWhenAStepFails)
 {
     StartLive();
