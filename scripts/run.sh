@@ -5,14 +5,81 @@
 #   scripts/run.sh FILE     plays FILE (*.mp4 or *.264) instead of the sample
 #   scripts/run.sh live [N] starts the device simulator in the background, then the player logged in
 #                           to it, showing the live stream of channel N (1 or 2; 1 when not given)
-#   scripts/run.sh demo ... runs the network library's demonstration program
+#   scripts/run.sh demo [HOST PORT]
+#                           runs the network library's demonstration program against the device
+#                           simulator (started in the background and stopped at the end), or
+#                           against the device at HOST PORT
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" --run
+work=""
+devsim_pid=""
+cleanup() {
+  if [[ -n "$devsim_pid" ]]; then
+    kill "$devsim_pid" 2>/dev/null || true
+    wait "$devsim_pid" 2>/dev/null || true
+  fi
+  if [[ -n "$work" ]]; then rm -rf "$work"; fi
+}
+
+# Starts the simulator on port $1 and reads its listing up to "devsim ready"; the rest of its
+# output goes to the log. Fails when the simulator ends first (for example, the port is taken).
+start_devsim() {
+  exec {out}< <(exec "$root/build/bin/devsim" --port "$1" 2>>"$work/devsim.err")
+  devsim_pid=$!
+  port=""
+  local line
+  while IFS= read -r -u "$out" line; do
+    if [[ "$line" == "devsim tcp "* ]]; then port=${line#devsim tcp }; fi
+    if [[ "$line" == "devsim ready" ]]; then
+      cat <&"$out" >"$log" &
+      exec {out}<&-
+      return 0
+    fi
+  done
+  exec {out}<&-
+  wait "$devsim_pid" 2>/dev/null || true
+  devsim_pid=""
+  return 1
+}
+
+# Private copy of the test login secrets, shared by the simulator and the library (the library
+# refuses a secrets file that others may read).
+use_test_secrets() {
+  install -m 600 "$root/tests/data/login_secrets.conf" "$work/login_secrets.conf"
+  export BREVANT_SECRETS_FILE="$work/login_secrets.conf"
+}
+
 if [[ "${1:-}" == "demo" ]]; then
   shift
-  exec "$root/build/tools/demo/brevant-demo" "$@"
+  demo="$root/build/tools/demo/brevant-demo"
+  if [[ $# -ne 0 ]]; then
+    # A device of the user's: the program checks the arguments. The password is asked for
+    # (without echo) unless BREVANT_DEMO_PASSWORD is set; it never goes on a command line.
+    if [[ $# -eq 2 && -z "${BREVANT_DEMO_PASSWORD+set}" && -t 0 ]]; then
+      read -rsp "run.sh: password of ${BREVANT_DEMO_USER:-admin} at $1: " BREVANT_DEMO_PASSWORD
+      echo
+      export BREVANT_DEMO_PASSWORD
+    fi
+    exec "$demo" "$@"
+  fi
+  # No address: the demonstration runs against the device simulator on a free port, which
+  # stops when it ends.
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vv-demo.XXXXXX")
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+  use_test_secrets
+  log="$root/build/devsim-demo.log"
+  if ! start_devsim 0; then
+    cat "$work/devsim.err" >&2
+    echo "run.sh: the device simulator did not start" >&2
+    exit 1
+  fi
+  echo "run.sh: device simulator listening on 127.0.0.1 port $port (log: $log)"
+  status=0
+  BREVANT_DEMO_USER=admin BREVANT_DEMO_PASSWORD=12345 "$demo" 127.0.0.1 "$port" || status=$?
+  exit "$status"
 fi
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run.sh: no display; start the player on a virtual X server with: scripts/with-xvfb.sh scripts/run.sh ${1:-}" >&2
@@ -26,16 +93,6 @@ sample_mounting() {
     floor_*) echo 2 ;;
     ceiling_*) echo 3 ;;
   esac
-}
-
-work=""
-devsim_pid=""
-cleanup() {
-  if [[ -n "$devsim_pid" ]]; then
-    kill "$devsim_pid" 2>/dev/null || true
-    wait "$devsim_pid" 2>/dev/null || true
-  fi
-  if [[ -n "$work" ]]; then rm -rf "$work"; fi
 }
 
 # Private player settings in $work/config holding the given lines, so that the user's own
@@ -76,30 +133,8 @@ esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/vv-live.XXXXXX")
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-install -m 600 "$root/tests/data/login_secrets.conf" "$work/login_secrets.conf"
-export BREVANT_SECRETS_FILE="$work/login_secrets.conf"
+use_test_secrets
 log="$root/build/devsim-live.log"
-
-# Starts the simulator on port $1 and reads its listing up to "devsim ready"; the rest of its
-# output goes to the log. Fails when the simulator ends first (for example, the port is taken).
-start_devsim() {
-  exec {out}< <(exec "$root/build/bin/devsim" --port "$1" 2>>"$work/devsim.err")
-  devsim_pid=$!
-  port=""
-  local line
-  while IFS= read -r -u "$out" line; do
-    if [[ "$line" == "devsim tcp "* ]]; then port=${line#devsim tcp }; fi
-    if [[ "$line" == "devsim ready" ]]; then
-      cat <&"$out" >"$log" &
-      exec {out}<&-
-      return 0
-    fi
-  done
-  exec {out}<&-
-  wait "$devsim_pid" 2>/dev/null || true
-  devsim_pid=""
-  return 1
-}
 
 # The port that the login dialog fills in when it is free, else any free one.
 if ! start_devsim 8000 && ! start_devsim 0; then

@@ -1,10 +1,11 @@
 // The `devsim` program run as a whole device and used through the network
 // library: the login with the test secrets (both sides read them from
 // BREVANT_SECRETS_FILE), a live stream in every link mode over the private
-// protocol and over RTSP, PTZ commands in the program's log, and a clean end
-// on SIGTERM.
+// protocol and over RTSP, PTZ commands in the program's log, the record-file
+// search of its recordings, and a clean end on SIGTERM.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -138,6 +139,61 @@ TEST(DevSimProgram, CommandLineCredentialsAndChannels) {
     const LONG user = NET_VIG_Login_V30("127.0.0.1", device.Port(), "viewer", "Pass-71", &info);
     EXPECT_GE(user, 0) << NET_VIG_GetLastError();
     EXPECT_EQ(info.byChanNum, 3);
+    EXPECT_TRUE(NET_VIG_Logout_V30(user));
+    NET_VIG_Cleanup();
+    unsetenv("BREVANT_SECRETS_FILE");
+    EXPECT_EQ(device.Stop(), 0);
+}
+
+// Each channel's file is one recording that began an hour before the start (device time is local
+// time): the record-file search finds it by its channel and a range that covers it, nothing else.
+TEST(DevSimProgram, RecordingsAreFoundByChannelAndTime) {
+    PrivateSecrets secrets;
+    DevSimProcess device;
+    std::string error;
+    ASSERT_TRUE(device.Start({"--port", "0", "--secrets", secrets.Path()}, &error)) << error;
+    ASSERT_EQ(setenv("BREVANT_SECRETS_FILE", secrets.Path().c_str(), 1), 0);
+    ASSERT_TRUE(NET_VIG_Init());
+    const LONG user = NET_VIG_Login_V30("127.0.0.1", device.Port(), "admin", "12345", nullptr);
+    ASSERT_GE(user, 0) << NET_VIG_GetLastError();
+    const auto local = [](time_t at) {
+        struct tm t {};
+        localtime_r(&at, &t);
+        return NET_VIG_SEARCH_TIME{(DWORD)t.tm_year + 1900, (DWORD)t.tm_mon + 1, (DWORD)t.tm_mday,
+                                   (DWORD)t.tm_hour,        (DWORD)t.tm_min,     (DWORD)t.tm_sec};
+    };
+    const time_t now = time(nullptr);
+    const struct {
+        LONG channel;
+        time_t from, to;
+        const char *found;  // the name's start, or null for none
+    } cases[] = {
+        {1, now - 86400, now, "ch01_"},
+        {2, now - 86400, now, "ch02_"},
+        {3, now - 86400, now, nullptr},
+        {1, now - 3 * 86400, now - 2 * 86400, nullptr},
+        {1, now - 1800, now, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.channel);
+        NET_VIG_SEARCH_TIME from = local(c.from), to = local(c.to);
+        const LONG find = NET_VIG_FindFile(user, c.channel, 0xFF, &from, &to);
+        ASSERT_GE(find, 0) << NET_VIG_GetLastError();
+        std::vector<std::string> names;
+        LONG status;
+        NET_VIG_FINDDATA data{};
+        while ((status = NET_VIG_FindNextFile(find, &data)) == NET_VIG_ISFINDING || status == NET_VIG_FILE_SUCCESS)
+            if (status == NET_VIG_FILE_SUCCESS) names.emplace_back(data.sFileName);
+        EXPECT_TRUE(NET_VIG_FindClose(find));
+        if (c.found) {
+            EXPECT_EQ(status, NET_VIG_NOMOREFILE);
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind(c.found, 0), 0u) << names[0];
+        } else {
+            EXPECT_EQ(status, NET_VIG_FILE_NOFIND);
+            EXPECT_TRUE(names.empty());
+        }
+    }
     EXPECT_TRUE(NET_VIG_Logout_V30(user));
     NET_VIG_Cleanup();
     unsetenv("BREVANT_SECRETS_FILE");

@@ -45,6 +45,7 @@ ConfigCommands InstallConfigCommands(Simulator &simulator, int channels) {
     store.AddRecord(0x110180, 0x110181, false);  // output scale record
     store.AddRecord(0x20A06, 0x20A07, false);    // ATM port
     store.AddRecord(0x1000B9, 0x1000B8, true);   // scene mode per channel
+    store.AddRecord(0x20112, 0x20113, false);    // time server
     store.Install(simulator);
     std::vector<uint8_t> rtsp = Sized(60);
     PutBE16(rtsp, 4, 554);
@@ -55,6 +56,12 @@ ConfigCommands InstallConfigCommands(Simulator &simulator, int channels) {
     store.Store(0x110180, 0, scale);
     store.Store(0x20A06, 0, {0x1F, 0x41, 0, 0});
     for (int c = 1; c <= channels; ++c) store.Store(0x1000B9, (uint32_t)c, {0, 0, 0, 0});
+    // Time server (80 bytes, no size field): server text, interval 60 at 64, port 123 at 70.
+    std::vector<uint8_t> ntp(80, 0);
+    PutText(ntp, 0, "time.devsim.test");
+    PutBE16(ntp, 64, 60);
+    PutBE16(ntp, 70, 123);
+    store.Store(0x20112, 0, ntp);
 
     // Lists the device reports.
     std::vector<uint8_t> disks(4 + 52, 0);

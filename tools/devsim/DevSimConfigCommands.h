@@ -1,6 +1,7 @@
 // The configuration side of a whole simulated device: the records that the
 // single-command configuration exports write and read back (RTSP port,
-// output scale, ATM port, scene mode per channel) kept in a configuration
+// output scale, ATM port, scene mode per channel) and the time-server record
+// of the configuration dispatch kept in a configuration
 // store with initial values, fixed answers for the lists a device reports
 // (disks, IP-camera protocols, UPnP state, mobile status, record time span),
 // and the batch record lists with one status per item.

@@ -7,6 +7,7 @@
 #include "DevSimConfigCommands.h"
 #include "DevSimLive.h"
 #include "DevSimLogin.h"
+#include "DevSimRecordings.h"
 #include "DevSimRtsp.h"
 #include "DevSimUpgrade.h"
 #include "DevSimWorkState.h"
@@ -93,6 +94,9 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
         if (rtsp && !rtsp->SetChannel((int32_t)i + 1, channel, &why)) return false;
     }
 
+    auto recordings = RecordingsDevice::Create(config.channels, time(nullptr), config.log, &why);
+    if (!recordings) return false;
+
     Options options;
     options.address = config.address;
     options.port = config.port;
@@ -106,6 +110,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     }
     loginDevice->Install(*sim);
     live->Install(*sim);
+    recordings->Install(*sim);
     InstallConfigCommands(*sim, (int)config.channels.size());
     InstallWorkState(*sim, login.deviceVersion);
     UpgradeConfig upgrade;
@@ -121,6 +126,7 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
     m_sim = std::move(sim);
     m_login = std::move(loginDevice);
     m_live = std::move(live);
+    m_recordings = std::move(recordings);
     m_rtsp = std::move(rtsp);
     m_upgrade = std::move(upgradeDevice);
     return true;
@@ -129,11 +135,13 @@ bool Device::Start(const DeviceConfig &config, std::string *error) {
 void Device::Stop() {
     // Streams first (they send on the simulator's connections), then the endpoints.
     if (m_live) m_live->Stop();
+    if (m_recordings) m_recordings->Stop();
     if (m_rtsp) m_rtsp->Stop();
     if (m_sim) m_sim->Stop();
     m_rtsp.reset();
     m_sim.reset();
     m_live.reset();
+    m_recordings.reset();
     m_login.reset();
     m_upgrade.reset();
 }

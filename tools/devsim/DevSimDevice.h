@@ -2,8 +2,9 @@
 // credential checks (scrambled credentials, the secrets of the login-secrets
 // file), live view of its channels over the private protocol's TCP, UDP and
 // multicast links and over its RTSP endpoint (with the RTSP-port query),
-// keep-alives, PTZ commands logged with their bytes, and upgrades and disk
-// formats that always succeed.
+// keep-alives, PTZ commands logged with their bytes, a recording of each
+// channel to search, play back and download, the configuration records of
+// InstallConfigCommands, and upgrades and disk formats that always succeed.
 //
 // The login answer tells clients which protocol carries the main stream: the
 // private one (the default) or RTSP. Both sides always answer, so a client
@@ -23,6 +24,7 @@ namespace devsim {
 class Simulator;
 class LoginDevice;
 class LiveDevice;
+class RecordingsDevice;
 class RtspDevice;
 class UpgradeDevice;
 
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<Simulator> m_sim;
     std::shared_ptr<LoginDevice> m_login;
     std::shared_ptr<LiveDevice> m_live;
+    std::shared_ptr<RecordingsDevice> m_recordings;
     std::unique_ptr<RtspDevice> m_rtsp;
     std::shared_ptr<UpgradeDevice> m_upgrade;
 };
