@@ -189,10 +189,13 @@ glimra::ViewGeometry PtzGeometry(const PtzTarget &t, float zoom) {
     return g;
 }
 
-// The angles a PTZ geometry spans, through the renderer's own projection:
-// between the rays of the left and right edge centres, and of the top and
-// bottom ones. False when an edge point falls outside the circle.
-bool MeasuredFov(const glimra::ViewGeometry &g, double *across, double *down) {
+// The angles a PTZ view of the zoom spans, through the renderer's own
+// projection: between the rays of the left and right edge centres, and of the
+// top and bottom ones, for the view along the lens axis (the tilt turns all
+// of a view's rays alike, so the angles are the same at any direction; past
+// 90 degrees off the axis the lens model has no ray to give back).
+bool MeasuredFov(float zoom, double *across, double *down) {
+    const glimra::ViewGeometry g = PtzGeometry(PtzTarget{}, zoom);
     const float points[4][2] = {{0.0f, 0.5f}, {1.0f, 0.5f}, {0.5f, 0.0f}, {0.5f, 1.0f}};
     Ray rays[4];
     for (int k = 0; k < 4; ++k) {
@@ -517,15 +520,17 @@ int main(int argc, char **argv) {
                 kViewH, frames, rounds, path ? path : "auto", ffmpeg ? "" : ", no ffmpeg (renderer only)");
     float zoom = 0;
     glimra::ZoomFromRange(kPtzRange, &zoom);
+    double across = 0, down = 0;
+    if (MeasuredFov(zoom, &across, &down))
+        std::printf("  renderer PTZ views: fZoom %.5f, %.2f x %.2f degrees measured through its projection "
+                    "(v360: %.0f x %.0f)\n",
+                    double(zoom), across, down, kPtzHFov, kPtzVFov);
     for (int i = 0; i < kPtzViews; ++i) {
         const PtzTarget t = FindPtzTarget(i, zoom);
-        double across = 0, down = 0;
-        const bool measured = MeasuredFov(PtzGeometry(t, zoom), &across, &down);
-        std::printf("  PTZ %d: v360 yaw %4.0f pitch %.0f, %.0f x %.0f degrees, %5.1f degrees off the axis | renderer "
-                    "fZoom %.5f, %4.1f degrees off the axis (%s), %s %.2f x %.2f degrees\n",
-                    i + 1, PtzYaw(i), kPtzPitch, kPtzHFov, kPtzVFov, t.wantedDeg, double(zoom), t.usedDeg,
-                    t.usedDeg == t.wantedDeg ? "as asked" : "nearest the edge test takes",
-                    measured ? "measured" : "not measured", across, down);
+        std::printf("  PTZ %d: v360 yaw %4.0f pitch %.0f, %5.1f degrees off the axis | renderer %4.1f degrees off "
+                    "the axis (%s)\n",
+                    i + 1, PtzYaw(i), kPtzPitch, t.wantedDeg, t.usedDeg,
+                    t.usedDeg == t.wantedDeg ? "as asked" : "nearest the edge test takes");
     }
     Range rf, rc, rwf, rwc, rm, vf, vc, vwf, vwc, vm, qf, qc, qwf, qwc, qm, bm, bx, sf, sw, ww;
     int failures = 0;
