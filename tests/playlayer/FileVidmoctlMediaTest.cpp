@@ -93,7 +93,7 @@ TEST_F(RealLibraryTest, FilesThatCannotBePlayedFailWithTheLibraryErrorCode)
     const Case cases[] = {
         {"missing", (folder / "absent.mp4").string(), VIDMO_ERR_OPEN_FILE},
         {"empty", Write("empty.mp4", ""), VIDMO_ERR_OPEN_FILE},
-        {"truncated", Write("truncated.mp4", Head("ceiling_512.mp4", 2000)), VIDMO_ERR_CHECK_FILE},
+        {"truncated", Write("truncated.mp4", Head("ceiling_512.mp4", 2000)), VIDMO_ERR_FILE_HEADER},
         {"not video", Write("noise.mp4", noise), VIDMO_ERR_CHECK_FILE},
         {"text named .264", Write("notes.264", "Camera 4, lobby: replaced lens on Tuesday.\n"), VIDMO_ERR_CHECK_FILE},
     };
