@@ -27,7 +27,11 @@
  *   elementary streams (.264; 25 frames per second unless the stream's own
  *   timing says otherwise). The file is checked and its frame index built
  *   inside Vidmo_OpenFile. Frames are numbered 0 .. total-1 in display order;
- *   a frame's time is its presentation time from the first frame.
+ *   a frame's time is its presentation time from the first frame. A file
+ *   that cannot be played fails with VIDMO_ERR_OPEN_FILE when it is missing
+ *   or empty, VIDMO_ERR_FILE_HEADER when it is an MP4 without its index (a
+ *   recording cut short before its moov box was written), and
+ *   VIDMO_ERR_CHECK_FILE when it holds no H.264 video.
  *
  * Streams (Vidmo_OpenStream / Vidmo_OpenStreamEx)
  *   A stream is opened with the 40-byte VIDMO_STREAM_HEADER below, then fed
@@ -128,7 +132,7 @@ extern "C" {
 #define VIDMO_ERR_DEC_VIDEO        4  /* video data could not be decoded */
 #define VIDMO_ERR_DEC_AUDIO        5  /* audio data could not be decoded */
 #define VIDMO_ERR_ALLOC_MEMORY     6  /* out of memory */
-#define VIDMO_ERR_OPEN_FILE        7  /* the file cannot be opened or read (missing, empty) */
+#define VIDMO_ERR_OPEN_FILE        7  /* the file cannot be opened or read (missing, empty, not a file) */
 #define VIDMO_ERR_CREATE_OBJ       8  /* a thread could not be started */
 #define VIDMO_ERR_CREATE_DDRAW     9  /* no renderer: libglimra.so missing or no GPU device */
 #define VIDMO_ERR_CREATE_OFFSCREEN 10 /* the renderer refused a frame or view */
@@ -138,10 +142,11 @@ extern "C" {
 #define VIDMO_ERR_SUPPORT_FILE_ONLY   14 /* only for files */
 #define VIDMO_ERR_SUPPORT_STREAM_ONLY 15 /* only for streams */
 #define VIDMO_ERR_SYS_NOT_SUPPORT  16 /* not supported by this library or this source */
-#define VIDMO_ERR_FILE_HEADER      17 /* stream header invalid (magic, version, format) */
+#define VIDMO_ERR_FILE_HEADER      17 /* stream header invalid (magic, version, format); an MP4 file
+                                         * without its index (no complete moov box: cut short) */
 #define VIDMO_ERR_VERSION          18 /* stream header version not supported */
 #define VIDMO_ERR_INIT_DECODER     19 /* the decoder cannot be set up */
-#define VIDMO_ERR_CHECK_FILE       20 /* the file holds no H.264 video (unknown, truncated or not video) */
+#define VIDMO_ERR_CHECK_FILE       20 /* the file holds no H.264 video (unknown, damaged or not video) */
 #define VIDMO_ERR_INIT_TIMER       21 /* reserved */
 #define VIDMO_ERR_BLT              22 /* presenting into the window failed */
 #define VIDMO_ERR_UPDATE           23 /* a fisheye update was refused (position, zoom or circle) */

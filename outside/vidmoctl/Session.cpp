@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Mp4Index.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,16 +30,21 @@ std::shared_ptr<Session> Session::OpenFile(Port &port, const char *path, int *er
         *error = VIDMO_ERR_ALLOC_MEMORY;
         return nullptr;
     }
+    // A file without readable video is either an MP4 cut short before its index was complete (no
+    // file header: its frames cannot be found) or no video at all.
+    const auto refused = [path](int rc) {
+        return rc == VIDMO_ERR_CHECK_FILE && Mp4LacksIndex(path) ? VIDMO_ERR_FILE_HEADER : rc;
+    };
     int rc = s->demux_.OpenFile(path);
     if (rc == VIDMO_ERR_NONE) rc = BuildIndex(s->demux_, &s->index_);
     if (rc == VIDMO_ERR_NONE) rc = s->video_.Open(s->demux_.Video()->codecpar);
     if (rc != VIDMO_ERR_NONE) {
-        *error = rc;
+        *error = refused(rc);
         return nullptr;
     }
     // the file counts as playable once its first picture decodes
     if (!s->DecodeNext(s->frame_.get())) {
-        *error = VIDMO_ERR_CHECK_FILE;
+        *error = refused(VIDMO_ERR_CHECK_FILE);
         return nullptr;
     }
     s->width_ = s->frame_->width;

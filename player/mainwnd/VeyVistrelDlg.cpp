@@ -214,6 +214,11 @@ void CVeyVistrelDlg::ShowMessageText(DWORD stringNumber, const QString &detail)
 
 void CVeyVistrelDlg::ShowMessage(DWORD stringNumber) { ShowMessageText(stringNumber); }
 
+void CVeyVistrelDlg::ShowFileCheckFailure()
+{
+    ShowMessageText(56, m_pFecCtrl ? QString::fromStdString(m_pFecCtrl->GetCheckFileFailure()) : QString());
+}
+
 bool CVeyVistrelDlg::RendererHasDevice() const
 {
     return m_checks.rendererHasDevice ? m_checks.rendererHasDevice() : false;
@@ -303,7 +308,7 @@ BOOL CVeyVistrelDlg::OnInitDialog()
         return TRUE;
     }
     if (OpenSequence(m_strOpenFile, true) == OpenResult::CheckFailed) {
-        ShowMessage(56);
+        ShowFileCheckFailure();
         EndDialog(IDCANCEL);
     }
     return TRUE;
@@ -404,7 +409,7 @@ BOOL CVeyVistrelDlg::OpenLocalFile()
         return FALSE;
     const OpenResult result = OpenSequence(path, false);
     if (result == OpenResult::CheckFailed)
-        ShowMessage(56);
+        ShowFileCheckFailure();
     return result == OpenResult::Opened ? TRUE : FALSE;
 }
 
@@ -461,7 +466,7 @@ LRESULT CVeyVistrelDlg::OnOpenFileMsg(const QByteArray &data)
     }
     const OpenResult result = OpenSequence(name, true);
     if (result == OpenResult::CheckFailed)
-        ShowMessage(56);
+        ShowFileCheckFailure();
     return result == OpenResult::Opened ? 0 : 1;
 }
 
@@ -494,7 +499,7 @@ void CVeyVistrelDlg::OnDropFiles(const QStringList &paths)
     }
     const OpenResult result = OpenSequence(name, true);
     if (result == OpenResult::CheckFailed) {
-        ShowMessage(56);
+        ShowFileCheckFailure();
         return;
     }
     activateWindow();

@@ -391,6 +391,8 @@ private:
     bool HasExtensionMp4Or264(const std::string &path) const;
     bool RendererHasDevice() const;
     void ShowMessage(DWORD stringNumber);
+    /* "Unsupport Media Type !" for a file that failed its check, with the file and the cause below. */
+    void ShowFileCheckFailure();
     void ResetSliders();
     void OnTimer(UINT id);
     void MoveWindowTo(const QRect &frame);

@@ -71,12 +71,15 @@ CFecViewController::~CFecViewController()
 
 bool CFecViewController::CheckLocalFile(const char *path)
 {
+    m_strCheckFileFailure.clear();
     if (!path) return false;
     if (!m_pFileCheck) {
         m_pFileCheck.reset(new (std::nothrow) CFileVidmoctl(m_lib));
         if (!m_pFileCheck) return false;
     }
-    return m_pFileCheck->CheckFile(path);
+    const bool passed = m_pFileCheck->CheckFile(path);
+    m_strCheckFileFailure = m_pFileCheck->GetCheckFailure();
+    return passed;
 }
 
 bool CFecViewController::CheckRealStream(const char *address, const StreamLoginInfo *login)

@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class CPlayControl;
@@ -90,6 +91,9 @@ public:
 
     /* Test-open of a file through the file test source (made on first use). */
     bool CheckLocalFile(const char *path);
+    /* Why the last CheckLocalFile failed: the file's name and the cause, one sentence; empty
+     * when it passed or had no path. */
+    const std::string &GetCheckFileFailure() const { return m_strCheckFileFailure; }
     /* Test login through the stream test source (made on first use); shows login failures. */
     bool CheckRealStream(const char *address, const StreamLoginInfo *login);
     /* Replaces the current source by the file; on an open failure the new (unopened) source is kept. */
@@ -204,6 +208,7 @@ private:
     std::atomic<bool> m_bHasProxy{false};  // whether m_pProxy is set, readable without m_lock
     std::unique_ptr<CFileVidmoctl> m_pFileCheck;
     std::unique_ptr<CStreamVidmoctl> m_pStreamCheck;
+    std::string m_strCheckFileFailure;  // the user-interface thread's, as the checks
     std::atomic<int> m_nSourceKind{kSourceNone};
     std::atomic<int> m_nPlayState{kPlayClosed};
     LONG m_subPorts[kSubPorts] = {};

@@ -1,6 +1,7 @@
 #include "playlayer/FileVidmoctl.h"
 
 #include "playlayer/DebugTrace.h"
+#include "playlayer/FileFailureCause.h"
 
 #include <utility>
 
@@ -112,6 +113,7 @@ bool CFileVidmoctl::RegisterDrawFun(VIDMO_DRAW_CALLBACK drawFun, void *user)
 
 bool CFileVidmoctl::CheckFile(const char *path)
 {
+    m_strCheckFailure.clear();
     if (!path || !*path || !m_lib) return false;
     if (m_lPort != -1) {
         // The check would take the place of the port this source plays on.
@@ -120,7 +122,9 @@ bool CFileVidmoctl::CheckFile(const char *path)
     }
     if (!m_lib->Vidmo_GetPort(&m_lPort)) {
         m_lPort = -1;
-        DebugTrace("vtrace::CheckFile Vidmo_GetPort Fail %u\n", LastError(VIDMO_NO_PORT));
+        const DWORD error = LastError(VIDMO_NO_PORT);
+        DebugTrace("vtrace::CheckFile Vidmo_GetPort Fail %u\n", error);
+        SetCheckFailure(path, error);
         return false;
     }
     const bool opened = m_lib->Vidmo_OpenFile(m_lPort, path);
@@ -129,13 +133,21 @@ bool CFileVidmoctl::CheckFile(const char *path)
             DebugTrace("vtrace::CheckFile Vidmo_CloseFile Fail %u\n", LastError(m_lPort));
         }
     } else {
-        DebugTrace("vtrace::CheckFile Vidmo_OpenFile Fail %u\n", LastError(m_lPort));
+        const DWORD error = LastError(m_lPort);
+        DebugTrace("vtrace::CheckFile Vidmo_OpenFile Fail %u\n", error);
+        SetCheckFailure(path, error);
     }
     if (!m_lib->Vidmo_FreePort(m_lPort)) {
         DebugTrace("vtrace::CheckFile Vidmo_FreePort Fail %u\n", LastError(m_lPort));
     }
     m_lPort = -1;
     return opened;
+}
+
+void CFileVidmoctl::SetCheckFailure(const char *path, DWORD error)
+{
+    m_strCheckFailure = FileFailureCause(path, error);
+    DebugTrace("vtrace::CheckFile %s\n", m_strCheckFailure.c_str());
 }
 
 void CFileVidmoctl::ReleasePlayResource() noexcept

@@ -9,6 +9,8 @@
 
 #include "playlayer/VidmoctlSource.h"
 
+#include <string>
+
 class CFileVidmoctl : public CVidmoctlSource {
 public:
     explicit CFileVidmoctl(std::shared_ptr<const CVidmoctlLib> lib = CVidmoctlLib::Default());
@@ -31,11 +33,17 @@ public:
 
     /* Whether the library can open the file; leaves no port behind. */
     bool CheckFile(const char *path);
+    /* Why the last CheckFile failed, naming the file (traced as well); empty after a check that
+     * passed or had no path. */
+    const std::string &GetCheckFailure() const { return m_strCheckFailure; }
 
 private:
     static void CALLBACK FileRefCB(LONG port, void *user);
     static void CALLBACK FileEndCB(LONG port, void *user);
     void ReleasePlayResource() noexcept;
+    void SetCheckFailure(const char *path, DWORD error);
+
+    std::string m_strCheckFailure;
 };
 
 #endif

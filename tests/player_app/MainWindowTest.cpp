@@ -18,7 +18,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,77 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStart{"MissingFile", "/tmp/does-not-exist.mp4", true, QSize(1024, 768), 56}),
     [](const ::testing::TestParamInfo<RefusedStart> &info) { return std::string(info.param.name); });
 
+/* A start-up file that fails its check: "Unsupport Media Type !", and below it the file and why,
+ * in the message box and in the trace. */
+struct UnplayableFile {
+    const char *name;
+    const char *file;                    // in the test folder
+    std::function<std::string()> bytes;  // the file's content; null: no file is made
+    const char *cause;
+};
+
+void PrintTo(const UnplayableFile &c, std::ostream *os) { *os << c.name; }
+
+class UnplayableFileTest : public ::testing::TestWithParam<UnplayableFile> {};
+
+TEST_P(UnplayableFileTest, NamesTheFileAndTheCauseBelowTheMessage)
+{
+    const UnplayableFile &c = GetParam();
+    const std::string path = TestFolder() + "/" + c.file;
+    if (c.bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << c.bytes();
+        ASSERT_TRUE(out.good());
+    }
+    TraceCapture trace;
+    ModalCatcher modals;
+    auto dlg = MakeMainWindow(path);
+    EXPECT_TRUE(dlg->IsEnded());
+    EXPECT_EQ(modals.texts, QStringList{QStringLiteral("Unsupport Media Type !")});
+    const std::string detail = "File " + path + ": " + c.cause + ".";
+    EXPECT_EQ(modals.details, QStringList{QString::fromStdString(detail)});
+    EXPECT_EQ(trace.Count("vtrace::CheckFile " + detail + "\n"), 1);
+}
+
+std::string FileHead(const std::string &path, size_t bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnplayableFileTest,
+    ::testing::Values(
+        UnplayableFile{"Missing", "absent.mp4", nullptr, "not found"},
+        UnplayableFile{"Empty", "empty.mp4", [] { return std::string(); }, "empty"},
+        // The recording's index comes at its end: the first half of a recording has none.
+        UnplayableFile{"Truncated", "cut.mp4",
+                       [] {
+                           const std::string sample = SampleMedia("ceiling_512.mp4");
+                           return FileHead(sample, std::filesystem::file_size(sample) / 2);
+                       },
+                       "no index (the recording may have been cut short)"},
+        UnplayableFile{"RandomBytes", "noise.264",
+                       [] {
+                           std::string noise(4096, '\0');
+                           uint32_t x = 0x2545F491u;
+                           for (char &b : noise) {
+                               x ^= x << 13;
+                               x ^= x >> 17;
+                               x ^= x << 5;
+                               b = static_cast<char>(x >> 24);
+                           }
+                           return noise;
+                       },
+                       "not a video stream"},
+        UnplayableFile{"TextNamedMp4", "notes.mp4",
+                       [] { return std::string("Lobby camera: lens cleaned, cable replaced.\n"); },
+                       "not a video stream"}),
+    [](const ::testing::TestParamInfo<UnplayableFile> &info) { return std::string(info.param.name); });
+
 TEST(StartupTest, SettingsOfTheLastSourceApplyAtOpenAndWrongTypesAreIgnored)
 {
     CSettingsStore store;
@@ -153,6 +227,8 @@ TEST(StartupTest, HandedOverOrDroppedFileThatFailsKeepsTheCurrentSource)
     EXPECT_EQ(dlg->OnOpenFileMsg(QByteArray("/tmp/clip.avi")), 1);
     dlg->OnDropFiles({QStringLiteral("/tmp/does-not-exist.264")});
     EXPECT_EQ(modals.texts, (QStringList{Text(56), Text(56)}));
+    // A wrong extension is refused before any check; the dropped file is checked and named.
+    EXPECT_EQ(modals.details, (QStringList{QString(), QStringLiteral("File /tmp/does-not-exist.264: not found.")}));
     EXPECT_EQ(PlayState(*dlg), CFecViewController::kPlayPlaying);
     EXPECT_EQ(dlg->GetCurFilePath(), playing);
 

@@ -89,13 +89,17 @@ TEST_F(RealLibraryTest, FilesThatCannotBePlayedFailWithTheLibraryErrorCode)
         const char *what;
         std::string path;
         DWORD code;
+        const char *cause;  // told after the file's name
     };
     const Case cases[] = {
-        {"missing", (folder / "absent.mp4").string(), VIDMO_ERR_OPEN_FILE},
-        {"empty", Write("empty.mp4", ""), VIDMO_ERR_OPEN_FILE},
-        {"truncated", Write("truncated.mp4", Head("ceiling_512.mp4", 2000)), VIDMO_ERR_CHECK_FILE},
-        {"not video", Write("noise.mp4", noise), VIDMO_ERR_CHECK_FILE},
-        {"text named .264", Write("notes.264", "Camera 4, lobby: replaced lens on Tuesday.\n"), VIDMO_ERR_CHECK_FILE},
+        {"missing", (folder / "absent.mp4").string(), VIDMO_ERR_OPEN_FILE, "not found"},
+        {"empty", Write("empty.mp4", ""), VIDMO_ERR_OPEN_FILE, "empty"},
+        {"folder", folder.string(), VIDMO_ERR_OPEN_FILE, "not a regular file"},
+        {"truncated", Write("truncated.mp4", Head("ceiling_512.mp4", 2000)), VIDMO_ERR_FILE_HEADER,
+         "no index (the recording may have been cut short)"},
+        {"not video", Write("noise.mp4", noise), VIDMO_ERR_CHECK_FILE, "not a video stream"},
+        {"text named .264", Write("notes.264", "Camera 4, lobby: replaced lens on Tuesday.\n"), VIDMO_ERR_CHECK_FILE,
+         "not a video stream"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +109,9 @@ TEST_F(RealLibraryTest, FilesThatCannotBePlayedFailWithTheLibraryErrorCode)
             EXPECT_FALSE(source.CheckFile(c.path.c_str()));
             EXPECT_EQ(source.GetPort(), -1);
             EXPECT_TRUE(trace.Has("vtrace::CheckFile Vidmo_OpenFile Fail " + std::to_string(c.code) + "\n"));
+            const std::string failure = "File " + c.path + ": " + c.cause + ".";
+            EXPECT_EQ(source.GetCheckFailure(), failure);
+            EXPECT_TRUE(trace.Has("vtrace::CheckFile " + failure + "\n"));
         }
         ExpectAllPortsFree();
         {

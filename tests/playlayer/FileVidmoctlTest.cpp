@@ -291,6 +291,8 @@ TEST_F(FileVidmoctlTest, CheckFileOfAFileThatDoesNotOpenFreesThePort)
         EXPECT_THAT(fake.Calls(), ElementsAre("Vidmo_GetPort", "Vidmo_OpenFile 5 /media/notes.264",
                                               "Vidmo_FreePort 5"));
         EXPECT_TRUE(trace.Has("vtrace::CheckFile Vidmo_OpenFile Fail 20\n"));
+        EXPECT_EQ(source.GetCheckFailure(), "File /media/notes.264: not a video stream.");
+        EXPECT_TRUE(trace.Has("vtrace::CheckFile File /media/notes.264: not a video stream.\n"));
         fake.Clear();
     }
     EXPECT_THAT(fake.Calls(true), IsEmpty()) << "nothing is left to release";
@@ -311,13 +313,15 @@ TEST_F(FileVidmoctlTest, CheckFileFailuresAfterTheOpenAreOnlyTraced)
         bool result;
         const char *line;
         std::vector<std::string> calls;
+        const char *failure;  // what the user is told; a file that opened has nothing to tell
     };
     const Case cases[] = {
-        {"Vidmo_GetPort", false, "vtrace::CheckFile Vidmo_GetPort Fail 6\n", {"Vidmo_GetPort"}},
+        {"Vidmo_GetPort", false, "vtrace::CheckFile Vidmo_GetPort Fail 6\n", {"Vidmo_GetPort"},
+         "File /m.264: cannot be played (play-control error 6)."},
         {"Vidmo_CloseFile", true, "vtrace::CheckFile Vidmo_CloseFile Fail 6\n",
-         {"Vidmo_GetPort", "Vidmo_OpenFile 5 /m.264", "Vidmo_CloseFile 5", "Vidmo_FreePort 5"}},
+         {"Vidmo_GetPort", "Vidmo_OpenFile 5 /m.264", "Vidmo_CloseFile 5", "Vidmo_FreePort 5"}, ""},
         {"Vidmo_FreePort", true, "vtrace::CheckFile Vidmo_FreePort Fail 6\n",
-         {"Vidmo_GetPort", "Vidmo_OpenFile 5 /m.264", "Vidmo_CloseFile 5", "Vidmo_FreePort 5"}},
+         {"Vidmo_GetPort", "Vidmo_OpenFile 5 /m.264", "Vidmo_CloseFile 5", "Vidmo_FreePort 5"}, ""},
     };
     fake.SetValue("Vidmo_GetLastError", VIDMO_ERR_ALLOC_MEMORY);
     for (const Case &c : cases) {
@@ -330,6 +334,7 @@ TEST_F(FileVidmoctlTest, CheckFileFailuresAfterTheOpenAreOnlyTraced)
         EXPECT_THAT(fake.Calls(), ElementsAreArray(c.calls));
         EXPECT_TRUE(trace.Has(c.line));
         EXPECT_EQ(source.GetPort(), -1);
+        EXPECT_EQ(source.GetCheckFailure(), c.failure);
         fake.SetResult(c.failing, true);
     }
 }

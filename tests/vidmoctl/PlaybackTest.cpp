@@ -313,7 +313,9 @@ TEST_F(BadFiles, RefusedWithAClearErrorAndThePortStaysUsable) {
     } cases[] = {
         {(dir_ / "missing.mp4").string(), VIDMO_ERR_OPEN_FILE},
         {Write("empty.mp4", ""), VIDMO_ERR_OPEN_FILE},
-        {Write("truncated.mp4", mp4.substr(0, mp4.size() / 2)), VIDMO_ERR_CHECK_FILE},
+        // the index (moov box) comes last: cut before it or inside it, the frames cannot be found
+        {Write("truncated.mp4", mp4.substr(0, mp4.size() / 2)), VIDMO_ERR_FILE_HEADER},
+        {Write("index_cut.mp4", mp4.substr(0, mp4.rfind("moov") + 200)), VIDMO_ERR_FILE_HEADER},
         {Write("text.264", "this is not a video stream\nat all, only some text\n"), VIDMO_ERR_CHECK_FILE},
         {bmp, VIDMO_ERR_CHECK_FILE},
         {dir_.string(), VIDMO_ERR_OPEN_FILE},

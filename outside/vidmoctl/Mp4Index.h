@@ -1,0 +1,14 @@
+// Whether a file is an MP4 recording whose index (the moov box, which says where every frame lies)
+// is missing: a recording cut short before the muxer wrote the index at its end.
+#pragma once
+
+#include <string>
+
+namespace vidmo {
+
+// True when the file's top-level boxes read as an MP4 (its first box is one an MP4 starts with)
+// and no complete moov box is among them. False for a file that is not an MP4 at all or that
+// has its index.
+bool Mp4LacksIndex(const std::string &path);
+
+}  // namespace vidmo
