@@ -17,6 +17,7 @@
 #include "app/SettingsStore.h"
 #include "mainwnd/MainLayout.h"
 #include "playlayer/DebugTrace.h"
+#include "playlayer/FileFailureCause.h"
 #include "playlayer/FecViewController.h"
 #include "playlayer/UserMessage.h"
 #include "playlayer/VidmoctlProxy.h"
@@ -214,6 +215,13 @@ void CVeyVistrelDlg::ShowMessageText(DWORD stringNumber, const QString &detail)
 
 void CVeyVistrelDlg::ShowMessage(DWORD stringNumber) { ShowMessageText(stringNumber); }
 
+void CVeyVistrelDlg::ShowFileTypeFailure(const std::string &name, bool tooLong)
+{
+    const std::string cause = FileTypeFailureCause(name, tooLong);
+    DebugTrace("vtrace::OpenFile %s\n", cause.c_str());
+    ShowMessageText(56, QString::fromStdString(cause));
+}
+
 void CVeyVistrelDlg::ShowFileCheckFailure()
 {
     ShowMessageText(56, m_pFecCtrl ? QString::fromStdString(m_pFecCtrl->GetCheckFileFailure()) : QString());
@@ -303,7 +311,7 @@ BOOL CVeyVistrelDlg::OnInitDialog()
 
     DebugTrace("vtrace:: Open File\n");
     if (!HasExtensionMp4Or264(m_strOpenFile)) {
-        ShowMessage(56);
+        ShowFileTypeFailure(m_strOpenFile, false);
         EndDialog(IDCANCEL);
         return TRUE;
     }
@@ -461,7 +469,7 @@ LRESULT CVeyVistrelDlg::OnOpenFileMsg(const QByteArray &data)
     if (name.empty())
         return 0;
     if (!HasExtensionMp4Or264(name)) {
-        ShowMessage(56);
+        ShowFileTypeFailure(name, false);
         return 1;
     }
     const OpenResult result = OpenSequence(name, true);
@@ -494,7 +502,7 @@ void CVeyVistrelDlg::OnDropFiles(const QStringList &paths)
     const std::string name = first.toStdString();
     // A name longer than the drop buffer would be cut to another file's name: refused like a bad type.
     if (first.size() > kMaxDroppedName || !HasExtensionMp4Or264(name)) {
-        ShowMessage(56);
+        ShowFileTypeFailure(name, first.size() > kMaxDroppedName);
         return;
     }
     const OpenResult result = OpenSequence(name, true);

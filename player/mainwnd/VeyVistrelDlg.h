@@ -393,6 +393,8 @@ private:
     void ShowMessage(DWORD stringNumber);
     /* "Unsupport Media Type !" for a file that failed its check, with the file and the cause below. */
     void ShowFileCheckFailure();
+    /* Message 56 for a file refused by its name, with the name and the cause below it (and traced). */
+    void ShowFileTypeFailure(const std::string &name, bool tooLong);
     void ResetSliders();
     void OnTimer(UINT id);
     void MoveWindowTo(const QRect &frame);

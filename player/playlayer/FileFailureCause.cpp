@@ -40,3 +40,8 @@ std::string FileFailureCause(const std::string &path, DWORD error)
     }
     return "File " + path + ": " + cause + ".";
 }
+
+std::string FileTypeFailureCause(const std::string &path, bool tooLong)
+{
+    return "File " + path + (tooLong ? ": name too long." : ": not an .mp4 or .264 file.");
+}

@@ -14,4 +14,8 @@
  * one English sentence that names the file. */
 std::string FileFailureCause(const std::string &path, DWORD error);
 
+/* The cause for a file refused before any test-open: a name without the .mp4 or .264 extension, or
+ * (tooLong) a dropped name longer than the player takes; one English sentence that names the file. */
+std::string FileTypeFailureCause(const std::string &path, bool tooLong);
+
 #endif

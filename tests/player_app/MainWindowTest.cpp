@@ -131,6 +131,7 @@ struct UnplayableFile {
     const char *file;                    // in the test folder
     std::function<std::string()> bytes;  // the file's content; null: no file is made
     const char *cause;
+    const char *trace = "vtrace::CheckFile ";  // the trace line's head
 };
 
 void PrintTo(const UnplayableFile &c, std::ostream *os) { *os << c.name; }
@@ -153,7 +154,7 @@ TEST_P(UnplayableFileTest, NamesTheFileAndTheCauseBelowTheMessage)
     EXPECT_EQ(modals.texts, QStringList{QStringLiteral("Unsupport Media Type !")});
     const std::string detail = "File " + path + ": " + c.cause + ".";
     EXPECT_EQ(modals.details, QStringList{QString::fromStdString(detail)});
-    EXPECT_EQ(trace.Count("vtrace::CheckFile " + detail + "\n"), 1);
+    EXPECT_EQ(trace.Count(c.trace + detail + "\n"), 1);
 }
 
 std::string FileHead(const std::string &path, size_t bytes)
@@ -192,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "not a video stream"},
         UnplayableFile{"TextNamedMp4", "notes.mp4",
                        [] { return std::string("Lobby camera: lens cleaned, cable replaced.\n"); },
-                       "not a video stream"}),
+                       "not a video stream"},
+        // Refused by its name before any test-open.
+        UnplayableFile{"TextFile", "notes.txt",
+                       [] { return std::string("Lobby camera: lens cleaned, cable replaced.\n"); },
+                       "not an .mp4 or .264 file", "vtrace::OpenFile "}),
     [](const ::testing::TestParamInfo<UnplayableFile> &info) { return std::string(info.param.name); });
 
 TEST(StartupTest, SettingsOfTheLastSourceApplyAtOpenAndWrongTypesAreIgnored)
@@ -227,8 +232,9 @@ TEST(StartupTest, HandedOverOrDroppedFileThatFailsKeepsTheCurrentSource)
     EXPECT_EQ(dlg->OnOpenFileMsg(QByteArray("/tmp/clip.avi")), 1);
     dlg->OnDropFiles({QStringLiteral("/tmp/does-not-exist.264")});
     EXPECT_EQ(modals.texts, (QStringList{Text(56), Text(56)}));
-    // A wrong extension is refused before any check; the dropped file is checked and named.
-    EXPECT_EQ(modals.details, (QStringList{QString(), QStringLiteral("File /tmp/does-not-exist.264: not found.")}));
+    // A wrong extension is refused before any check; the dropped file is checked; both are named.
+    EXPECT_EQ(modals.details, (QStringList{QStringLiteral("File /tmp/clip.avi: not an .mp4 or .264 file."),
+                                           QStringLiteral("File /tmp/does-not-exist.264: not found.")}));
     EXPECT_EQ(PlayState(*dlg), CFecViewController::kPlayPlaying);
     EXPECT_EQ(dlg->GetCurFilePath(), playing);
 
