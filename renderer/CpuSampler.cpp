@@ -265,18 +265,36 @@ void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, s
     SampleRowsScalar(table, frame, bgra, pitch, firstRow, lastRow);
 }
 
-void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, ViewStore store) {
-    const uint32_t h = table.geometry.viewHeight;
-    // About two pieces a thread: enough to even out rows of unequal cost, few
-    // enough that each thread keeps long runs of neighbouring rows (their
-    // texels share cache lines).
-    const uint32_t share = uint32_t((h + 2 * PieceThreads() - 1) / (2 * PieceThreads()));
-    const uint32_t rowsPerPiece = share < 16 ? 16 : share;
-    RunPieces((h + rowsPerPiece - 1) / rowsPerPiece, [&](size_t piece) {
-        const uint32_t first = uint32_t(piece) * rowsPerPiece;
-        SampleRows(table, frame, bgra, pitch, first, first + rowsPerPiece < h ? first + rowsPerPiece : h,
-                   SampleCode::Best, store);
+void SampleViews(const ViewTarget *views, size_t count, const CpuFrame &frame, ViewStore store) {
+    // About two pieces of each view a thread: enough to even out rows of
+    // unequal cost, few enough that each thread keeps long runs of neighbouring
+    // rows (their texels share cache lines). The pieces of all views go to the
+    // workers in one call, so they are woken once.
+    constexpr size_t kMaxViews = 32;
+    if (count == 0 || count > kMaxViews) return;
+    uint32_t rowsPerPiece[kMaxViews];
+    size_t firstPiece[kMaxViews + 1];
+    firstPiece[0] = 0;
+    for (size_t v = 0; v < count; ++v) {
+        const uint32_t h = views[v].table->geometry.viewHeight;
+        const uint32_t share = uint32_t((h + 2 * PieceThreads() - 1) / (2 * PieceThreads()));
+        rowsPerPiece[v] = share < 16 ? 16 : share;
+        firstPiece[v + 1] = firstPiece[v] + (h + rowsPerPiece[v] - 1) / rowsPerPiece[v];
+    }
+    RunPieces(firstPiece[count], [&](size_t piece) {
+        size_t v = 0;
+        while (piece >= firstPiece[v + 1]) ++v;
+        const ViewTarget &view = views[v];
+        const uint32_t h = view.table->geometry.viewHeight;
+        const uint32_t first = uint32_t(piece - firstPiece[v]) * rowsPerPiece[v];
+        SampleRows(*view.table, frame, view.bgra, view.pitch, first,
+                   first + rowsPerPiece[v] < h ? first + rowsPerPiece[v] : h, SampleCode::Best, store);
     });
+}
+
+void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, ViewStore store) {
+    const ViewTarget view{&table, bgra, pitch};
+    SampleViews(&view, 1, frame, store);
 }
 
 }  // namespace glimra

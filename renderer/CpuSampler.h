@@ -28,4 +28,15 @@ void SampleRows(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, s
 // The whole view, rows shared among the worker threads.
 void SampleView(const RemapTable &table, const CpuFrame &frame, uint8_t *bgra, size_t pitch, ViewStore store);
 
+// A view of a frame and where it goes (rows pitch bytes apart).
+struct ViewTarget {
+    const RemapTable *table;
+    uint8_t *bgra;
+    size_t pitch;
+};
+
+// Whole views of one frame (at most 32), the rows of all shared among the
+// worker threads in one call.
+void SampleViews(const ViewTarget *views, size_t count, const CpuFrame &frame, ViewStore store);
+
 }  // namespace glimra

@@ -4,7 +4,9 @@
 #include "FecGeometry.h"
 #include "VvWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -97,6 +99,7 @@ LONG D3D9Renderer::Init(uint32_t frameFormat) {
     }
     ports_[0] = std::move(port);
     cpuTables_[0].reset();
+    ForgetLentView(0);
     frameFormat_ = frameFormat;
     return 1;
 }
@@ -114,6 +117,7 @@ BOOL D3D9Renderer::Fini() {
     convert_.clear();
     convert_.shrink_to_fit();
     for (auto &t : cpuTables_) t.reset();
+    for (LentView &v : lent_) v = LentView{};
     windowDrawnTable_.reset();
     cpuFrame_.Clear();
     cpuImagePending_ = false;
@@ -219,7 +223,13 @@ BOOL D3D9Renderer::UpdateFrameData(const BYTE *data, uint32_t width, uint32_t he
     frameHeight_ = height;
     if (!PrepareDevice(scope)) return 0;
 
-    if (UsesCpuPath()) return cpuFrame_.Load(*info, data, width, height) ? 1 : 0;
+    if (UsesCpuPath()) {
+        if (!cpuFrame_.Load(*info, data, width, height)) return 0;
+        ++frameSerial_;
+        groupDrawn_ = false;
+        for (LentView &v : lent_) v.drawnAhead = false;
+        return 1;
+    }
 
     const BYTE *source = data;
     if (info->bottomUp24) {
@@ -396,14 +406,86 @@ VV_DC *D3D9Renderer::DrawOnCpu(LONG portIndex, const RenderPort &port) {
 int D3D9Renderer::DrawOnCpuIntoWindow(LONG portIndex, const RenderPort &port, HWND window) {
     std::shared_ptr<const RemapTable> table = CpuTableFor(portIndex, port);
     if (!table) return 0;
-    VV_DRAW_SURFACE surface{};
-    if (!VvWindow_BeginDraw(window, LONG(kBackBufferWidth), LONG(kBackBufferHeight), &surface)) return -1;
-    // Nothing reads the window's memory soon: the rows bypass the caches.
-    SampleView(*table, cpuFrame_, surface.image.pixels, size_t(surface.image.pitch), ViewStore::Streamed);
-    VvWindow_EndDraw(&surface);
+    LentView &mine = lent_[portIndex];
+    const bool drawnAhead = mine.drawnAhead && mine.window == window && mine.table == table;
+    mine.drawnAhead = false;
+    if (!drawnAhead) {
+        const int drawn = groupDrawn_ ? DrawIntoWindow(window, *table) : DrawPortGroup(portIndex, window, *table);
+        if (drawn <= 0) {
+            ForgetLentView(portIndex);
+            return drawn;
+        }
+    }
+    mine.window = window;
+    mine.table = table;
+    mine.displayedFrame = frameSerial_;
     cpuImagePending_ = true;
     windowDrawnTable_ = std::move(table);
     return 1;
+}
+
+int D3D9Renderer::DrawIntoWindow(HWND window, const RemapTable &table) {
+    VV_DRAW_SURFACE surface{};
+    if (!VvWindow_BeginDraw(window, LONG(kBackBufferWidth), LONG(kBackBufferHeight), &surface)) return -1;
+    // Nothing reads the window's memory soon: the rows bypass the caches.
+    SampleView(table, cpuFrame_, surface.image.pixels, size_t(surface.image.pitch), ViewStore::Streamed);
+    VvWindow_EndDraw(&surface);
+    return 1;
+}
+
+int D3D9Renderer::DrawPortGroup(LONG portIndex, HWND window, const RemapTable &table) {
+    groupDrawn_ = true;
+    struct Member {
+        LONG port;
+        HWND window;
+        const RemapTable *table;
+        VV_DRAW_SURFACE surface;
+    };
+    Member members[kPortCount];
+    size_t count = 0;
+    members[count++] = Member{portIndex, window, &table, {}};
+    for (LONG q = 0; q < kPortCount; ++q) {
+        const LentView &v = lent_[q];
+        const RenderPort *p = ports_[q].get();
+        if (q == portIndex || !p || !v.table || v.displayedFrame == 0 || v.displayedFrame + 1 != frameSerial_ ||
+            p->callback || p->source || p->destination || v.table->geometry.frameWidth != cpuFrame_.Width() ||
+            v.table->geometry.frameHeight != cpuFrame_.Height())
+            continue;
+        // A window that two ports show is drawn by its displays only.
+        bool shared = false;
+        for (size_t i = 0; i < count && !shared; ++i) shared = members[i].window == v.window;
+        if (!shared) members[count++] = Member{q, v.window, v.table.get(), {}};
+    }
+    // Windows are lent in the order of their handles: a thread that holds
+    // several at once never waits for one that another such thread holds while
+    // that one waits for a window it holds.
+    std::sort(members, members + count, [](const Member &a, const Member &b) {
+        return reinterpret_cast<uintptr_t>(a.window) < reinterpret_cast<uintptr_t>(b.window);
+    });
+    ViewTarget targets[kPortCount];
+    size_t lent = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Member &m = members[i];
+        if (VvWindow_BeginDraw(m.window, LONG(kBackBufferWidth), LONG(kBackBufferHeight), &m.surface))
+            targets[lent++] = ViewTarget{m.table, m.surface.image.pixels, size_t(m.surface.image.pitch)};
+    }
+    // Nothing reads the windows' memory soon: the rows bypass the caches.
+    if (lent > 0) SampleViews(targets, lent, cpuFrame_, ViewStore::Streamed);
+    int result = -1;
+    for (size_t i = 0; i < count; ++i) {
+        Member &m = members[i];
+        if (!m.surface.lender) continue;
+        VvWindow_EndDraw(&m.surface);
+        if (m.port == portIndex)
+            result = 1;
+        else
+            lent_[m.port].drawnAhead = true;
+    }
+    return result;
+}
+
+void D3D9Renderer::ForgetLentView(LONG portIndex) {
+    if (InPortRange(portIndex)) lent_[portIndex] = LentView{};
 }
 
 // The geometry of the program that the port's display would run: sub-ports of
@@ -475,6 +557,7 @@ BOOL D3D9Renderer::SetCallBack(LONG portIndex, void *value, GLM_DRAW_CALLBACK ca
     port->callbackValue = value;
     port->callback = callback;
     port->callbackUser = user;
+    ForgetLentView(portIndex);
     return 1;
 }
 
@@ -483,12 +566,14 @@ BOOL D3D9Renderer::SetDisplayRect(LONG portIndex, const GLM_AREA *source, const 
     if (!port) return 0;
     if (source && source->width == 0 && source->height != 0) {
         // A command, not a rectangle: height 255 clears the port's last window.
+        ForgetLentView(portIndex);
         if (source->height == 255 && port->lastWindow) {
             CurrentScope scope;
             if (BindBackBufferScope(scope)) ClearWindow(port->lastWindow);
         }
         return 1;
     }
+    ForgetLentView(portIndex);
     port->source = source ? std::optional<RECT>(ToRect(*source)) : std::nullopt;
     port->destination = destination ? std::optional<RECT>(ToRect(*destination)) : std::nullopt;
     port->clearNeeded = true;
@@ -503,6 +588,7 @@ BOOL D3D9Renderer::AddSubPort(LONG portIndex, LONG kind) {
     if (!port) return 0;
     ports_[portIndex] = std::move(port);
     cpuTables_[portIndex].reset();
+    ForgetLentView(portIndex);
     return 1;
 }
 
@@ -515,6 +601,7 @@ BOOL D3D9Renderer::DelSubPort(LONG portIndex) {
     port->program.reset();
     ports_[portIndex].reset();
     cpuTables_[portIndex].reset();
+    ForgetLentView(portIndex);
     return 1;
 }
 

@@ -97,6 +97,11 @@ private:
     // 1 when the view was drawn straight into the window's own memory, 0 when
     // it cannot be drawn, -1 when the window lends no memory of the view's size.
     int DrawOnCpuIntoWindow(LONG portIndex, const RenderPort &port, HWND window);
+    // The first such view of a frame, drawn together with the views the other
+    // ports showed in lent windows with the frame before (see LentView).
+    int DrawPortGroup(LONG portIndex, HWND window, const RemapTable &table);
+    int DrawIntoWindow(HWND window, const RemapTable &table);
+    void ForgetLentView(LONG portIndex);
     VV_DC *DrawOnGpu(LONG portIndex, RenderPort &port);
     // Puts the last view drawn on the processor into the device's back buffer,
     // before something reads or draws on the back buffer itself.
@@ -127,6 +132,20 @@ private:
     // Set when the last view went straight into a window: the table it was
     // drawn with, to draw it again when the back buffer is needed.
     std::shared_ptr<const RemapTable> windowDrawnTable_;
+    // The port group: the views that one frame feeds into lent windows. The
+    // first of them that a frame displays draws the others too, as the frame
+    // before showed them (window and table), so that the row workers are
+    // woken once per frame; each of those ports' display then finds its view
+    // in its window already, when it asks for the same window and table.
+    struct LentView {
+        HWND window = nullptr;
+        std::shared_ptr<const RemapTable> table;
+        uint64_t displayedFrame = 0;  // frameSerial_ of its last display into the window
+        bool drawnAhead = false;      // the current frame's view is in the window
+    };
+    LentView lent_[kPortCount];
+    uint64_t frameSerial_ = 0;  // frames loaded for the processor's path
+    bool groupDrawn_ = false;   // the current frame's port group is drawn
 };
 
 }  // namespace glimra

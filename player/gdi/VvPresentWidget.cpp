@@ -14,7 +14,7 @@ CVvPresentWidget::CVvPresentWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const VV_WINDOW_CALLBACKS callbacks{&GetClientSizeCb, &PresentCb, &PostMessageCb, nullptr, nullptr};
+    const VV_WINDOW_CALLBACKS callbacks{&GetClientSizeCb, &PresentCb, &PostMessageCb, &BeginDrawCb, &EndDrawCb};
     m_hwnd = VvWindow_Register(&callbacks, this);
 }
 
@@ -95,12 +95,8 @@ void CVvPresentWidget::PresentCb(void *user, const VV_DC *image, const RECT *sou
     const QRect to(destination->left, destination->top, destination->right - destination->left,
                    destination->bottom - destination->top);
     std::lock_guard<std::mutex> presenting(self->m_presentLock);
-    if (self->m_blank) return;
+    if (self->m_blank || !self->FitBack(w, h)) return;
     QImage &back = self->m_back;
-    if (back.width() != w || back.height() != h) {
-        back = QImage(w, h, QImage::Format_RGB32);
-        back.fill(Qt::black);
-    }
     if (!to.contains(QRect(0, 0, w, h))) {
         // A partial present changes only its rectangle of the current picture.
         std::lock_guard<std::mutex> lock(self->m_frameLock);
@@ -111,13 +107,57 @@ void CVvPresentWidget::PresentCb(void *user, const VV_DC *image, const RECT *sou
         QPainter painter(&back);
         painter.drawImage(to, src, from);
     }
+    self->ShowBack();
+}
+
+bool CVvPresentWidget::FitBack(LONG w, LONG h)
+{
+    if (m_back.width() == w && m_back.height() == h) return true;
+    // A picture of the old size is dropped with the size; the next one starts black.
+    m_back = QImage(w, h, QImage::Format_RGB32);
+    if (m_back.isNull()) return false;
+    m_back.fill(Qt::black);
+    return true;
+}
+
+void CVvPresentWidget::ShowBack()
+{
     {
-        std::lock_guard<std::mutex> lock(self->m_frameLock);
-        self->m_frame.swap(back);
-        ++self->m_frameSerial;
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        m_frame.swap(m_back);
+        ++m_frameSerial;
     }
-    ++self->m_presents;
-    QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    ++m_presents;
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+// Lends the back picture when the whole picture is of the client size. The
+// present lock stays held until EndDrawCb (the window layer calls both on one
+// thread): presents, other draws and blanking wait for the picture, while
+// painting goes on with the front picture.
+BOOL CVvPresentWidget::BeginDrawCb(void *user, LONG width, LONG height, VV_DC *surface)
+{
+    auto *self = static_cast<CVvPresentWidget *>(user);
+    if (width <= 0 || height <= 0 || width != self->m_width.load() || height != self->m_height.load())
+        return FALSE;
+    self->m_presentLock.lock();
+    if (!self->FitBack(width, height)) {
+        self->m_presentLock.unlock();
+        return FALSE;
+    }
+    *surface = VV_DC{self->m_back.bits(), int32_t(self->m_back.bytesPerLine()), int32_t(width), int32_t(height)};
+    return TRUE;
+}
+
+// Shows the drawn picture; blanked, the widget drops it as it drops presents.
+void CVvPresentWidget::EndDrawCb(void *user)
+{
+    auto *self = static_cast<CVvPresentWidget *>(user);
+    if (!self->m_blank) {
+        ++self->m_lent;
+        self->ShowBack();
+    }
+    self->m_presentLock.unlock();
 }
 
 BOOL CVvPresentWidget::PostMessageCb(void *user, UINT message, WPARAM wParam, LPARAM lParam)

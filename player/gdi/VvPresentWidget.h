@@ -6,7 +6,12 @@
  * presented pixels are drawn (scaled there, on the library's thread) into a
  * client-sized back picture, which is then swapped with the front picture
  * under a short lock; the user-interface thread only draws the ready front
- * picture, unscaled and unconverted. Mouse input passes
+ * picture, unscaled and unconverted. The widget also lends the back picture
+ * for a whole picture of its client size (the window layer's draw calls): the
+ * library draws straight into it, and the end of the draw swaps it to the
+ * front as a present would. The back picture is re-made at the client size
+ * when a present or draw finds it of another size; a draw of any other size
+ * is refused, and the library presents instead. Mouse input passes
  * through to the parent, as with a static control; messages posted to the
  * handle have no receiver here and are dropped.
  */
@@ -33,12 +38,14 @@ public:
     HWND GetHwnd() const { return m_hwnd; }
     /* Number of pictures presented so far. */
     long PresentCount() const { return m_presents.load(); }
+    /* Of those, pictures drawn straight into the widget's lent memory. */
+    long LentCount() const { return m_lent.load(); }
     /* Number of presented pictures the widget has painted (each counted once). */
     long PaintedCount() const { return m_painted.load(); }
     /* A copy of the picture as last presented, client-sized (null before the first). */
     QImage FrameCopy() const;
-    /* Blanked, the widget drops its picture and every present until it is unblanked; a present
-       under way when blanking starts ends first. */
+    /* Blanked, the widget drops its picture and every present and lent draw until it is unblanked;
+       a present or draw under way when blanking starts ends first. */
     void SetBlank(bool blank);
 
 protected:
@@ -50,13 +57,22 @@ private:
     static BOOL GetClientSizeCb(void *user, LONG *width, LONG *height);
     static void PresentCb(void *user, const VV_DC *image, const RECT *source, const RECT *destination);
     static BOOL PostMessageCb(void *user, UINT message, WPARAM wParam, LPARAM lParam);
+    static BOOL BeginDrawCb(void *user, LONG width, LONG height, VV_DC *surface);
+    static void EndDrawCb(void *user);
+    /* Makes m_back client-sized (w x h); false when memory is short. Under m_presentLock. */
+    bool FitBack(LONG w, LONG h);
+    /* Swaps the drawn back picture to the front and asks for a paint. Under m_presentLock. */
+    void ShowBack();
 
     HWND m_hwnd = nullptr;
     std::atomic<LONG> m_width{0};
     std::atomic<LONG> m_height{0};
     std::atomic<long> m_presents{0};
+    std::atomic<long> m_lent{0};
     std::atomic<long> m_painted{0};
-    std::mutex m_presentLock; /* one present at a time; guards m_back and m_blank */
+    /* One present or lent draw at a time; guards m_back and m_blank. A lent draw holds it from its
+       begin to its end, so the back picture is the drawing thread's alone meanwhile. */
+    std::mutex m_presentLock;
     bool m_blank = false;
     QImage m_back;            /* drawn by the presenting thread, never shared */
     mutable std::mutex m_frameLock;

@@ -345,4 +345,83 @@ TEST(TableRebuild, ViewMovesTransformsAndSizes) {
     EXPECT_EQ(window.Image(), Draw(RenderPath::Cpu, turned, larger, 320, 240));
 }
 
+// The views of one frame in lent windows are drawn together: each window takes
+// one picture per frame, the same as the port's view copied to a window that
+// lends none. A port whose state changes between the displays of a frame is
+// drawn again with its new state; a port whose window was cleared is not drawn
+// until it is displayed again.
+TEST(CpuPath, ViewsOfAFrameInLentWindowsMatchTheirCopies) {
+    const int fw = 512, fh = 384;
+    std::vector<uint8_t> frames[4];
+    for (int i = 0; i < 4; ++i) {
+        frames[i] = rtest::YuvFrame(1, fw, fh);
+        for (size_t j = 0; j < size_t(fw) * fh; ++j) frames[i][j] = uint8_t(frames[i][j] + 37 * i);
+    }
+    D3D9Renderer r;
+    r.SetRenderPath(RenderPath::Cpu);
+    ASSERT_EQ(r.Init(1), 1);
+    ASSERT_EQ(r.FEC_UpDateCircyeParam(-0.05f, 1.05f, 0.03f, 0.97f), 1);
+    const LONG ports[3] = {1, 2, 3};
+    ASSERT_EQ(r.AddSubPort(1, 1), 1);
+    ASSERT_EQ(r.AddSubPort(2, 4), 1);
+    ASSERT_EQ(r.AddSubPort(3, 2), 1);
+    ASSERT_EQ(r.FEC_UpDatePTZPosition(1, 0.6f, 0.45f), 1);
+    ASSERT_EQ(r.FEC_UpDateWideScanAngle(2, 0.7f), 1);
+    rtest::MemoryWindow windows[3];
+    CaptureWindow copying(rtest::kW, rtest::kH);
+    ASSERT_NE(copying.Handle(), nullptr);
+    const RECT whole{0, 0, rtest::kW, rtest::kH};
+    // The port's view of the frame held now, copied through a present.
+    auto copied = [&](LONG port) {
+        EXPECT_EQ(r.Display(port, copying.Handle(), &whole, nullptr), 1);
+        return copying.Image();
+    };
+    auto black = [] {
+        std::vector<uint8_t> b(size_t(rtest::kW) * rtest::kH * 4, 0);
+        for (size_t i = 3; i < b.size(); i += 4) b[i] = 0xFF;
+        return b;
+    }();
+
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        int before[3];
+        for (int i = 0; i < 3; ++i) before[i] = windows[i].Presents();
+        ASSERT_EQ(r.UpdateFrameData(frames[f].data(), fw, fh), 1);
+        ASSERT_EQ(r.Display(ports[0], windows[0].Handle(), nullptr, nullptr), 1);
+        // In the third frame the transform changes after the first display.
+        if (f == 2) {
+            ASSERT_EQ(r.SetTransform(6), 1);
+        }
+        ASSERT_EQ(r.Display(ports[1], windows[1].Handle(), nullptr, nullptr), 1);
+        ASSERT_EQ(r.Display(ports[2], windows[2].Handle(), nullptr, nullptr), 1);
+        for (int i = 0; i < 3; ++i) {
+            // The first display of a port clears its window first; after the
+            // transform changes, the later ports are drawn once more.
+            const int expected = f == 0 ? 2 : (f == 2 && i > 0) ? 2 : 1;
+            EXPECT_EQ(windows[i].Presents() - before[i], expected) << i;
+        }
+        for (int i = 0; i < 3; ++i) {
+            // Port 1 was drawn before the turn.
+            if (f == 2 && i == 0) continue;
+            EXPECT_EQ(windows[i].Image(), copied(ports[i])) << i;
+        }
+        if (f == 2) {
+            ASSERT_EQ(r.SetTransform(1), 1);
+            EXPECT_EQ(windows[0].Image(), copied(ports[0]));
+        }
+    }
+
+    // Port 3's window cleared: the next frame's displays of ports 1 and 2 leave it black.
+    ASSERT_EQ(r.Display(3, windows[2].Handle(), nullptr, nullptr), 1);
+    const GLM_AREA clear{0, 0, 0, 255};
+    ASSERT_EQ(r.SetDisplayRect(3, &clear, nullptr), 1);
+    ASSERT_EQ(windows[2].Image(), black);
+    ASSERT_EQ(r.UpdateFrameData(frames[3].data(), fw, fh), 1);
+    ASSERT_EQ(r.Display(ports[0], windows[0].Handle(), nullptr, nullptr), 1);
+    ASSERT_EQ(r.Display(ports[1], windows[1].Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(windows[2].Image(), black);
+    EXPECT_EQ(windows[0].Image(), copied(ports[0]));
+    EXPECT_EQ(windows[1].Image(), copied(ports[1]));
+}
+
 }  // namespace
