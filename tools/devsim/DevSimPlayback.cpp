@@ -57,16 +57,6 @@ void AppendBE32(std::vector<uint8_t> &out, uint32_t v) {
     PutBE32(b, v);
     out.insert(out.end(), b, b + 4);
 }
-DevTime GetTime(const uint8_t *p) {
-    DevTime t;
-    t.year = GetBE32(p);
-    t.month = GetBE32(p + 4);
-    t.day = GetBE32(p + 8);
-    t.hour = GetBE32(p + 12);
-    t.minute = GetBE32(p + 16);
-    t.second = GetBE32(p + 20);
-    return t;
-}
 
 bool SendAll(int fd, const uint8_t *p, size_t n) {
     while (n > 0) {
@@ -91,6 +81,17 @@ int64_t DevTimeSeconds(const DevTime &t) {
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const int64_t days = era * 146097 + doe - 730425;  // 2000-01-01 is day 0
     return days * 86400 + (int64_t)t.hour * 3600 + (int64_t)t.minute * 60 + (int64_t)t.second;
+}
+
+DevTime ReadDevTime(const uint8_t *p) {
+    DevTime t;
+    t.year = GetBE32(p);
+    t.month = GetBE32(p + 4);
+    t.day = GetBE32(p + 8);
+    t.hour = GetBE32(p + 12);
+    t.minute = GetBE32(p + 16);
+    t.second = GetBE32(p + 20);
+    return t;
 }
 
 struct PlaybackDevice::Impl : std::enable_shared_from_this<PlaybackDevice::Impl> {
@@ -233,8 +234,8 @@ void PlaybackDevice::Impl::OnStart(const Request &request, Connection &connectio
         valid = b.size() == want;
         if (valid) {
             channel = (int32_t)GetBE32(&b[ch]);
-            from = GetTime(&b[st]);
-            to = GetTime(&b[sp]);
+            from = ReadDevTime(&b[st]);
+            to = ReadDevTime(&b[sp]);
         }
     }
 
@@ -339,7 +340,7 @@ void PlaybackDevice::Impl::OnControl(const Request &request) {
         case kCtrlForwardFromTime:
         case kCtrlReverseFromTime: {
             if (b.size() != 24) break;
-            const int64_t at = DevTimeSeconds(GetTime(b.data()));
+            const int64_t at = DevTimeSeconds(ReadDevTime(b.data()));
             uint64_t base = 0, offset = total;
             for (const Recording &r : stream->recordings) {
                 if (at < r.startSeconds + (int64_t)r.seconds) {

@@ -63,6 +63,8 @@ struct DevTime {
 };
 // Seconds since 2000-01-01 00:00:00 (proleptic calendar, no time zone).
 int64_t DevTimeSeconds(const DevTime &t);
+// The date-time of the wire at p (six big-endian u32: year, month, day, hour, minute, second).
+DevTime ReadDevTime(const uint8_t *p);
 
 struct PlaybackRecording {
     std::string name;    // the device's file name (shorter than 100 characters)

@@ -22,16 +22,6 @@ void PutBE32(uint8_t *p, uint32_t v) {
     p[3] = (uint8_t)v;
 }
 
-DevTime GetTime(const uint8_t *p) {
-    DevTime t;
-    t.year = GetBE32(p);
-    t.month = GetBE32(p + 4);
-    t.day = GetBE32(p + 8);
-    t.hour = GetBE32(p + 12);
-    t.minute = GetBE32(p + 16);
-    t.second = GetBE32(p + 20);
-    return t;
-}
 
 DevTime LocalTime(time_t at) {
     struct tm local {};
@@ -69,7 +59,7 @@ public:
             const uint8_t *c = request.content.data();
             const int32_t channel = (int32_t)GetBE32(c);
             for (const Entry &e :
-                 FindEntries(m_entries, channel, DevTimeSeconds(GetTime(c + 32)), DevTimeSeconds(GetTime(c + 56))))
+                 FindEntries(m_entries, channel, DevTimeSeconds(ReadDevTime(c + 32)), DevTimeSeconds(ReadDevTime(c + 56))))
                 script.records.push_back(SearchRecord(e));
         }
         SearchResponder(std::move(script)).OnRequest(request, connection);
