@@ -1,5 +1,7 @@
 #include "RowWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -74,9 +76,17 @@ public:
 
 private:
     Workers() {
-        const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-        threads_ = std::min<size_t>(hw - 1, 15);
+        threads_ = std::min<size_t>(UsableProcessors() - 1, 15);
         for (size_t i = 0; i < threads_; ++i) std::thread([this] { Loop(); }).detach();
+    }
+
+    // The processors this process may run on: a process held to some of the machine's cores starts
+    // no more workers than it can run at once.
+    static unsigned UsableProcessors() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+        return std::max(1u, std::thread::hardware_concurrency());
     }
 
     void Loop() {
