@@ -33,21 +33,24 @@ bool Mp4LacksIndex(const std::string &path) {
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     const long end = std::ftell(file.get());
     if (end <= 0) return false;
-    const uint64_t fileSize = uint64_t(end);
+    return Mp4LacksIndex(uint64_t(end), [&](uint64_t offset, unsigned char *out, size_t size) {
+        return std::fseek(file.get(), long(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file.get()) == size;
+    });
+}
 
+bool Mp4LacksIndex(uint64_t fileSize, const Mp4Reader &read) {
     // Walk the top-level boxes by their headers: size (32-bit; 1 = a 64-bit size follows, 0 = to the
     // end of the file) and type.
     uint64_t offset = 0;
     bool first = true;
     while (offset + 8 <= fileSize) {
         unsigned char header[16];
-        if (std::fseek(file.get(), long(offset), SEEK_SET) != 0 || std::fread(header, 1, 8, file.get()) != 8)
-            break;
+        if (!read(offset, header, 8)) break;
         const char *type = reinterpret_cast<const char *>(header + 4);
         uint64_t size = ReadBe(header, 4);
         uint64_t headerSize = 8;
         if (size == 1) {
-            if (std::fread(header + 8, 1, 8, file.get()) != 8) break;
+            if (offset + 16 > fileSize || !read(offset + 8, header + 8, 8)) break;
             size = ReadBe(header + 8, 8);
             headerSize = 16;
         } else if (size == 0) {
