@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,28 @@ struct Sample {
     std::vector<long> presented, painted, lent;
     std::vector<double> played;
 };
+
+// A sample's clocks: wall time, the user-interface thread's CPU time (it runs there) and the process's.
+Sample ClockSample() {
+    Sample s;
+    s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    s.uiCpu = ThreadCpu();
+    s.cpu = ProcessCpu();
+    return s;
+}
+
+// Runs the event loop; `take` samples kStartMs after the start and again measureMs later, which ends
+// the loop. The two samples bound the measured window.
+std::pair<Sample, Sample> MeasureWindow(QApplication &app, int measureMs, const std::function<Sample()> &take) {
+    Sample first, last;
+    QTimer::singleShot(kStartMs, [&] { first = take(); });
+    QTimer::singleShot(kStartMs + measureMs, [&] {
+        last = take();
+        app.quit();
+    });
+    app.exec();
+    return {first, last};
+}
 
 struct Options {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "player_pane_bench";
@@ -212,10 +235,7 @@ int RunPtz(QApplication &app, const Options &o, const std::string &file,
         return 1;
     }
     auto take = [&] {
-        Sample s;
-        s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        s.uiCpu = ThreadCpu();  // runs on the user-interface thread
-        s.cpu = ProcessCpu();
+        Sample s = ClockSample();
         for (int i = 0; i < kPanes; ++i) {
             s.presented.push_back(panes[i]->PresentCount());
             s.painted.push_back(panes[i]->PaintedCount());
@@ -224,13 +244,7 @@ int RunPtz(QApplication &app, const Options &o, const std::string &file,
         s.played.push_back(double(g_passes.load()) * total + Vidmo_GetPlayedFrames(port));
         return s;
     };
-    Sample first, last;
-    QTimer::singleShot(kStartMs, [&] { first = take(); });
-    QTimer::singleShot(kStartMs + o.measureMs, [&] {
-        last = take();
-        app.quit();
-    });
-    app.exec();
+    const auto [first, last] = MeasureWindow(app, o.measureMs, take);
     Vidmo_FreePort(port);
 
     const double seconds = last.wall - first.wall;
@@ -267,10 +281,7 @@ int RunWhole(QApplication &app, const Options &o, const std::string &file,
         }
     }
     auto take = [&] {
-        Sample s;
-        s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        s.uiCpu = ThreadCpu();  // runs on the user-interface thread
-        s.cpu = ProcessCpu();
+        Sample s = ClockSample();
         for (int i = 0; i < kPanes; ++i) {
             s.presented.push_back(panes[i]->PresentCount());
             s.painted.push_back(panes[i]->PaintedCount());
@@ -278,13 +289,7 @@ int RunWhole(QApplication &app, const Options &o, const std::string &file,
         }
         return s;
     };
-    Sample first, last;
-    QTimer::singleShot(kStartMs, [&] { first = take(); });
-    QTimer::singleShot(kStartMs + o.measureMs, [&] {
-        last = take();
-        app.quit();
-    });
-    app.exec();
+    const auto [first, last] = MeasureWindow(app, o.measureMs, take);
     for (LONG p : ports) Vidmo_FreePort(p);
 
     const double seconds = last.wall - first.wall;
