@@ -11,16 +11,12 @@
 #include "module/config/ConvertBaseParam.h"
 #include "module/config/ConvertFallbackRecords.h"
 #include "module/config/ConvertFallbackRows.h"
+#include "module/config/DeviceVersions.h"
 
 namespace cfg {
 
 namespace {
 
-constexpr uint32_t kV30 = 0x0300209C;  // 3.0, 2008-02-28
-constexpr uint32_t kV31 = 0x030125DE;  // 3.1, 2009-07-30
-constexpr uint32_t kV20 = 0x0200191B;  // 2.0, 2006-04-27
-constexpr uint32_t kV16 = 0x01061A0E;  // 1.6, 2006-08-14
-constexpr uint32_t kV22 = 0x020224D1;  // 2.2, 2009-03-17
 constexpr uint32_t kNotSupported = 23;
 
 using Bytes = std::vector<uint8_t>;

@@ -1,4 +1,5 @@
 #include "module/config/ConvertFallbackRows.h"
+#include "module/config/DeviceVersions.h"
 
 #include "module/config/ConvertBaseFamily.h"
 #include "module/config/ConvertBaseParam.h"
@@ -8,11 +9,6 @@
 namespace cfg {
 
 namespace {
-
-constexpr uint32_t kV30 = 0x0300209C;  // 3.0, 2008-02-28
-constexpr uint32_t kV31 = 0x030125DE;  // 3.1, 2009-07-30
-constexpr uint32_t kV40 = 0x040028C1;  // 4.0, 2010-03-01
-constexpr uint32_t kV14 = 0x0104155E;  // 1.4, 2005-05-30
 
 template <int32_t (*F)(uint8_t *, size_t, uint8_t *, size_t, int32_t), uint32_t O, uint32_t N>
 int32_t BySpans(uint8_t *older, uint8_t *newer, int32_t direction, int32_t) {
