@@ -7,11 +7,16 @@ function(vv_add_optional_subdirs)
   endforeach()
 endfunction()
 
-# Adds every direct sub-folder of the current folder that carries a CMakeLists.txt.
+# vv_add_child_subdirs([EXCEPT folder ...])
+# Adds every direct sub-folder of the current folder that carries a CMakeLists.txt, but those named.
 function(vv_add_child_subdirs)
+  cmake_parse_arguments(C "" "" "EXCEPT" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
+    if(child IN_LIST C_EXCEPT)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()

@@ -5,6 +5,9 @@
 #                               player with the libraries it loads, the sample recordings, the device
 #                               simulator and the demonstration program (run.sh and CI build this)
 #   scripts/build.sh --sanitize ASan + UBSan build in build-asan/
+#   scripts/build.sh --tsan     ThreadSanitizer build in build-tsan/ of what runs threads: the libraries,
+#                               the stand-ins, the renderer, the player's play layer, the tools the tests
+#                               start and their tests (release with debug information)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build"
@@ -15,12 +18,16 @@ case "${1:-}" in
     dir="$root/build-asan"
     extra+=(-DVV_SANITIZE=ON)
     ;;
+  --tsan)
+    dir="$root/build-tsan"
+    extra+=(-DVV_TSAN=ON)
+    ;;
   --run)
     targets=(veyvistrel vidmoctl glimra convexo ferrocast qualtide sample_media devsim_program brevant-demo)
     ;;
   "") ;;
   *)
-    echo "usage: scripts/build.sh [--run | --sanitize]" >&2
+    echo "usage: scripts/build.sh [--run | --sanitize | --tsan]" >&2
     exit 2
     ;;
 esac

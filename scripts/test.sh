@@ -4,6 +4,9 @@
 #   scripts/test.sh --release [ctest options]  the release build (scripts/build.sh, every target) in build/
 #                                              and its whole suite: what a user builds, without the
 #                                              sanitizers' quarantine and poisoning
+#   scripts/test.sh --tsan [ctest options]     the ThreadSanitizer build in build-tsan/ and the suite of
+#                                              what runs threads; any data race or lock-order inversion
+#                                              stops the test that shows it
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,6 +14,11 @@ if [[ "${1:-}" == "--release" ]]; then
   shift
   "$root/scripts/build.sh"
   cd "$root/build"
+elif [[ "${1:-}" == "--tsan" ]]; then
+  shift
+  "$root/scripts/build.sh" --tsan
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:detect_deadlocks=1:suppressions=$root/tests/tsan.supp"
+  cd "$root/build-tsan"
 else
   "$root/scripts/build.sh" --sanitize
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$root/tests/asan.supp"

@@ -871,28 +871,31 @@ void IVeyAsyncIOInstance::ReleaseOutstanding() {
 // Marks the link closing, unbinds the socket (its pending operations complete
 // with the abort code, which the closing flag silences) and closes it.
 void IVeyAsyncIOInstance::ShutSocket() {
-    std::lock_guard<std::mutex> sl(m_socketLock);
-    if (m_closing.exchange(true)) return;
-    const QPR_SOCK_T sock = Socket();
-    if (sock == QPR_INVALID_SOCKET) return;
-    if (m_linkParam.nLinkMode == COMMAND_LINK_MCAST &&
-        QPR_LeaveMultiCastGroup(sock, &m_linkParam.struBindAddr, &m_linkParam.struMCastAddr) != 0) {
-        // The socket is closed all the same: its membership ends with it.
-        SDK_ERROR("leave multi-cast group[%s] failed, m_CommandSocket[%d]!", QPR_GetAddrString(&m_linkParam.struMCastAddr),
-                  sock);
-    }
-    if (m_queue && QPR_AsyncIO_UnBindIOHandleFromQueue(sock, m_queue) != 0)
-        SDK_ERROR("UnBindInstanceFromAsyncIO failed, m_CommandSocket[%d]!", sock);
-    m_queue = nullptr;
-    QPR_ShutDown(sock, QPR_SHUT_RDWR);
-    QPR_Sleep(5);
-    QPR_CloseSocket(sock, 0);
-    m_socket.store(QPR_INVALID_SOCKET);
     {
-        // Requests waiting for room in the send area give up.
-        std::lock_guard<std::mutex> lk(m_sendLock);
-        m_sendCv.notify_all();
+        std::lock_guard<std::mutex> sl(m_socketLock);
+        if (m_closing.exchange(true)) return;
+        const QPR_SOCK_T sock = Socket();
+        if (sock != QPR_INVALID_SOCKET) {
+            if (m_linkParam.nLinkMode == COMMAND_LINK_MCAST &&
+                QPR_LeaveMultiCastGroup(sock, &m_linkParam.struBindAddr, &m_linkParam.struMCastAddr) != 0) {
+                // The socket is closed all the same: its membership ends with it.
+                SDK_ERROR("leave multi-cast group[%s] failed, m_CommandSocket[%d]!",
+                          QPR_GetAddrString(&m_linkParam.struMCastAddr), sock);
+            }
+            if (m_queue && QPR_AsyncIO_UnBindIOHandleFromQueue(sock, m_queue) != 0)
+                SDK_ERROR("UnBindInstanceFromAsyncIO failed, m_CommandSocket[%d]!", sock);
+            m_queue = nullptr;
+            QPR_ShutDown(sock, QPR_SHUT_RDWR);
+            QPR_Sleep(5);
+            QPR_CloseSocket(sock, 0);
+            m_socket.store(QPR_INVALID_SOCKET);
+        }
     }
+    // Requests waiting for room in the send area give up. The send lock comes before the socket lock,
+    // so it is taken only once the socket lock is released; a request that has not yet looked at the
+    // closing flag under the send lock sees it set.
+    std::lock_guard<std::mutex> lk(m_sendLock);
+    m_sendCv.notify_all();
 }
 
 int32_t IVeyAsyncIOInstance::DestroySocket() {

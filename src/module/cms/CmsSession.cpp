@@ -262,8 +262,10 @@ bool CCmsSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status
         m_timeOutCount.store(0);
         GetCheckProxy()->MarkDataSeen(m_sessionIndex);
         if (m_exceptionPosted.exchange(0) != 0) {
-            PostException(EXCEPTION_KEEPALIVE_RESUMED);
+            // The silent periods start again from zero before the application
+            // hears of it: a watchdog period that follows the news counts anew.
             m_exceptionsCounted.store(0);
+            PostException(EXCEPTION_KEEPALIVE_RESUMED);
         }
         if (data && length > 0 && AppendAndProcess(data, length)) return true;
         *result = 0;
