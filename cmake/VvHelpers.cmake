@@ -23,6 +23,14 @@ function(vv_add_child_subdirs)
   endforeach()
 endfunction()
 
+# vv_test_compile_options(target)
+# Test code is compiled for a short build rather than for speed: -O1, and no variable-location tracking
+# through optimised code, whose cost grows steeply with the large functions that GoogleTest's macros make
+# (above all under the sanitizers' instrumentation). Line tables and stack traces are unchanged.
+function(vv_test_compile_options target)
+  target_compile_options(${target} PRIVATE -O1 -fno-var-tracking-assignments)
+endfunction()
+
 # vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [XVFB] [ENVIRONMENT VAR=value ...]
 #             [PREFIX text])
 # One GoogleTest binary per area; each test case becomes one CTest test so that
@@ -35,6 +43,7 @@ find_package(GTest REQUIRED)
 function(vv_add_test)
   cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT;PREFIX" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  vv_test_compile_options(${T_NAME})
   set_property(GLOBAL APPEND PROPERTY VV_TEST_TARGETS ${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
