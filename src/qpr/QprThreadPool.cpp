@@ -29,7 +29,7 @@ struct QprWorkerRecord {
     int32_t index;  // position in the pool; below the initial count: never ends on its own
     QprThreadPoolRecord *pool;
     int32_t idle;    // 1 idle, 0 busy
-    int32_t stop;    // set before the start semaphore is posted to end the worker
+    int32_t stop;    // under the pool lock; set before the start semaphore is posted to end the worker
     QPR_THREAD_T thread;  // null while the record is free
     QPR_SEM_T startSem;
     QPR_THREADPOOL_JOB job;
@@ -110,13 +110,19 @@ void ReapWorker(QprWorkerRecord *w) {
     ClearWorker(w);
 }
 
-// Pool lock held.
-void QPR_SetIdle_Local(QprWorkerRecord *w) {
+// After a job: false when the worker was told to stop, otherwise marks it
+// idle. The stop flag is written under the pool lock while the job may still
+// run, so it is read under that lock too.
+bool QPR_SetIdle_Local(QprWorkerRecord *w) {
     QprThreadPoolRecord *pool = w->pool;
     QPR_MutexLock(&pool->lock);
-    w->idle = 1;
-    QPR_CondBroadcast(pool->idleCond);
+    const bool stop = w->stop != 0;
+    if (!stop) {
+        w->idle = 1;
+        QPR_CondBroadcast(pool->idleCond);
+    }
     QPR_MutexUnlock(&pool->lock);
+    return !stop;
 }
 
 uint32_t f_Thread_Svc(void *param) {
@@ -152,8 +158,7 @@ uint32_t f_Thread_Svc(void *param) {
             w->job = nullptr;
             w->arg = nullptr;
         }
-        if (w->stop) return 0;
-        QPR_SetIdle_Local(w);
+        if (!QPR_SetIdle_Local(w)) return 0;
     }
 }
 

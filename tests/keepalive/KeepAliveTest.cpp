@@ -127,17 +127,22 @@ TEST_F(KeepAliveTest, ForgottenSessionWithReloginOffIsOnlyReported) {
 }
 
 TEST_F(KeepAliveTest, DeviceThatKeepsForgettingIsLoggedInAgainAtMostThreeTimesPerTest) {
-    // One round in two seconds, so the first test is seen alone.
-    SetLongPeriodDivisorForTest(60);
     device->SetForgetful(true);
     AddLogin();
-    ASSERT_TRUE(exceptions.WaitFor(kLost, 4, 8000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(device->LoginCount(), 3u);
-    EXPECT_EQ(exceptions.Count(kLost), 4u);
+    // The fourth login is the first relogin of the next round's test.
+    ASSERT_TRUE(WaitForCommand(CMD_LOGIN, 4, 8000));
+    // Each relogin checks the session first and every test after it fails
+    // again; the fourth failed test ends the first round's test, so the next
+    // round begins with a test of its own (the device sees the same command
+    // for a test and for a check, so the three in a row tell the rounds apart).
+    constexpr uint32_t K = CMD_KEEPALIVE, L = CMD_LOGIN;
+    const std::vector<uint32_t> expected = {K, K, L, K, K, L, K, K, L, K, K, K, L};
+    const std::vector<uint32_t> commands = Commands();
+    ASSERT_GE(commands.size(), expected.size());
+    EXPECT_EQ(std::vector<uint32_t>(commands.begin(), commands.begin() + expected.size()), expected);
+    // Four failed tests in the first round, one before the next round's relogin.
+    ASSERT_TRUE(exceptions.WaitFor(kLost, 5, 5000));
     EXPECT_EQ(exceptions.Count(kResumed), 0u);
-    // Each relogin checks the session first; every test after it fails again.
-    EXPECT_EQ(RequestsOf(CMD_KEEPALIVE).size(), 7u);
 }
 
 TEST_F(KeepAliveTest, PushLoginsAreNeverTested) {

@@ -286,7 +286,11 @@ TEST_F(FlexTest, StackSizeRules) {
         ASSERT_EQ(QPR_ThreadPoolFlex_Work(pool, nullptr), 0);
         ASSERT_TRUE(Eventually([&] { return state_.runs == 1; }));
         EXPECT_GE(state_.stackSize.load(), (size_t)c.used);
+#ifndef __SANITIZE_THREAD__
+        // The race detector's runtime gives every thread a larger stack of its
+        // own choosing, so there only the size asked for and the lower bound hold.
         EXPECT_LT(state_.stackSize.load(), (size_t)c.used + 0x10000);
+#endif
         EXPECT_EQ(QPR_ThreadPoolFlex_Destroy(pool), 0);
     }
 }

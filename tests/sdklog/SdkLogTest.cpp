@@ -416,6 +416,9 @@ TEST_F(SdkLogTest, RuntimeLogSwitchEnablesTargetsAndStopsLogging) {
     EXPECT_EQ(SDK_INFO("while stopped"), -2);
     InitSdkLog();
     ASSERT_EQ(SDK_INFO("next run"), 0);
+    // The writer is done with the capture before the capture goes away.
+    Flush();
+    EXPECT_NE(capture.Lines().back().find("] next run\r\n"), std::string::npos);
     QPR_SetLogOutputHandler(nullptr);
 }
 

@@ -178,13 +178,20 @@ TEST_F(UserCtrlTest, DeviceSummaryRearrangesTheDeviceInformation) {
     EXPECT_EQ(summary.heartLinkIndex, 5);
 
     int32_t id = Add();
-    summary.pushLogin = 0;
     users->SetDeviceInfo(id, &summary);
     EXPECT_EQ(users->GetDevInfoByte55(id), info[59]);
     EXPECT_EQ(users->GetDevInfoByte56(id), info[60]);
     EXPECT_EQ(users->GetDevInfoByte57(id), info[64]);
     EXPECT_EQ(users->GetDevInfoByte58(id), info[65]);
-    EXPECT_EQ(memcmp(users->GetDeviceInfo(id)->serial, info, 48), 0);
+    const USER_DEVICE_SUMMARY *stored = users->GetDeviceInfo(id);
+    EXPECT_EQ(memcmp(stored->serial, info, 48), 0);
+    EXPECT_EQ(stored->value62, summary.value62);
+    EXPECT_EQ(stored->byte76, info[55]);
+    // The stored login's own push and keep-alive fields are not replaced.
+    EXPECT_EQ(stored->pushSocket, 0u);
+    EXPECT_EQ(stored->pushLogin, 0);
+    EXPECT_EQ(stored->exceptionPosted, 0);
+    EXPECT_EQ(stored->heartLinkIndex, 0);
 }
 
 TEST_F(UserCtrlTest, LinkCountersFollowTheRegistryAndTheLogin) {

@@ -209,7 +209,9 @@ private:
                         int32_t *selected, int32_t family, Payload payload);
 
     volatile uint32_t m_initCount = 0;
-    SdkErrorCode m_fallbackError = 0;
+    // One field for the whole process while no slot is held: any thread may
+    // set it and read it at once.
+    std::atomic<SdkErrorCode> m_fallbackError{0};
     int32_t m_selectedIPv4 = 0;
     int32_t m_selectedIPv6 = 0;
     int32_t m_bind = 0;
@@ -232,7 +234,8 @@ private:
     QPR_MUTEX_T m_addressLock;
     uint8_t m_pushParam[GLOBAL_PUSH_PARAM_LEN];
     uint8_t m_upgradeType = 0;
-    int32_t m_tlsSlot = -1;
+    // Written under the init lock, read by every thread that sets or reads its last error.
+    std::atomic<int32_t> m_tlsSlot{-1};
     uint8_t m_localConfig[GLOBAL_LOCAL_CONFIG_LEN];
 };
 
@@ -329,7 +332,7 @@ namespace {
 int32_t GlobalCtrlInstance::SetLastError(SdkErrorCode code) {
     int32_t slot = m_tlsSlot;
     if (slot == -1) {
-        m_fallbackError = code;
+        m_fallbackError.store(code, std::memory_order_relaxed);
         return 0;
     }
     QPR_ThreadTls_SetValue(slot, reinterpret_cast<void *>(static_cast<intptr_t>(code)));
@@ -340,7 +343,7 @@ int32_t GlobalCtrlInstance::GetLastError(SdkErrorCode *code) {
     if (!code) return 0;
     int32_t slot = m_tlsSlot;
     if (slot == -1) {
-        *code = m_fallbackError;
+        *code = m_fallbackError.load(std::memory_order_relaxed);
         return 0;
     }
     *code = static_cast<SdkErrorCode>(reinterpret_cast<intptr_t>(QPR_ThreadTls_GetValue(slot)));

@@ -686,8 +686,12 @@ int32_t IVeyProtocolInstance::DoHttpReplyRecv(COMMAND_RECV_BUF *pRecv) {
 
 IVeyProtocolInstance::WaitResult IVeyProtocolInstance::WaitReadable(int32_t timeoutMs, bool wakeable) {
     if (m_bDatagram && m_dwDatagramPos < m_dwDatagramLen) return WAIT_READY;
-    pollfd fds[2] = {{m_socket.load(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const nfds_t count = wakeable && m_wakeFd >= 0 ? 2 : 1;
+    // Only the receive thread's own waits are wakeable. Other threads (a reply
+    // read) never look at the wake descriptor, which a stop closes once the
+    // receive thread has ended, without waiting for them.
+    const int wakeFd = wakeable ? m_wakeFd : -1;
+    pollfd fds[2] = {{m_socket.load(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t count = wakeFd >= 0 ? 2 : 1;
     const int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
         int64_t left = deadline - NowMs();

@@ -87,6 +87,8 @@ public:
     virtual int32_t SetDevProtocol(int32_t u, uint32_t value) = 0;
     virtual int32_t SetHeartLinkIndex(int32_t u, int32_t index) = 0;
     virtual int32_t GetHeartLinkIndex(int32_t u) = 0;
+    // Replaces the summary's device-information fields (those BuildDeviceSummary
+    // fills); the push and keep-alive fields stay as they are.
     virtual int32_t SetDeviceInfo(int32_t u, const USER_DEVICE_SUMMARY *summary) = 0;
     // Id of the first login (in id order) whose device address reads as `text`.
     virtual int32_t FindUserByAddress(const char *text, int32_t *userId) = 0;

@@ -3,6 +3,7 @@
 // on the caller holding the login. Every slot's user lock is created with the
 // table and lives as long as it, so a thread that still holds a user id after
 // a logout locks a valid mutex and is told (47) that the login is gone.
+#include <stddef.h>
 #include <string.h>
 
 #include "QprBase.h"
@@ -106,7 +107,8 @@ private:
     void *m_keepAlive = nullptr;  // what the keep-alive start hook returned
     USER_TABLE_ENTRY m_table[USER_TABLE_SIZE];
     int32_t m_lastId = -1;
-    // Guards the device addresses: a refresh rewrites one while others copy it.
+    // Guards the device addresses and device summaries against the copies of
+    // whole records: a refresh or a relogin rewrites one while others copy it.
     QPR_MUTEX_T m_addressLock;
 };
 
@@ -321,7 +323,17 @@ int32_t UserCtrlInstance::GetHeartLinkIndex(int32_t u) {
 }
 
 int32_t UserCtrlInstance::SetDeviceInfo(int32_t u, const USER_DEVICE_SUMMARY *summary) {
-    if (InRange(u) && summary) m_table[u].record.summary = *summary;
+    if (!InRange(u) || !summary) return 0;
+    // The push and keep-alive fields (push socket to heart-link index) are
+    // left alone: the keep-alive round reads the push-login flag under the
+    // table lock while a relogin stores the rebuilt summary.
+    constexpr size_t kPushFirst = offsetof(USER_DEVICE_SUMMARY, pushSocket);
+    constexpr size_t kPushEnd = offsetof(USER_DEVICE_SUMMARY, byte76);
+    const uint8_t *from = reinterpret_cast<const uint8_t *>(summary);
+    uint8_t *to = reinterpret_cast<uint8_t *>(&m_table[u].record.summary);
+    CQprMutexGuard guard(&m_addressLock);
+    memcpy(to, from, kPushFirst);
+    memcpy(to + kPushEnd, from + kPushEnd, sizeof(USER_DEVICE_SUMMARY) - kPushEnd);
     return 0;
 }
 
