@@ -317,11 +317,11 @@ TEST_F(AlarmLinkTest, CloseFromInsideTheMessageCallback) {
     ASSERT_TRUE(m_pusher->WaitForLinks(1, kGuardMs));
     std::promise<BOOL> closed;
     bool once = false;
-    m_onMessage = [&](LONG) {
+    SetOnMessage([&](LONG) {
         if (once) return;
         once = true;
         closed.set_value(NET_VIG_CloseAlarmChan_V30(handle));
-    };
+    });
     // Two messages in one send: the second must not reach the closed channel's application.
     Bytes bytes = devsim::EncodeAlarmMessage(kAlarmInfoType, AlarmInfoRecord(1));
     const Bytes second = devsim::EncodeAlarmMessage(kAlarmInfoType, AlarmInfoRecord(2));
@@ -336,7 +336,7 @@ TEST_F(AlarmLinkTest, CloseFromInsideTheMessageCallback) {
     // The slot serves a new channel.
     const LONG again = NET_VIG_SetupAlarmChan_V30(user);
     ASSERT_GE(again, 0);
-    m_onMessage = nullptr;
+    SetOnMessage(nullptr);
     PushAndReceive(3);
     EXPECT_TRUE(NET_VIG_CloseAlarmChan_V30(again));
 }
@@ -353,11 +353,11 @@ TEST_F(AlarmLinkTest, CloseInsideTheCallbackWhileTheWatchdogFindsTheChannelDead)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<BOOL> closed;
-    m_onMessage = [&](LONG) {
+    SetOnMessage([&](LONG) {
         entered.set_value();
         released.wait();
         closed.set_value(NET_VIG_CloseAlarmChan_V30(handle));
-    };
+    });
     ASSERT_TRUE(m_pusher->PushMessage(kAlarmInfoType, AlarmInfoRecord(1)));
     ASSERT_EQ(entered.get_future().wait_for(std::chrono::milliseconds(kGuardMs)), std::future_status::ready);
     Tick(7);  // six silent periods and the one that finds the count at its limit
@@ -367,7 +367,7 @@ TEST_F(AlarmLinkTest, CloseInsideTheCallbackWhileTheWatchdogFindsTheChannelDead)
     EXPECT_TRUE(result.get());
     EXPECT_TRUE(m_pusher->WaitClientClosed(0, kGuardMs));
     EXPECT_TRUE(Exceptions().empty());
-    m_onMessage = nullptr;
+    SetOnMessage(nullptr);
 }
 
 TEST_F(AlarmLinkTest, CloseFromTheReconnectingException) {
@@ -378,17 +378,17 @@ TEST_F(AlarmLinkTest, CloseFromTheReconnectingException) {
     m_pusher->SetSetupStatus(12);
     std::promise<BOOL> closed;
     bool once = false;
-    m_onException = [&](DWORD type, LONG h) {
+    SetOnException([&](DWORD type, LONG h) {
         if (type != kReconnecting || h != handle || once) return;
         once = true;
         closed.set_value(NET_VIG_CloseAlarmChan_V30(handle));
-    };
+    });
     Tick(7);
     auto result = closed.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kGuardMs)), std::future_status::ready);
     EXPECT_TRUE(result.get());
     EXPECT_EQ(CountOf(kReconnected), 0u);
-    m_onException = nullptr;
+    SetOnException(nullptr);
 }
 
 TEST_F(AlarmLinkTest, LogoutClosesEveryChannelOfTheUser) {

@@ -112,26 +112,40 @@ protected:
         return LoginAdmin();
     }
 
+    // The hooks run on the library's thread that called back, outside the
+    // fixture's lock (they may close a channel); they are set under it.
     static BOOL OnMessage(LONG command, NET_VIG_ALARMER *, char *buffer, DWORD length, void *user) {
         AlarmLinkTest *self = static_cast<AlarmLinkTest *>(user);
+        std::function<void(LONG)> hook;
         {
             std::lock_guard<std::mutex> guard(self->m_lock);
             Message m{command, Bytes(buffer, buffer + length), {}};
             if (self->m_pointerChecks) m.pointerFaults = CheckPointers(*self->m_pointerChecks, buffer, length);
             self->m_messages.push_back(std::move(m));
+            hook = self->m_onMessage;
         }
         self->m_cond.notify_all();
-        if (self->m_onMessage) self->m_onMessage(command);
+        if (hook) hook(command);
         return TRUE;
     }
     static void OnException(DWORD type, LONG userId, LONG handle, void *user) {
         AlarmLinkTest *self = static_cast<AlarmLinkTest *>(user);
+        std::function<void(DWORD, LONG)> hook;
         {
             std::lock_guard<std::mutex> guard(self->m_lock);
             self->m_exceptions.push_back({type, userId, handle});
+            hook = self->m_onException;
         }
         self->m_cond.notify_all();
-        if (self->m_onException) self->m_onException(type, handle);
+        if (hook) hook(type, handle);
+    }
+    void SetOnMessage(std::function<void(LONG)> hook) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_onMessage = std::move(hook);
+    }
+    void SetOnException(std::function<void(DWORD, LONG)> hook) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_onException = std::move(hook);
     }
 
     bool WaitMessages(size_t count) {
@@ -184,9 +198,9 @@ protected:
     std::condition_variable m_cond;
     std::vector<Message> m_messages;
     std::vector<Exception> m_exceptions;
-    std::function<void(LONG)> m_onMessage;
+    std::function<void(LONG)> m_onMessage;  // guarded by m_lock
     const std::vector<alarmfix::PointerCheck> *m_pointerChecks = nullptr;  // guarded by m_lock
-    std::function<void(DWORD, LONG)> m_onException;
+    std::function<void(DWORD, LONG)> m_onException;  // guarded by m_lock
 };
 
 }  // namespace alarmtest

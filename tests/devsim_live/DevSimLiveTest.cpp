@@ -43,6 +43,13 @@ std::vector<uint8_t> StartRequest(uint32_t command, uint32_t channel, uint32_t s
     return Request(command, Word(channel) + Word(streamType));
 }
 
+// Reads a reply of the expected length, however long it takes, and checks
+// that nothing follows it.
+void ExpectReply(Client &client, const std::string &expectedHex) {
+    EXPECT_EQ(ToHex(client.Recv(Hex(expectedHex).size(), 2000)), expectedHex);
+    EXPECT_TRUE(client.Recv(1, 300).empty()) << "nothing follows the reply";
+}
+
 std::vector<uint8_t> ReadFile(const char *path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -276,7 +283,7 @@ TEST_F(LiveFixture, ZeroChannelStreamsItsChannelOnTheZeroChannelPorts) {
     {
         Client client(kDevice, sim->TcpPort());
         ASSERT_TRUE(client.Send(StartRequest(0x130001, 1, 0)));
-        EXPECT_EQ(ToHex(client.Recv(100, 300)), "00000010" "00000000" "00000017" "00000000");
+        ExpectReply(client, "00000010" "00000000" "00000017" "00000000");
     }
     live->SetZeroChannel(2);
     Client client(kDevice, sim->TcpPort());
@@ -341,13 +348,13 @@ TEST_F(LiveFixture, FaultsOfTheStart) {
         live->SetFault(plan);
         Client client(kDevice, sim->TcpPort());
         ASSERT_TRUE(client.Send(StartRequest(0x30000, row.channel, 0)));
-        EXPECT_EQ(ToHex(client.Recv(100, 300)), row.reply);
+        ExpectReply(client, row.reply);
     }
     // A start whose content is not the 8-byte request is refused.
     live->SetFault(devsim::LiveFaultPlan());
     Client shortRequest(kDevice, sim->TcpPort());
     ASSERT_TRUE(shortRequest.Send(Request(0x30000, "00000000")));
-    EXPECT_EQ(ToHex(shortRequest.Recv(100, 300)), "00000010" "00000000" "00000017" "00000000");
+    ExpectReply(shortRequest, "00000010" "00000000" "00000017" "00000000");
     // A fault for one start: the next start streams.
     devsim::LiveFaultPlan once;
     once.kind = devsim::LiveFault::Status30;
@@ -434,7 +441,7 @@ TEST_F(LiveFixture, VideoEffectsAreReadAndSetPerChannel) {
         SCOPED_TRACE(row.content);
         Client client(kDevice, sim->TcpPort());
         ASSERT_TRUE(client.Send(Request(row.command, row.content)));
-        EXPECT_EQ(ToHex(client.Recv(100, 300)), row.reply);
+        ExpectReply(client, row.reply);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "PlaybackTestUtil.h"
 #include "VvWindow.h"
+#include "common/WaitDeadline.h"
 #include "base/common/TimeScale.h"
 #include "module/vod/NetVODEngine.h"
 
@@ -157,7 +158,7 @@ TEST_F(PlaybackTest, PlayInAWindowPresentsPictures) {
         if (c.playerAtOnce) {
             EXPECT_GE(NET_VIG_GetPlayBackPlayerIndex(h), 0) << "attached before any packet";
         }
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto giveUp = WaitDeadline(20000);
         while (VvMemoryWindow_PresentCount(window) < before + 10 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_GE(VvMemoryWindow_PresentCount(window), before + 10);

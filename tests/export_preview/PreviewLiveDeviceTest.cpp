@@ -11,6 +11,7 @@
 #include "Brevant.h"
 #include "DevSimLive.h"
 #include "VvWindow.h"
+#include "common/WaitDeadline.h"
 #include "LoginTestUtil.h"
 #include "module/preview/NetPreviewSession.h"
 
@@ -96,7 +97,7 @@ TEST_F(PreviewLiveDeviceTest, StreamShownInTheApplicationsWindow) {
     ASSERT_GE(h, 0) << LastError();
     LONG port = NET_VIG_GetRealPlayerIndex(h);
     EXPECT_GE(port, 0) << LastError();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = WaitDeadline(20000);
     while (VvMemoryWindow_PresentCount(window) < 10 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(VvMemoryWindow_PresentCount(window), 10);

@@ -666,6 +666,9 @@ TEST_F(ListenRequestTest, PushLogonMakesAHeartLinkedLoginThatOpensLinks) {
     }
     EXPECT_EQ(GetUserCtrl()->CheckUserIndex(user), 0);
     EXPECT_EQ(GetUserCtrl()->CheckUserIndex(again), 0);
+    // The exception callback runs on a worker of its own: the new login's
+    // notice has arrived before the callback is cleared and its object goes.
+    EXPECT_TRUE(exceptions.WaitFor(0x8030, again)) << "the application is told of the new login";
 
     NET_VIG_SetRegisterCallBack(nullptr, nullptr);
     NET_VIG_SetExceptionCallBack_V30(0, nullptr, nullptr, nullptr);

@@ -25,6 +25,7 @@
 #include "DevSimSession.h"
 #include "SessionTestSupport.h"
 #include "common/SdkLogCapture.h"
+#include "common/WaitDeadline.h"
 #include "VvWindow.h"
 #include "Vidmoctl.h"
 #include "base/common/TimeScale.h"
@@ -252,7 +253,7 @@ TEST_F(PreviewRtspTest, PlayerDecodesThePacketsIntoItsWindow) {
     ASSERT_NE(vidmo, nullptr);
     auto played = reinterpret_cast<DWORD(WINAPI *)(LONG)>(dlsym(vidmo, "Vidmo_GetPlayedFrames"));
     ASSERT_NE(played, nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = WaitDeadline(20000);
     DWORD frames = 0;
     while ((frames = played(port)) < 10 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

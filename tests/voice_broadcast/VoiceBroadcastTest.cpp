@@ -34,13 +34,18 @@ constexpr uint32_t kGuardMs = 20000;
 constexpr double kToneHz = 1000.0;
 constexpr int16_t kToneAmplitude = 8000;
 
-// Plays a steady tone into the null device's loopback, one 40 ms block at a
-// time at the real-time rate, until destroyed: the capture reads it back.
+// Plays a steady 16 kHz tone into the null device's loopback, one 40 ms block
+// at a time, until destroyed: the capture reads it back. The blocks go out
+// paced at twice the capture's rate, so the loopback stays full and a writer
+// that the machine delays never leaves the capture a stretch of silence (a
+// paced stream that fell behind does not catch up). The oldest bytes give way
+// in whole periods of the tone (32 bytes; the blocks and the 64 KiB ring are
+// multiples of it), so what the capture reads stays one unbroken tone.
 class TonePlayer {
 public:
     TonePlayer() {
         m_thread = std::thread([this] {
-            const WaveStreamFormat format = {16000, 1, 16};
+            const WaveStreamFormat format = {2 * 16000, 1, 16};
             std::unique_ptr<WaveStream> out = OpenNullWaveStream(WaveDirection::Playback, format);
             std::vector<int16_t> block(640);
             uint64_t n = 0;

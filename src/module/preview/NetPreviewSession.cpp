@@ -299,7 +299,7 @@ int32_t CNetPreviewSession::MainPreview() {
 int32_t CNetPreviewSession::LinkToDvr() {
     if (m_mainLink >= 0) {
         SetSdkLastError(kErrOrder);
-        SDK_LOG(SDK_LOG_ERROR, "[%d]LinkToDvr cmd[%d] err[%d]", m_handle, m_mainLink, 12);
+        SDK_LOG(SDK_LOG_ERROR, "[%d]LinkToDvr cmd[%d] err[%d]", m_handle, m_mainLink.load(), 12);
         return -1;
     }
     UserCtrl *users = GetUserCtrl();
@@ -371,7 +371,7 @@ int32_t CNetPreviewSession::LinkToDvr() {
         recv.pBuf = reply;
         recv.len = sizeof(reply);
         if (SendCommandWithRecv(m_mainLink, command, &send, &recv) == 0) {
-            SDK_LOG(SDK_LOG_DEBUG, "[%d]preview [0x%x]SendCommandWithRecv out", m_handle, m_mainLink);
+            SDK_LOG(SDK_LOG_DEBUG, "[%d]preview [0x%x]SendCommandWithRecv out", m_handle, m_mainLink.load());
             const uint32_t got = recv.nActualRecvBytes < sizeof(reply) ? recv.nActualRecvBytes : sizeof(reply);
             if (ParseStartReply(reply, got) != 0) {
                 DestroyLinks();
@@ -521,10 +521,8 @@ int32_t CNetPreviewSession::PrepareToRecv() {
 }
 
 void CNetPreviewSession::DestroyLinks() {
-    const int32_t second = m_secLink;
-    const int32_t main = m_mainLink;
-    m_secLink = -1;
-    m_mainLink = -1;
+    const int32_t second = m_secLink.exchange(-1);
+    const int32_t main = m_mainLink.exchange(-1);
     if (t_inCallBack == this) {
         DestroyLinksLater(second, main);
         return;
@@ -534,8 +532,10 @@ void CNetPreviewSession::DestroyLinks() {
 }
 
 void CNetPreviewSession::CloseLinks() {
-    if (m_secLink >= 0) CloseCommandConnection(m_secLink);
-    if (m_mainLink >= 0) CloseCommandConnection(m_mainLink);
+    const int32_t second = m_secLink.load();
+    const int32_t main = m_mainLink.load();
+    if (second >= 0) CloseCommandConnection(second);
+    if (main >= 0) CloseCommandConnection(main);
 }
 
 // ---- reception ------------------------------------------------------------------------
@@ -575,12 +575,12 @@ int32_t CNetPreviewSession::PreviewRecvCallBack(void *user, void *data, uint32_t
     if (status == COMMAND_RECV_TIMEOUT) {
         if (!self->m_sharing) ++self->m_silentCount;
         SDK_LOG(SDK_LOG_ERROR, "[%d] preview recv timeout [%d], rct[%d], maxtimes[%d]!", self->m_handle,
-                self->m_silentCount.load(), self->m_reconnecting.load(), self->m_silentLimit);
+                self->m_silentCount.load(), self->m_reconnecting.load(), self->m_silentLimit.load());
         return 0;
     }
     if (status == COMMAND_RECV_NO_MEMORY) self->m_fatal = 1;
     SDK_LOG(SDK_LOG_ERROR, "[%d] preview recv error[%d]!", self->m_handle, status);
-    self->m_silentCount = self->m_silentLimit;
+    self->m_silentCount = self->m_silentLimit.load();
     return 0;
 }
 
@@ -682,7 +682,7 @@ int32_t CNetPreviewSession::TimeoutCallBack(void *user, void *, uint32_t, int32_
             const int32_t count = ++self->m_silentCount;
             if (count >= 2)
                 SDK_LOG(SDK_LOG_DEBUG, "[%d] (TimeoutCallBack)preview recv timeout [%d], rct[%d], maxtimes[%d]!",
-                        self->m_handle, count, self->m_reconnecting.load(), self->m_silentLimit);
+                        self->m_handle, count, self->m_reconnecting.load(), self->m_silentLimit.load());
         }
         return 0;
     }
@@ -744,34 +744,28 @@ int32_t CNetPreviewSession::Stop() {
     SDK_LOG(SDK_LOG_DEBUG, "[%d] NetPreview SessionStop in", m_handle);
     const bool inside = t_inCallBack == this;
     if (inside) t_stoppedInside = true;
-    if (m_registered) {
-        GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
-        m_registered = 0;
-    }
+    if (m_registered.exchange(0)) GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
     if (inside) {
         // On the link's own delivery thread a close would wait for this very
         // callback: only stop further deliveries here; the links are
         // destroyed on another thread once the callback has returned.
-        if (m_secLink >= 0) CommandEnableCallBack(m_secLink, 0);
-        if (m_mainLink >= 0) CommandEnableCallBack(m_mainLink, 0);
+        const int32_t second = m_secLink.load();
+        const int32_t main = m_mainLink.load();
+        if (second >= 0) CommandEnableCallBack(second, 0);
+        if (main >= 0) CommandEnableCallBack(main, 0);
     } else {
         CloseLinks();
     }
     if (m_reconnectThread.joinable()) m_reconnectThread.join();
     if (m_workerThread.joinable()) m_workerThread.join();
     // A non-blocking start may have registered just before it saw the stop.
-    if (m_registered) {
-        GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
-        m_registered = 0;
-    }
+    if (m_registered.exchange(0)) GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
     if (inside) {
         // This thread is still inside the stream converter (the callback came
         // from its output): the converter and its library go only after the
         // links, whose destruction waits for this thread to leave them.
-        const int32_t second = m_secLink;
-        const int32_t main = m_mainLink;
-        m_secLink = -1;
-        m_mainLink = -1;
+        const int32_t second = m_secLink.exchange(-1);
+        const int32_t main = m_mainLink.exchange(-1);
         DestroyLinksLater(second, main, TakeStreamConvert());
     } else {
         DestroyLinks();

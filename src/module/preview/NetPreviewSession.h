@@ -141,11 +141,13 @@ private:
     static void DisplayCallBack(char *buffer, int32_t size, int32_t width, int32_t height, int32_t stamp,
                                 int32_t type, void *user);
 
-    int32_t m_mainLink = -1;
+    // The link indices are written by the thread that links (the start's
+    // worker or the reconnect thread) and read by a stop and the proxy's tick.
+    std::atomic<int32_t> m_mainLink{-1};
     int32_t m_handle = -1;
     PreviewStartParam m_param;
     int32_t m_rtsp = 0;
-    int32_t m_secLink = -1;
+    std::atomic<int32_t> m_secLink{-1};
     uint32_t m_portOffset = 0;
     std::thread m_reconnectThread;
     int m_saveFile = -1;
@@ -153,7 +155,7 @@ private:
     std::atomic<int32_t> m_saveReopen{0};
     int32_t m_saveType = 0;
     std::atomic<int32_t> m_silentCount{0};
-    int32_t m_silentLimit = 6;
+    std::atomic<int32_t> m_silentLimit{6};  // set on each (re)link, read by the link's and the proxy's threads
     std::atomic<int32_t> m_fatal{0};
     std::atomic<int32_t> m_stop{0};
     uint8_t m_header[100] = {};
@@ -185,7 +187,7 @@ private:
     std::thread m_workerThread;
     std::atomic<int32_t> m_exceptionPosted{0};
     std::atomic<int32_t> m_dataSeen{0};
-    int32_t m_registered = 0;
+    std::atomic<int32_t> m_registered{0};  // set by the start's worker, cleared by the stop
     int32_t m_reattachPlayer = 0;  // a failed reconnect attempt detached the player
     int32_t m_linkCounted = 0;
 

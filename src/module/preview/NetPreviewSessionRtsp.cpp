@@ -34,6 +34,10 @@ constexpr uint32_t kConvertTarget = 2;
 // Creation of converters is serialised library-wide.
 std::mutex g_convertCreateLock;
 
+// The live view whose converter lock this thread holds while it feeds the
+// converter (whose output calls the application).
+thread_local CNetPreviewSession *t_converting = nullptr;
+
 }  // namespace
 
 bool CNetPreviewSession::DeviceStreamsRtsp() const {
@@ -94,8 +98,12 @@ void CNetPreviewSession::RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t l
 
 void CNetPreviewSession::ConvertBlock(const uint8_t *buffer, uint32_t length) {
     std::unique_lock<std::mutex> lock(m_convertLock);
+    CNetPreviewSession *outer = t_converting;
+    t_converting = this;
     if (m_streamConvert) m_streamConvert->Convert(buffer, length);
-    // Stopped from inside the conversion's output: the session (and its lock) is gone.
+    t_converting = outer;
+    // Stopped from inside the conversion's output: the stop gave the lock back
+    // (TakeStreamConvert) and the session is gone.
     if (StoppedInsideCallBack()) lock.release();
 }
 
@@ -162,10 +170,17 @@ void CNetPreviewSession::DeleteStreamConvert() {
 }
 
 std::function<void()> CNetPreviewSession::TakeStreamConvert() {
-    // This thread may be inside the converter (holding the converter lock):
-    // the converter is taken without the lock.
+    // This thread may be inside the converter, holding the converter lock
+    // (ConvertBlock): the converter is taken without taking the lock again,
+    // and the lock is given back here, before the session and its lock go
+    // away; the rest of the conversion runs on a converter only this thread
+    // still reaches.
     CStreamConvert *convert = m_streamConvert;
     m_streamConvert = nullptr;
+    if (t_converting == this) {
+        t_converting = nullptr;
+        m_convertLock.unlock();
+    }
     if (!convert) return nullptr;
     SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
     return [convert] {
@@ -213,7 +228,7 @@ void CNetPreviewSession::StopRtspRecording() {
 int32_t CNetPreviewSession::RtspStart(uint32_t command, int32_t *relogons) {
     char url[320];
     BuildRtspUrl(url, sizeof(url));
-    SDK_LOG(SDK_LOG_DEBUG, "[%d]rtsp [0x%x] url:%s", m_handle, m_mainLink, url);
+    SDK_LOG(SDK_LOG_DEBUG, "[%d]rtsp [0x%x] url:%s", m_handle, m_mainLink.load(), url);
     // The link takes "user:password" from the reply buffer and overwrites it
     // with the header; the credentials are passed on and never logged.
     UserCtrl *users = GetUserCtrl();
@@ -229,7 +244,7 @@ int32_t CNetPreviewSession::RtspStart(uint32_t command, int32_t *relogons) {
     recv.len = written < 0 ? 0u : static_cast<uint32_t>(written) < sizeof(reply) ? (uint32_t)written : sizeof(reply) - 1;
     const int32_t result = SendCommandWithRecv(m_mainLink, command, &send, &recv);
     if (result == 0) {
-        SDK_LOG(SDK_LOG_DEBUG, "[%d]preview [0x%x]SendCommandWithRecv out", m_handle, m_mainLink);
+        SDK_LOG(SDK_LOG_DEBUG, "[%d]preview [0x%x]SendCommandWithRecv out", m_handle, m_mainLink.load());
         ParseRtspReply(reply, recv.nActualRecvBytes);
         return 0;
     }
