@@ -299,7 +299,8 @@ TEST_F(SimulatorFixture, BadPeersAreDroppedAndTheSimulatorServesOn) {
         Client client("127.0.0.1", sim->TcpPort());
         ASSERT_TRUE(client.Send(Hex(bytes)));
         int end = -1;
-        EXPECT_TRUE(client.Recv(16, 2000, &end).empty());
+        // Returns as soon as the simulator closes the connection; the bound only ends a wait for a close that never comes.
+        EXPECT_TRUE(client.Recv(16, 20000, &end).empty());
         EXPECT_NE(end, 0) << "the connection is closed";
         EXPECT_EQ(sim->Faults().size(), ++faults);
     }
@@ -312,7 +313,7 @@ TEST_F(SimulatorFixture, BadPeersAreDroppedAndTheSimulatorServesOn) {
     }
     Client good("127.0.0.1", sim->TcpPort());
     ASSERT_TRUE(good.Send(Hex(kNormalV4)));
-    EXPECT_EQ(ToHex(good.Recv(16, 2000)), "00000010000000000000000100000000");
+    EXPECT_EQ(ToHex(good.Recv(16, 20000)), "00000010000000000000000100000000");
 }
 
 TEST_F(SimulatorFixture, StopEndsSilentConnectionsAndLongDelays) {

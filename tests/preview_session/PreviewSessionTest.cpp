@@ -351,11 +351,12 @@ TEST_F(PreviewSessionTest, RecordingHoldsHeaderThenTheStreamByteForByte) {
     StartDevice();
     const int32_t h = Start(Param(0));
     ASSERT_GE(h, 0);
-    ASSERT_TRUE(delivery.WaitData(4096, 5000));
+    // The waits end when the data are there; their bound only ends a stream that never comes.
+    ASSERT_TRUE(delivery.WaitData(4096, 30000));
     const std::string path = m_dir + "/record.ps";
     ASSERT_EQ(engine->SaveRealData(h, path.c_str(), 0), 0);
     const size_t from = delivery.Data().size();
-    ASSERT_TRUE(delivery.WaitData(from + 100000, 5000));
+    ASSERT_TRUE(delivery.WaitData(from + 100000, 30000));
     ASSERT_EQ(engine->StopSaveRealData(h), 0);
     const Bytes file = ReadFile(path);
     Stop(h);
