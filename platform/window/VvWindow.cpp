@@ -25,9 +25,11 @@ struct WindowEntry {
 
 class WindowRegistry {
 public:
+    // Never destroyed: play threads that end at process exit may still present into a window
+    // after the other globals are gone.
     static WindowRegistry &Instance() {
-        static WindowRegistry registry;
-        return registry;
+        static WindowRegistry *const registry = new WindowRegistry;
+        return *registry;
     }
 
     HWND Add(const VV_WINDOW_CALLBACKS &callbacks, void *user) {

@@ -37,7 +37,7 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
     EXPECT_EQ(Ferrocast_GetLastErrorByTls(), GetParam().error);
     EXPECT_TRUE(Events::Get().MessagesOf(FERROCAST_MSG_SESSION_DESCRIPTION).empty());
     // The session can be started again once the server behaves.
-    camera.override = nullptr;
+    camera.SetOverride(nullptr);
     EXPECT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
 }
 

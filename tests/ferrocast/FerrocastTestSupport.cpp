@@ -210,9 +210,19 @@ std::vector<std::vector<uint8_t>> CameraScript::Sent() {
     return sent;
 }
 
+void CameraScript::SetOverride(std::function<bool(Connection &, const Request &)> answer) {
+    std::lock_guard<std::mutex> l(lock);
+    override = std::move(answer);
+}
+
 ScriptedRtspServer::Handler CameraScript::Handler() {
     return [this](Connection &conn, const Request &req) {
-        if (override && override(conn, req)) return;
+        std::function<bool(Connection &, const Request &)> answer;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            answer = override;
+        }
+        if (answer && answer(conn, req)) return;
         const std::string sessionLine = "Session: " + session + "\r\n";
         if (req.method == "OPTIONS") {
             conn.Send(Reply(req, 200, "OK", "Public: " + publicMethods + "\r\n"));

@@ -60,7 +60,9 @@ std::string Reply(const Request &req, int status, const std::string &reason, con
 
 // A camera that answers OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER and TEARDOWN, and after
 // PLAY sends its packets on the transport the client asked for. Fields may be changed before
-// the handler runs; override, when set, answers a request first (return true when it did).
+// the handler runs; override, when set, answers a request first (return true when it did). Once
+// the server runs, the override is changed only through SetOverride: the server's thread reads
+// it for every request.
 struct CameraScript {
     std::string sdp;
     std::string publicMethods = "OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER";
@@ -74,6 +76,7 @@ struct CameraScript {
     std::function<bool(Connection &, const Request &)> override;
 
     CameraScript();
+    void SetOverride(std::function<bool(Connection &, const Request &)> answer);
     ScriptedRtspServer::Handler Handler();
     // Packets the camera sent (RTP bytes, without '$' prefixes).
     std::vector<std::vector<uint8_t>> Sent();

@@ -242,7 +242,8 @@ TEST_F(FecController, CruiseStartedTwiceOnAPaneEndsTheThreadByItself)
     ASSERT_TRUE(ctl->StartPTZAutoCruise(4, 1, 4));
     EXPECT_FALSE(ctl->IsPaneCruising(4));
     EXPECT_TRUE(Eventually([&] { return !ctl->IsCruiseRunning(); }));
-    EXPECT_TRUE(trace.Has("vtrace::PTZAutoCruiseThread End\n"));
+    // The thread writes its last line after it has marked itself not running.
+    EXPECT_TRUE(Eventually([&] { return trace.Has("vtrace::PTZAutoCruiseThread End\n"); }));
     // A new start makes a new thread.
     ASSERT_TRUE(ctl->StartPTZAutoCruise(4, 1, 4));
     EXPECT_TRUE(ctl->IsPaneCruising(4));

@@ -12,6 +12,7 @@
 #include "Brevant.h"
 #include "PlayerTestSupport.h"
 #include "VvWindow.h"
+#include "common/WaitDeadline.h"
 
 using namespace playertest;
 
@@ -26,7 +27,7 @@ std::string ReadAll(const std::string &path) {
 
 template <typename Condition>
 bool WaitFor(Condition condition, int timeoutMs = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = WaitDeadline(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

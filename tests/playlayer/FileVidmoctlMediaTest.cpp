@@ -5,6 +5,7 @@
 #include "playlayer/FileVidmoctl.h"
 
 #include "VvWindow.h"
+#include "common/WaitDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = WaitDeadline(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

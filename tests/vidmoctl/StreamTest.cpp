@@ -196,7 +196,9 @@ TEST(StreamInput, CloseWhileTheDecoderWaitsForData) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Vidmo_FreePort(p.port));  // must not hang on the waiting reader
     p.port = -1;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A reader left waiting would hold the close for ever; the bound tells that from a close that
+    // first lets the running decode end (slower under the race detector, see WaitDeadline).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * kWaitScale);
 }
 
 }  // namespace

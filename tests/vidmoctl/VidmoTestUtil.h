@@ -5,6 +5,7 @@
 #include "Vidmoctl.h"
 #include "VvWindow.h"
 #include "common/MemoryWindow.h"
+#include "common/WaitDeadline.h"
 
 #include <chrono>
 #include <functional>
@@ -16,9 +17,9 @@ namespace vidmotest {
 
 inline std::string Media(const std::string &name) { return std::string(VV_MEDIA_DIR) + "/" + name; }
 
-// Polls until the condition holds or the time is up.
+// Polls until the condition holds or the time is up (see WaitDeadline).
 inline bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = WaitDeadline(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
