@@ -1,5 +1,6 @@
 // IP-server and DDNS lookups against a small IP server (binary,
 // little-endian) and a small HTTP server running on loopback in the test.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -110,7 +111,7 @@ protected:
         q.dwQueryType = RESOLVE_QUERY_BY_NAME;
         q.struSvrAddr = server;
         snprintf(q.struByName.sNickName, sizeof(q.struByName.sNickName), "%s", nick);
-        memcpy(q.struByName.sSerialNumber, serial, strnlen(serial, sizeof(q.struByName.sSerialNumber)));
+        memcpy(q.struByName.sSerialNumber, serial, std::min(strlen(serial), sizeof(q.struByName.sSerialNumber)));
         return q;
     }
 };
