@@ -36,8 +36,10 @@ TEST_P(BadReplyTest, StartFailsWithTheDocumentedError) {
     EXPECT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), -1);
     EXPECT_EQ(Ferrocast_GetLastErrorByTls(), GetParam().error);
     EXPECT_TRUE(Events::Get().MessagesOf(FERROCAST_MSG_SESSION_DESCRIPTION).empty());
-    // The session can be started again once the server behaves.
+    // The session can be started again once the server behaves; the short reply time-out served only
+    // the silent case, so this start waits as long as any other.
     camera.SetOverride(nullptr);
+    unsetenv("FERROCAST_REPLY_TIMEOUT_MS");
     EXPECT_EQ(Ferrocast_Start(m_session, server.Url().c_str(), kAgent, FERROCAST_TRANSPORT_TCP, nullptr), 0);
 }
 
