@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LinkTestUtil.h"
+#include "base/common/SessionLifetime.h"
 #include "base/protocol/CommandArray.h"
 #include "base/protocol/CommandFactory.h"
 
@@ -172,14 +173,14 @@ TEST_F(LinkTable, LinksDestroyedOnThreadsOfTheirOwnAreGoneBeforeTheCleanUpReturn
         released.wait();
         ran = true;
     });
-    EXPECT_FALSE(WaitForLaterCommandDestroys(0)) << "its last step still holds it";
+    EXPECT_FALSE(WaitForLaterWork(0)) << "its last step still holds it";
     auto cleanUp = std::async(std::launch::async, [&ran] {
         GetGlobalCtrl()->Fini();
         return ran.load();
     });
     release.set_value();
     EXPECT_TRUE(cleanUp.get()) << "the clean-up returned before the destroy had ended";
-    EXPECT_TRUE(WaitForLaterCommandDestroys(0));
+    EXPECT_TRUE(WaitForLaterWork(0));
     EXPECT_EQ(DestroyCommandConnection(id), -1) << "the slot was freed";
     ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
 }

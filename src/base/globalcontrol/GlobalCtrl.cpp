@@ -12,6 +12,7 @@
 #include "QprUtil.h"
 #include "ability/AbilityAnalyze.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/DeviceTypeNames.h"
 #include "base/globalcontrol/SdkErrorText.h"
 #include "base/protocol/AsyncIOQueue.h"
@@ -305,9 +306,9 @@ int32_t GlobalCtrlInstance::Fini() {
     uint32_t count = __atomic_sub_fetch(&m_initCount, 1, __ATOMIC_SEQ_CST);
     if (count == 0) {
         CloseAllRegisteredLinks();
-        // Links that sessions stopped from inside their own callbacks are
-        // destroyed on threads of their own: none may outlive the clean-up.
-        WaitForLaterCommandDestroys(kLaterDestroysGuardMs);
+        // Joins and frees of sessions stopped from inside their own callbacks
+        // run on threads of their own: none may outlive the clean-up.
+        WaitForLaterWork(kLaterDestroysGuardMs);
         FiniSdkLog(true);
         GetTransUnitMgr()->UnloadTransUnitLib();
         DestroyMsgCallBackInstance();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "QprBase.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandFactory.h"
 #include "base/sdklog/SdkLog.h"
@@ -207,44 +208,12 @@ int32_t DestroyCommandConnection(int32_t nIndex) {
     return DestroyCommandInstance(link);
 }
 
-namespace {
-
-// The destroys running on threads of their own, for the clean-up's wait.
-struct LaterDestroys {
-    std::mutex lock;
-    std::condition_variable ended;
-    uint32_t running = 0;
-};
-
-LaterDestroys &Later() {
-    static LaterDestroys *later = new LaterDestroys;  // outlives the threads it counts
-    return *later;
-}
-
-}  // namespace
-
 void DestroyCommandConnectionsLater(int32_t first, int32_t second, std::function<void()> then) {
-    LaterDestroys &later = Later();
-    {
-        std::lock_guard<std::mutex> guard(later.lock);
-        ++later.running;
-    }
-    std::thread([first, second, then = std::move(then), &later] {
+    RunLater([first, second, then = std::move(then)] {
         if (first >= 0) DestroyCommandConnection(first);
         if (second >= 0) DestroyCommandConnection(second);
         if (then) then();
-        std::lock_guard<std::mutex> guard(later.lock);
-        if (--later.running == 0) later.ended.notify_all();
-    }).detach();
-}
-
-bool WaitForLaterCommandDestroys(uint32_t guardMs) {
-    LaterDestroys &later = Later();
-    std::unique_lock<std::mutex> guard(later.lock);
-    if (later.ended.wait_for(guard, std::chrono::milliseconds(guardMs), [&] { return later.running == 0; }))
-        return true;
-    SDK_ERROR("%u link destroys still running", (unsigned)later.running);
-    return false;
+    });
 }
 
 int32_t CommandCallBackContrl(int32_t nIndex, int32_t nFlag) {

@@ -33,14 +33,10 @@ int32_t CloseCommandConnection(int32_t nIndex);
 // Closes the link, frees its slot and gives the object back to its pool.
 int32_t DestroyCommandConnection(int32_t nIndex);
 // Destroys the links (ids below 0 are skipped) on a thread of their own, then
-// runs `then` there: for a caller on a link's own receive thread, whose link
-// can only be destroyed once the callback has returned.
+// runs `then` there (RunLater): for a caller on a link's own receive thread,
+// whose link can only be destroyed once the callback has returned. The
+// library's last clean-up waits for it (WaitForLaterWork).
 void DestroyCommandConnectionsLater(int32_t first, int32_t second, std::function<void()> then = nullptr);
-// Waits until every destroy handed to such a thread has ended (at most
-// `guardMs`; false when some are still running then, with a log line). The
-// library's last clean-up calls it so that no such thread outlives the link
-// table and its pools.
-bool WaitForLaterCommandDestroys(uint32_t guardMs);
 
 // Forwarders: an invalid id or an empty slot fails with error 17.
 int32_t CommandCallBackContrl(int32_t nIndex, int32_t nFlag);

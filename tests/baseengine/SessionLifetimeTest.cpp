@@ -1,0 +1,73 @@
+// The base rule of a session stopped from inside its own callback: the
+// callback scope tells a stop where it runs, and a thread is joined by
+// another thread, never by itself.
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/common/SessionLifetime.h"
+
+namespace {
+
+TEST(CallbackScope, AStopInsideMarksEveryScopeOfItsSessionAndNoOther) {
+    int first = 0, second = 0;
+    EXPECT_FALSE(CCallbackScope::Inside(&first));
+    EXPECT_FALSE(CCallbackScope::StopInside(&first)) << "no callback runs: the stop joins and frees at once";
+    CCallbackScope outer(&first);
+    {
+        CCallbackScope inner(&second);  // a callback of another session, run from inside the first's
+        EXPECT_TRUE(CCallbackScope::Inside(&first));
+        EXPECT_TRUE(CCallbackScope::Inside(&second));
+        EXPECT_TRUE(CCallbackScope::StopInside(&first));
+        EXPECT_FALSE(inner.Stopped()) << "the other session goes on";
+    }
+    EXPECT_TRUE(outer.Stopped());
+    EXPECT_FALSE(CCallbackScope::Inside(&second)) << "its scope has ended";
+    // Scopes belong to their thread.
+    std::async(std::launch::async, [&] {
+        EXPECT_FALSE(CCallbackScope::Inside(&first));
+        EXPECT_FALSE(CCallbackScope::StopInside(&first));
+    }).get();
+}
+
+// A thread that asks for its own join gets it from a thread of the library's,
+// which runs the release after the join; the clean-up's wait covers it.
+TEST(JoinOrHandOver, AThreadThatStopsItselfIsJoinedElsewhereAndReleasedAfterItEnds) {
+    std::atomic<bool> leftBody{false};
+    std::atomic<bool> releasedAfterEnd{false};
+    std::promise<void> released;
+    std::thread worker;
+    std::promise<void> started;
+    std::shared_future<void> go = started.get_future().share();
+    worker = std::thread([&, go] {
+        go.wait();
+        JoinOrHandOver(worker, [&] {
+            releasedAfterEnd = leftBody.load();
+            EXPECT_TRUE(OnLaterThread());
+            released.set_value();
+        });
+        leftBody = true;  // the thread still runs after its own stop returned
+    });
+    started.set_value();
+    ASSERT_EQ(released.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(releasedAfterEnd) << "the release ran before the thread had ended";
+    EXPECT_TRUE(WaitForLaterWork(30000));
+    EXPECT_FALSE(worker.joinable());
+}
+
+TEST(JoinOrHandOver, AnotherThreadIsJoinedHereBeforeTheRelease) {
+    std::atomic<bool> ended{false};
+    std::thread worker([&] { ended = true; });
+    bool seen = false;
+    JoinOrHandOver(worker, [&] { seen = ended.load() && !OnLaterThread(); });
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(worker.joinable());
+    std::thread none;
+    bool ran = false;
+    JoinOrHandOver(none, [&] { ran = true; });
+    EXPECT_TRUE(ran) << "nothing to join: the release runs at once";
+}
+
+}  // namespace
