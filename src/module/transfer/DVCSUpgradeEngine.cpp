@@ -134,13 +134,17 @@ int32_t CDVCSUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int
 }
 
 void CDVCSUpgradeSession::StartRelink() {
-    std::lock_guard<std::mutex> guard(m_threadLock);
     // The receive thread of the broken link calls this; an earlier reconnect
-    // thread is over by now (a relink starts only while none runs).
-    if (m_reconnectThread) {
-        QPR_Thread_Wait(m_reconnectThread);
+    // thread is over by now (a relink starts only while none runs). It is
+    // joined outside the lock, which the stop takes.
+    QPR_THREAD_T old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        old = m_reconnectThread;
         m_reconnectThread = nullptr;
     }
+    if (old) QPR_Thread_Wait(old);
+    std::lock_guard<std::mutex> guard(m_threadLock);
     if (m_stopping.load()) return;
     m_link.ResetTimeOuts();
     m_relinking.store(true);
