@@ -3,7 +3,8 @@
 // download to a callback and the face-database search. From the first
 // callback the application calls the session's own stop export or logs the
 // user out; the call returns its result there, no callback follows it, the
-// session is gone and the link it used is torn down. Plus the replacement of
+// session is gone and the link it used is torn down (a picture view outlives
+// the logout and ends by its own stop afterwards). Plus the replacement of
 // the picture callback from inside that callback while another thread stops
 // the session.
 #include <gtest/gtest.h>
