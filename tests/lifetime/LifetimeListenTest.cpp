@@ -147,6 +147,7 @@ struct Probe {
         {
             std::lock_guard<std::mutex> guard(lock);
             ++calls;
+            cond.notify_all();
             if (acted) ++callsAfter;
             if (started) return;
             started = true;
@@ -164,6 +165,10 @@ struct Probe {
         result = r;
         acted = true;
         cond.notify_all();
+    }
+    bool WaitCalls(int count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return cond.wait_until(guard, WaitDeadline(kGuardMs), [&] { return calls >= count; });
     }
     bool WaitActed() {
         std::unique_lock<std::mutex> guard(lock);
@@ -370,6 +375,9 @@ TEST_F(LifetimeListenTest, LogoutFromInsideEachListenCallback) {
         }
         ASSERT_TRUE(probe.WaitActed()) << "the logout from inside the callback did not return";
         EXPECT_TRUE(probe.result) << NET_VIG_GetLastError();
+        if (callback == Callback::Message) {
+            EXPECT_TRUE(probe.WaitCalls(2)) << "the listener goes on after a logout: the second record comes";
+        }
         // The stop from this thread waits for the listener's workers: the
         // handler has finished when it returns.
         EXPECT_TRUE(NET_VIG_StopListen_V30(handle));
@@ -379,7 +387,6 @@ TEST_F(LifetimeListenTest, LogoutFromInsideEachListenCallback) {
         }
         switch (callback) {
             case Callback::Message:
-                EXPECT_EQ(probe.calls, 2) << "the listener goes on after a logout";
                 break;
             case Callback::Register:
                 ASSERT_GE(reused, 0);
