@@ -418,6 +418,7 @@ TEST_F(LinkOverTcp, DestroyInsideItsOwnCallbackFreesTheSlotAndReleasesTheLinkAft
     sim->SetHandler(kCmdPlain, std::make_shared<ReplyThenBytes>(twice));
     struct Inside {
         int32_t id = -1;
+        bool resumed = false;  // the owner is out of its resume call
         std::mutex lock;
         std::condition_variable done;
         int calls = 0;
@@ -425,7 +426,8 @@ TEST_F(LinkOverTcp, DestroyInsideItsOwnCallbackFreesTheSlotAndReleasesTheLinkAft
         int32_t slotAfter = 0;  // a destroy of the same id right after, inside
         static int32_t CallBack(void *user, void *, uint32_t, int32_t) {
             Inside *self = static_cast<Inside *>(user);
-            std::lock_guard<std::mutex> guard(self->lock);
+            std::unique_lock<std::mutex> guard(self->lock);
+            self->done.wait_for(guard, std::chrono::seconds(10), [self] { return self->resumed; });
             if (++self->calls == 1) {
                 self->destroyed = DestroyCommandConnection(self->id);
                 self->slotAfter = DestroyCommandConnection(self->id);
@@ -438,13 +440,12 @@ TEST_F(LinkOverTcp, DestroyInsideItsOwnCallbackFreesTheSlotAndReleasesTheLinkAft
     ASSERT_EQ(OpenCommandConnection(&p, &Inside::CallBack, &inside, &id), 0);
     RecvRecord reply;
     ASSERT_EQ(SendCommandWithRecv(id, kCmdPlain, nullptr, &reply), 0) << "error " << LastError();
-    {
-        std::lock_guard<std::mutex> guard(inside.lock);
-        inside.id = id;
-    }
+    inside.id = id;
     ASSERT_EQ(CommandCallBackContrl(id, 1), 0);
     {
         std::unique_lock<std::mutex> guard(inside.lock);
+        inside.resumed = true;
+        inside.done.notify_all();
         ASSERT_TRUE(inside.done.wait_for(guard, std::chrono::seconds(10), [&] { return inside.calls > 0; }));
         EXPECT_EQ(inside.destroyed, 0);
         EXPECT_EQ(inside.slotAfter, -1) << "the slot is free once the destroy returned";
