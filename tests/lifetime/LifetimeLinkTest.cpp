@@ -235,47 +235,60 @@ TEST_F(LifetimeLink, StopOrLogoutInsideTheCallback) {
 }
 
 // The device's data reach the callback before the start has returned (the
-// start is held until the callback's stop is back): the stop succeeds, the
-// start still returns its handle, and the session is over when it does.
+// start is held until the callback's call is back). A stop there succeeds;
+// the start still returns its handle, and the session is over when it does.
+// A logout there succeeds too; the start then fails with error 47 (its user
+// is gone) and leaves no session behind.
 Probe *g_early = nullptr;
 
-void HoldStartUntilStopped(int32_t, int32_t) {
+void HoldStartUntilActed(int32_t, int32_t) {
     if (!g_early) return;
     std::unique_lock<std::mutex> guard(g_early->lock);
     g_early->changed.wait_until(guard, WaitDeadline(kGuardMs), [] { return g_early->acted; });
 }
 
-TEST_F(LifetimeLink, StopInsideACallbackBeforeTheStartReturned) {
+TEST_F(LifetimeLink, StopOrLogoutInsideACallbackBeforeTheStartReturned) {
     for (const Kind &kind : Kinds()) {
         if (std::string(kind.name) == "list final status") continue;  // its callback does not name the session
-        SCOPED_TRACE(kind.name);
-        const LONG u = Device(kind);
-        ASSERT_GE(u, 0);
-        Probe probe;
-        probe.stop = kind.stop;
-        probe.user = u;
-        probe.waitForStart = false;
-        g_early = &probe;
-        SetTaskStartedHookForTest(&HoldStartUntilStopped);
-        const LONG h = kind.start(u, &probe);
-        const int32_t startError = LastError();
-        SetTaskStartedHookForTest(nullptr);
-        g_early = nullptr;
-        ASSERT_TRUE(probe.WaitActed());
-        EXPECT_TRUE(probe.result);
-        EXPECT_EQ(probe.error, 0);
-        EXPECT_GE(h, 0);
-        EXPECT_EQ(startError, 0);
-        EXPECT_EQ(kind.sessions(), 0) << "the start ended the session before it returned";
-        EXPECT_TRUE(Settled());
-        EXPECT_FALSE(kind.stop(h));
-        EXPECT_EQ(LastError(), 12);
-        {
-            std::lock_guard<std::mutex> guard(probe.lock);
-            EXPECT_EQ(probe.late, 0);
+        for (Probe::Action action : {Probe::Action::Stop, Probe::Action::Logout}) {
+            const bool stop = action == Probe::Action::Stop;
+            SCOPED_TRACE(std::string(kind.name) + (stop ? ": own stop" : ": logout"));
+            const LONG u = Device(kind);
+            ASSERT_GE(u, 0);
+            Probe probe;
+            probe.action = action;
+            probe.stop = kind.stop;
+            probe.user = u;
+            probe.waitForStart = false;
+            g_early = &probe;
+            SetTaskStartedHookForTest(&HoldStartUntilActed);
+            const LONG h = kind.start(u, &probe);
+            const int32_t startError = LastError();
+            SetTaskStartedHookForTest(nullptr);
+            g_early = nullptr;
+            ASSERT_TRUE(probe.WaitActed());
+            EXPECT_TRUE(probe.result);
+            EXPECT_EQ(probe.error, 0);
+            if (stop) {
+                EXPECT_GE(h, 0);
+                EXPECT_EQ(startError, 0);
+            } else {
+                EXPECT_EQ(h, -1);
+                EXPECT_EQ(startError, 47);
+            }
+            EXPECT_EQ(kind.sessions(), 0) << "the start ended the session before it returned";
+            EXPECT_TRUE(Settled());
+            if (stop) {
+                EXPECT_FALSE(kind.stop(h));
+                EXPECT_EQ(LastError(), 12);
+                EXPECT_TRUE(NET_VIG_Logout_V30(u));
+            }
+            {
+                std::lock_guard<std::mutex> guard(probe.lock);
+                EXPECT_EQ(probe.late, 0);
+            }
+            m_sim.reset();
         }
-        EXPECT_TRUE(NET_VIG_Logout_V30(u));
-        m_sim.reset();
     }
 }
 

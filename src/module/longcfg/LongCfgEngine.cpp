@@ -191,7 +191,7 @@ int32_t CLongCfgSession::RecvCallBack(void *user, void *data, uint32_t length, i
 }
 
 int32_t CLongCfgSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (m_ended.load()) return -1;
+    if (m_ended.load() || TaskUserGone(m_userId)) return -1;
     if (status == COMMAND_RECV_DATA) {
         m_link.ResetTimeOuts();
         const Outcome outcome = Dispatch(data, length);

@@ -252,7 +252,7 @@ int32_t CNetSerialSession::RecvCallBack(void *user, void *data, uint32_t length,
 }
 
 int32_t CNetSerialSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (m_stopping.load()) return -1;
+    if (m_stopping.load() || TaskUserGone(m_record.userId)) return -1;
     if (status == COMMAND_RECV_TIMEOUT) {
         const int32_t count = m_timeOuts.fetch_add(1) + 1;
         SDK_DEBUG("Serial port [%d] recv timeout [%d]!", m_handle, count);

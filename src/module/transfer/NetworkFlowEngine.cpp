@@ -56,7 +56,7 @@ void CNetworkFlowSession::EndDeliveries() {
 }
 
 int32_t CNetworkFlowSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (m_ended.load()) return -1;
+    if (m_ended.load() || TaskUserGone(m_start.userId)) return -1;
     if (status == COMMAND_RECV_TIMEOUT) {
         SDK_DEBUG("[%d] Network Flow Recv data time out", m_handle);
         if (!m_link.CountTimeOut()) return 0;

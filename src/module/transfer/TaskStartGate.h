@@ -8,6 +8,9 @@
 // ends its deliveries at once, the stop succeeds, and the start, once
 // complete, stops the session itself. The start still returns its handle,
 // which names no session from then on (a later stop fails with error 12).
+// A logout of the session's user during the start (its close of the user's
+// sessions cannot see a session whose start has not returned) is caught the
+// same way: the start stops the session and fails with error 47.
 //
 // The gate keeps its phases per slot, outside the sessions, so that a stop
 // never reads a session that another thread may be freeing. Lock order: the
@@ -22,12 +25,23 @@
 
 #include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/usercontrol/UserCtrl.h"
 
 // Test hook: runs on the starting thread once a session's start succeeded,
 // before the start returns its handle (moduleId, handle). Null: none.
 typedef void (*TaskStartedHook)(int32_t moduleId, int32_t handle);
 void SetTaskStartedHookForTest(TaskStartedHook hook);
 void RunTaskStartedHook(int32_t moduleId, int32_t handle);
+
+// True when `userId` is no longer logged in. A session checks it before it
+// delivers: a logout during its start cannot reach it to end its deliveries.
+inline bool TaskUserGone(int32_t userId) {
+    SdkErrorCode kept = 0;
+    GetGlobalCtrl()->GetLastError(&kept);
+    const bool gone = GetUserCtrl()->CheckUserIndex(userId) != 0;
+    if (gone) SetSdkLastError(kept);
+    return gone;
+}
 
 // TModule: the CBaseModule of the sessions; TSession has EndDeliveries(),
 // which stops the session's deliveries without blocking and without a lock
@@ -36,7 +50,8 @@ template <class TModule, class TSession>
 class CTaskStartGate {
 public:
     // The module's create with `start` (session, slot) -> 0 / -1; a stop that
-    // came during the start ends the session before this returns.
+    // came during the start ends the session before this returns, and so
+    // does a logout of its user (then -1 with error 47).
     template <class TModule2, class TStart>
     int32_t Create(TModule2 &module, int32_t *handle, TStart &&start) {
         const int32_t result = module.CreateSession(handle, [&](TSession *session, int32_t slot) {
@@ -48,17 +63,21 @@ public:
             return started;
         });
         if (result != 0) return result;
+        // The user's logout closes the sessions it finds from here on.
+        const bool userGone = GetUserCtrl()->CheckUserIndex(TModule::GetSlotUser(*handle)) != 0;
         bool stopAsked;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             stopAsked = m_phase[*handle] == kStopAsked;
-            m_phase[*handle] = stopAsked ? kEnding : kIdle;
+            m_phase[*handle] = stopAsked || userGone ? kEnding : kIdle;
         }
-        if (stopAsked) {
-            module.StopSlot(*handle);
-            SetPhase(*handle, kIdle);
-        }
-        return 0;
+        if (!stopAsked && !userGone) return 0;
+        module.StopSlot(*handle);
+        SetPhase(*handle, kIdle);
+        if (stopAsked) return 0;
+        *handle = -1;
+        SetSdkLastError(NET_VIG_USERNOTEXIST);
+        return -1;
     }
 
     // The engine's DestroySession: 0, or -1 always with an error (12 for a
