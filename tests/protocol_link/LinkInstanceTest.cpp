@@ -5,9 +5,12 @@
 #include <string.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "LinkTestUtil.h"
+#include "base/common/SessionLifetime.h"
 #include "base/protocol/CommandArray.h"
 #include "base/protocol/CommandFactory.h"
 
@@ -402,6 +405,57 @@ TEST_F(LinkOverTcp, DestroyDuringAReceiveWaitIsPromptAndFinal) {
         EXPECT_EQ(rec.Events().size(), seen);
         EXPECT_EQ(seen, 0u);
     }
+}
+
+// A link destroyed from inside its own receive callback: the destroy ends
+// the deliveries and frees the slot at once; the receive thread, still in
+// the callback, finishes in a link that is released only after it ended.
+TEST_F(LinkOverTcp, DestroyInsideItsOwnCallbackFreesTheSlotAndReleasesTheLinkAfterTheThread) {
+    std::vector<uint8_t> packet = BE32(8);
+    packet.insert(packet.end(), {1, 2, 3, 4});
+    std::vector<uint8_t> twice = packet;
+    twice.insert(twice.end(), packet.begin(), packet.end());
+    sim->SetHandler(kCmdPlain, std::make_shared<ReplyThenBytes>(twice));
+    struct Inside {
+        int32_t id = -1;
+        bool resumed = false;  // the owner is out of its resume call
+        std::mutex lock;
+        std::condition_variable done;
+        int calls = 0;
+        int32_t destroyed = 1;
+        int32_t slotAfter = 0;  // a destroy of the same id right after, inside
+        static int32_t CallBack(void *user, void *, uint32_t, int32_t) {
+            Inside *self = static_cast<Inside *>(user);
+            std::unique_lock<std::mutex> guard(self->lock);
+            self->done.wait_for(guard, std::chrono::seconds(10), [self] { return self->resumed; });
+            if (++self->calls == 1) {
+                self->destroyed = DestroyCommandConnection(self->id);
+                self->slotAfter = DestroyCommandConnection(self->id);
+            }
+            self->done.notify_all();
+            return 0;
+        }
+    } inside;
+    COMMAND_LINK_PARAM p = MakeParam(kCmdPlain, kNet, sim->TcpPort());
+    ASSERT_EQ(OpenCommandConnection(&p, &Inside::CallBack, &inside, &id), 0);
+    RecvRecord reply;
+    ASSERT_EQ(SendCommandWithRecv(id, kCmdPlain, nullptr, &reply), 0) << "error " << LastError();
+    inside.id = id;
+    ASSERT_EQ(CommandCallBackContrl(id, 1), 0);
+    {
+        std::unique_lock<std::mutex> guard(inside.lock);
+        inside.resumed = true;
+        inside.done.notify_all();
+        ASSERT_TRUE(inside.done.wait_for(guard, std::chrono::seconds(10), [&] { return inside.calls > 0; }));
+        EXPECT_EQ(inside.destroyed, 0);
+        EXPECT_EQ(inside.slotAfter, -1) << "the slot is free once the destroy returned";
+    }
+    EXPECT_EQ(DestroyCommandConnection(id), -1);
+    id = -1;
+    // The release joins the receive thread; the clean-up's wait sees it end.
+    EXPECT_TRUE(WaitForLaterWork(10000));
+    std::lock_guard<std::mutex> guard(inside.lock);
+    EXPECT_EQ(inside.calls, 1) << "the second packet is not delivered";
 }
 
 TEST_F(LinkOverTcp, CloseKeepsTheSlotUntilDestroy) {

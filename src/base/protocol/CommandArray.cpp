@@ -199,12 +199,23 @@ int32_t DestroyCommandConnection(int32_t nIndex) {
     CQprMutex *lock = nullptr;
     ICommandInterface *link = LockLink(nIndex, &lock);
     if (!link) return -1;
+    // From inside the link's own receive callback the stop below only tells
+    // the receive thread to end: the thread is still in the callback and goes
+    // on in the link once it returns.
+    const bool ownThread = link->OnOwnReceiveThread();
     StopLink(link);
     link->CloseConnection();
     // The slot empties while its lock is still held, so a second destroy of
     // the same id finds it empty instead of releasing the link twice.
     Table().Release(nIndex);
     lock->Unlock();
+    if (ownThread) {
+        // The release (whose stop joins the receive thread) runs on a thread
+        // of its own once the callback has returned. Without such a thread
+        // the link is kept: freeing it here would pull it from under the loop.
+        RunLater([link] { DestroyCommandInstance(link); });
+        return 0;
+    }
     return DestroyCommandInstance(link);
 }
 

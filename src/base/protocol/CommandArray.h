@@ -31,6 +31,9 @@ int32_t OpenCommandConnection(const COMMAND_LINK_PARAM *pParam, CommandDataCallB
 // Ends the link's traffic and delivery; the link keeps its slot.
 int32_t CloseCommandConnection(int32_t nIndex);
 // Closes the link, frees its slot and gives the object back to its pool.
+// Called on the link's own receive thread (inside its callback) it ends the
+// deliveries and frees the slot at once; the join of the receive thread and
+// the release of the object then run on a RunLater thread.
 int32_t DestroyCommandConnection(int32_t nIndex);
 // Destroys the links (ids below 0 are skipped) on a thread of their own, then
 // runs `then` there (RunLater): for a caller on a link's own receive thread,

@@ -48,6 +48,7 @@ public:
     int32_t EnableCallBack(int32_t nFlag) override;
     int32_t OpenConnectionBySocket(const COMMAND_LINK_PARAM *pParam, QPR_SOCK_T sock, CommandDataCallBack fnCallBack,
                                    void *pUser) override;
+    bool OnOwnReceiveThread() const override { return OnRecvThread(); }
 
     // The kind's functions for the factory (type COMMAND_TYPE_BLOCKING).
     static const COMMAND_INSTANCE_FUNCS *Funcs();

@@ -127,6 +127,10 @@ public:
     // Takes the parameters and an already connected socket, then sets the callback.
     virtual int32_t OpenConnectionBySocket(const COMMAND_LINK_PARAM *pParam, QPR_SOCK_T sock,
                                            CommandDataCallBack fnCallBack, void *pUser) = 0;
+    // True when the calling thread is the link's own receive thread (inside
+    // its receive callback): such a caller can end the link's deliveries but
+    // can neither join that thread nor free the link under it.
+    virtual bool OnOwnReceiveThread() const { return false; }
 };
 
 #endif  // I_COMMAND_INTERFACE_H

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "base/common/SessionLifetime.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/CommandWithUser.h"
@@ -138,13 +139,46 @@ int32_t CLongCfgSession::LinkStart(const void *body, uint32_t bodyLength) {
     return 0;
 }
 
+void CLongCfgSession::EndDeliveries() {
+    m_ended.store(true);
+    m_link.StopDeliveries();
+}
+
+bool CLongCfgSession::Hold() {
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    if (m_closing) return false;
+    ++m_holds;
+    return true;
+}
+
+void CLongCfgSession::Release() {
+    // Told under the lock: once it is given back the stop may free the session.
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    if (--m_holds == 0) m_holdsGone.notify_all();
+}
+
 int32_t CLongCfgSession::Stop() {
+    // Inside a callback the link layer ends the deliveries at once and
+    // releases the link once its receive thread (this one) has left it.
+    CCallbackScope::StopInside(this);
     {
         // A receive path waiting for room in the ring gives up.
         std::lock_guard<std::mutex> guard(m_spaceLock);
         m_stopping = true;
     }
     m_space.notify_all();
+    {
+        // No GetNext or GetState begins from here, and the session goes only
+        // after the last one under way has given its hold back.
+        std::unique_lock<std::mutex> guard(m_holdLock);
+        m_closing = true;
+        if (m_holds > 0) {
+            // Its waits end at once (it reports the end, or nothing yet).
+            m_finish.Post();
+            m_records.Post();
+        }
+        m_holdsGone.wait(guard, [this] { return m_holds == 0; });
+    }
     const int32_t id = m_link.Id();
     m_link.Destroy();
     if (id != -1) SDK_DEBUG("[CLongCfgSession::LinkClose] session id:%d command index: %d!", m_handle, -1);
@@ -157,10 +191,12 @@ int32_t CLongCfgSession::RecvCallBack(void *user, void *data, uint32_t length, i
 }
 
 int32_t CLongCfgSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
+    if (m_ended.load() || TaskUserGone(m_userId)) return -1;
     if (status == COMMAND_RECV_DATA) {
         m_link.ResetTimeOuts();
-        if (!Dispatch(data, length)) return 0;
-        m_link.StopDeliveries();
+        const Outcome outcome = Dispatch(data, length);
+        if (outcome == Outcome::GoOn) return 0;
+        if (outcome == Outcome::Done) m_link.StopDeliveries();
         return -1;
     }
     if (status == COMMAND_RECV_TIMEOUT) {
@@ -174,22 +210,23 @@ int32_t CLongCfgSession::OnReceive(const uint8_t *data, uint32_t length, int32_t
     return -1;
 }
 
-bool CLongCfgSession::Dispatch(const uint8_t *packet, uint32_t length) {
+CLongCfgSession::Outcome CLongCfgSession::Dispatch(const uint8_t *packet, uint32_t length) {
     switch (m_command) {
         case LONGCFG_CMD_STREAM_INFO:
-            return m_queueing ? QueueStreamInfo(packet, length) : DeliverStreamInfo(packet, length);
+            if (m_queueing) return QueueStreamInfo(packet, length) ? Outcome::Done : Outcome::GoOn;
+            return DeliverStreamInfo(packet, length);
         case LONGCFG_CMD_VEHICLE_GPS: return DeliverGps(packet, length);
         default: return DispatchState(packet, length);
     }
 }
 
-bool CLongCfgSession::DispatchState(const uint8_t *packet, uint32_t length) {
+CLongCfgSession::Outcome CLongCfgSession::DispatchState(const uint8_t *packet, uint32_t length) {
     uint32_t deviceStatus = 0;
     if (packet && length >= 8) deviceStatus = TaskLoadBE32(packet + 4);
     LongCfgStatusAnswer answer;
     if (!LongCfgMapStatus(m_command, deviceStatus, &answer)) {
         SDK_ERROR("session id:[%d] Unknow long config type!", m_handle);
-        return true;
+        return Outcome::Done;
     }
     if (answer.done) {
         if (answer.state == 1) SDK_INFO("session id:[%d] %s", m_handle, StateLogLine(m_command, answer.state));
@@ -197,27 +234,26 @@ bool CLongCfgSession::DispatchState(const uint8_t *packet, uint32_t length) {
     }
     m_state.exchange(answer.state);
     // The status itself travels in the buffer argument.
-    if (m_remote) m_remote(0, reinterpret_cast<void *>((intptr_t)answer.state), 4, m_user);
-    if (m_stateCallBack) m_stateCallBack(m_handle, answer.state, m_user);
-    return answer.done;
+    if (m_remote && !Call([&] { m_remote(0, reinterpret_cast<void *>((intptr_t)answer.state), 4, m_user); }))
+        return Outcome::Gone;
+    if (m_stateCallBack && !Call([&] { m_stateCallBack(m_handle, answer.state, m_user); })) return Outcome::Gone;
+    return answer.done ? Outcome::Done : Outcome::GoOn;
 }
 
-void CLongCfgSession::RemoteStatus(uint32_t status) {
-    m_remote(0, reinterpret_cast<void *>((uintptr_t)status), 4, m_user);
+bool CLongCfgSession::RemoteStatus(uint32_t status) {
+    return Call([&] { m_remote(0, reinterpret_cast<void *>((uintptr_t)status), 4, m_user); });
 }
 
-bool CLongCfgSession::DeliverStreamInfo(const uint8_t *packet, uint32_t length) {
-    if (!m_remote) return true;
+CLongCfgSession::Outcome CLongCfgSession::DeliverStreamInfo(const uint8_t *packet, uint32_t length) {
+    if (!m_remote) return Outcome::Done;
     LongCfgPacket parsed;
-    if (!LongCfgParsePacket(packet, length, kStatusListRecords, kLongCfgStreamInfoSize, &parsed)) {
-        RemoteStatus(kStatusListFailed);
-        return true;
-    }
+    if (!LongCfgParsePacket(packet, length, kStatusListRecords, kLongCfgStreamInfoSize, &parsed))
+        return RemoteStatus(kStatusListFailed) ? Outcome::Done : Outcome::Gone;
     switch (parsed.status) {
         case kStatusListDone:
-        case kStatusListFailed: RemoteStatus(parsed.status); return true;
+        case kStatusListFailed: return RemoteStatus(parsed.status) ? Outcome::Done : Outcome::Gone;
         case kStatusListRecords: break;
-        default: return true;
+        default: return Outcome::Done;
     }
     for (uint32_t i = 0; i < parsed.count; ++i) {
         uint8_t wire[kLongCfgStreamInfoSize];
@@ -227,29 +263,27 @@ bool CLongCfgSession::DeliverStreamInfo(const uint8_t *packet, uint32_t length) 
             SDK_ERROR("session id:[%d] stream information record %u not converted", m_handle, i);
             continue;
         }
-        m_remote(2, record, kLongCfgStreamInfoSize, m_user);
+        if (!Call([&] { m_remote(2, record, kLongCfgStreamInfoSize, m_user); })) return Outcome::Gone;
     }
-    return false;
+    return Outcome::GoOn;
 }
 
-void CLongCfgSession::GpsEvent(uint32_t event) {
-    if (m_gps) m_gps(m_handle, event, nullptr, 0, m_user);
-    else m_remote(0, reinterpret_cast<void *>((uintptr_t)event), 4, m_user);
+bool CLongCfgSession::GpsEvent(uint32_t event) {
+    if (m_gps) return Call([&] { m_gps(m_handle, event, nullptr, 0, m_user); });
+    return Call([&] { m_remote(0, reinterpret_cast<void *>((uintptr_t)event), 4, m_user); });
 }
 
-bool CLongCfgSession::DeliverGps(const uint8_t *packet, uint32_t length) {
+CLongCfgSession::Outcome CLongCfgSession::DeliverGps(const uint8_t *packet, uint32_t length) {
     // Exactly one of the two callbacks says where the results go.
-    if ((m_remote != nullptr) == (m_gps != nullptr)) return true;
+    if ((m_remote != nullptr) == (m_gps != nullptr)) return Outcome::Done;
     LongCfgPacket parsed;
-    if (!LongCfgParsePacket(packet, length, kStatusGpsRecords, kLongCfgGpsRecordSize, &parsed)) {
-        GpsEvent(kGpsEventFailed);
-        return true;
-    }
+    if (!LongCfgParsePacket(packet, length, kStatusGpsRecords, kLongCfgGpsRecordSize, &parsed))
+        return GpsEvent(kGpsEventFailed) ? Outcome::Done : Outcome::Gone;
     switch (parsed.status) {
-        case kStatusGpsMore: GpsEvent(kGpsEventMore); return false;
-        case kStatusGpsEnd: GpsEvent(kGpsEventEnd); return true;
+        case kStatusGpsMore: return GpsEvent(kGpsEventMore) ? Outcome::GoOn : Outcome::Gone;
+        case kStatusGpsEnd: return GpsEvent(kGpsEventEnd) ? Outcome::Done : Outcome::Gone;
         case kStatusGpsRecords: break;
-        default: return true;
+        default: return Outcome::Done;
     }
     for (uint32_t i = 0; i < parsed.count; ++i) {
         uint8_t wire[kLongCfgGpsRecordSize];
@@ -259,10 +293,11 @@ bool CLongCfgSession::DeliverGps(const uint8_t *packet, uint32_t length) {
             SDK_ERROR("session id:[%d] GPS record %u not converted", m_handle, i);
             continue;
         }
-        if (m_gps) m_gps(m_handle, kGpsEventRecord, record, kLongCfgGpsRecordSize, m_user);
-        else m_remote(2, record, kLongCfgGpsRecordSize, m_user);
+        const bool kept = m_gps ? Call([&] { m_gps(m_handle, kGpsEventRecord, record, kLongCfgGpsRecordSize, m_user); })
+                                : Call([&] { m_remote(2, record, kLongCfgGpsRecordSize, m_user); });
+        if (!kept) return Outcome::Gone;
     }
-    return false;
+    return Outcome::GoOn;
 }
 
 bool CLongCfgSession::QueueStreamInfo(const uint8_t *packet, uint32_t length) {
@@ -345,7 +380,8 @@ int32_t CLongCfgSession::GetNext(void *buffer, uint32_t size, int32_t *status) {
         read = m_ring.Read(buffer, size);
         *status = read ? LONGCFG_NEXT_RECORD : LONGCFG_NEXT_WAIT;
     } else {
-        SendWord(kWordNext, kWordSendMs);
+        // A stop under way waits for this call: it does not wait for the device too.
+        if (!Closing()) SendWord(kWordNext, kWordSendMs);
         *status = LONGCFG_NEXT_WAIT;
     }
     if (read) {
@@ -367,7 +403,8 @@ bool CLongCfgSession::WaitForFullRing(uint32_t timeoutMs) {
 
 int32_t CLongCfgEngine::Create(const CLongCfgSession::StartParam &param, int32_t *handle) {
     if (!TakeHandleOutput(handle)) return -1;
-    return CreateSession(handle, [&](CLongCfgSession *session, int32_t slot) { return session->Start(slot, param); });
+    return m_gate.Create(*this, handle,
+                         [&](CLongCfgSession *session, int32_t slot) { return session->Start(slot, param); });
 }
 
 int32_t CLongCfgEngine::Start(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
@@ -387,6 +424,22 @@ int32_t CLongCfgEngine::CreateGpsSession(int32_t userId, uint32_t command, const
     return Create({userId, command, request, requestSize, nullptr, nullptr, callback, user, true}, handle);
 }
 
+CLongCfgSession *CLongCfgEngine::HoldSession(int32_t handle, CLongCfgSession *session) {
+    // Under the slot mutex the slot's session cannot be freed; a stop empties
+    // the slot's user under it before the session's Stop waits for the holds.
+    QPR_MUTEX_T *mutex = Module::GetSlotMutex(handle);
+    bool held = false;
+    if (mutex) {
+        QPR_MutexLock(mutex);
+        if (Module::GetSessionUnchecked(handle) == session && Module::GetSlotUser(handle) != -1)
+            held = session->Hold();
+        QPR_MutexUnlock(mutex);
+    }
+    if (held) return session;
+    SetSdkLastError(NET_VIG_ORDER_ERROR);
+    return nullptr;
+}
+
 int32_t CLongCfgEngine::GetNext(int32_t handle, void *buffer, uint32_t size, int32_t *status) {
     CLongCfgSession *session = nullptr;
     if (Module::CheckHandle(handle, &session) != 0) return -1;
@@ -394,11 +447,24 @@ int32_t CLongCfgEngine::GetNext(int32_t handle, void *buffer, uint32_t size, int
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
     }
-    return session->GetNext(buffer, size, status);
+    if (!HoldSession(handle, session)) return -1;
+    // No lock while it waits: a stop on another thread waits for the hold instead.
+    const int32_t result = session->GetNext(buffer, size, status);
+    session->Release();
+    return result;
 }
 
 int32_t CLongCfgEngine::GetState(int32_t handle, int32_t *state) {
-    return ReadSession(handle, state != nullptr, [&](const CLongCfgSession &s) { *state = s.State(); });
+    CLongCfgSession *session = nullptr;
+    if (Module::CheckHandle(handle, &session) != 0) return -1;
+    if (!state) {
+        SetSdkLastError(NET_VIG_PARAMETER_ERROR);
+        return -1;
+    }
+    if (!HoldSession(handle, session)) return -1;
+    *state = session->State();
+    session->Release();
+    return 0;
 }
 
 int32_t CLongCfgEngine::PassiveStart(int32_t userId, uint16_t sessionIndex, int32_t socket) {

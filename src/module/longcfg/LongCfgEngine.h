@@ -30,6 +30,7 @@
 #include "module/longcfg/LongCfgRing.h"
 #include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/TaskStartGate.h"
 #include "qpr/QprWait.h"
 
 enum : uint32_t {
@@ -96,6 +97,18 @@ public:
     int32_t GetNext(void *buffer, uint32_t size, int32_t *status);
     // Waits until the receive path found the ring full; false on time-out.
     bool WaitForFullRing(uint32_t timeoutMs);
+    // A stop during the start: nothing more reaches the callbacks.
+    void EndDeliveries();
+
+    // A hold keeps the session from being freed while a caller without the
+    // slot mutex (GetNext, GetState) works on it: the stop waits until every
+    // hold is given back. False once the stop has begun.
+    bool Hold();
+    void Release();
+    bool Closing() {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        return m_closing;
+    }
 
     static void SetPushRequest(LongCfgPushRequest send);
 
@@ -103,14 +116,26 @@ private:
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
     int32_t LinkStart(const void *body, uint32_t bodyLength);
-    // Handles one packet (null: the link failed); true when the operation ended.
-    bool Dispatch(const uint8_t *packet, uint32_t length);
-    bool DispatchState(const uint8_t *packet, uint32_t length);
-    bool DeliverStreamInfo(const uint8_t *packet, uint32_t length);
+    // What became of the operation after a packet: it goes on, it ended, or
+    // the application stopped the session inside a callback (the session is
+    // gone and must not be touched).
+    enum class Outcome { GoOn, Done, Gone };
+    // Runs one application callback in a scope of the session; false when
+    // the session was stopped inside it.
+    template <class TCall>
+    bool Call(TCall &&call) {
+        CCallbackScope scope(this);
+        call();
+        return !scope.Stopped();
+    }
+    // Handles one packet (null: the link failed).
+    Outcome Dispatch(const uint8_t *packet, uint32_t length);
+    Outcome DispatchState(const uint8_t *packet, uint32_t length);
+    Outcome DeliverStreamInfo(const uint8_t *packet, uint32_t length);
     bool QueueStreamInfo(const uint8_t *packet, uint32_t length);
-    bool DeliverGps(const uint8_t *packet, uint32_t length);
-    void RemoteStatus(uint32_t status);
-    void GpsEvent(uint32_t event);
+    Outcome DeliverGps(const uint8_t *packet, uint32_t length);
+    bool RemoteStatus(uint32_t status);
+    bool GpsEvent(uint32_t event);
     // Queues one record, waiting while the ring is full; false when the session stops.
     bool Enqueue(const uint8_t *record, uint32_t size);
     // Completion for GetNext (once).
@@ -139,6 +164,12 @@ private:
     uint64_t m_reads = 0;      // records taken from the ring
     uint64_t m_fullWaits = 0;  // times the ring was found full
     bool m_stopping = false;
+    std::atomic<bool> m_ended{false};  // stopped during the start
+
+    std::mutex m_holdLock;
+    std::condition_variable m_holdsGone;
+    int32_t m_holds = 0;
+    bool m_closing = false;
 };
 
 class CLongCfgInterface {
@@ -180,6 +211,7 @@ public:
     // GPS records and events through the GPS callback.
     int32_t CreateGpsSession(int32_t userId, uint32_t command, const void *request, uint32_t requestSize,
                              LongCfgGpsCallBack callback, void *user, int32_t *handle) override;
+    int32_t DestroySession(int32_t handle) override { return m_gate.Destroy(*this, handle); }
     int32_t Stop(int32_t handle) { return DestroySession(handle); }
 
     // Test hooks: how push-mode requests are sent (null: the library's
@@ -189,6 +221,11 @@ public:
 
 private:
     int32_t Create(const CLongCfgSession::StartParam &param, int32_t *handle);
+    // The handle's session under a hold (Release it), or null with error 12
+    // when it is stopping or no longer the one `session` was.
+    CLongCfgSession *HoldSession(int32_t handle, CLongCfgSession *session);
+
+    CTaskStartGate<Module, CLongCfgSession> m_gate;
 };
 
 CLongCfgEngine *GetLongCfgEngine();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -251,7 +252,7 @@ int32_t CNetSerialSession::RecvCallBack(void *user, void *data, uint32_t length,
 }
 
 int32_t CNetSerialSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
-    if (m_stopping.load()) return -1;
+    if (m_stopping.load() || TaskUserGone(m_record.userId)) return -1;
     if (status == COMMAND_RECV_TIMEOUT) {
         const int32_t count = m_timeOuts.fetch_add(1) + 1;
         SDK_DEBUG("Serial port [%d] recv timeout [%d]!", m_handle, count);
@@ -281,22 +282,44 @@ int32_t CNetSerialSession::OnReceive(const uint8_t *data, uint32_t length, int32
         case SerialPacketKind::Data: break;
     }
     const bool isData = content.kind == SerialPacketKind::Data;
+    // Each application callback runs in a scope of the session; a stop inside
+    // one ends the session, which is then touched no more.
     if (alarmHost) {
-        if (r.alarmHostCallBack)
+        if (r.alarmHostCallBack) {
+            CCallbackScope scope(this);
             r.alarmHostCallBack(m_handle, content.value, isData ? 0 : 1, bytes, content.length, r.otherUser);
+            if (scope.Stopped()) return -1;
+        }
         if (isData) m_timeOuts.store(0);
         return 0;
     }
-    if (r.serialCallBack) r.serialCallBack(m_handle, bytes, content.length, r.serialUser);
-    if (r.algoDebugCallBack) r.algoDebugCallBack(m_handle, (int32_t)r.port, bytes, content.length, r.otherUser);
+    if (r.serialCallBack) {
+        CCallbackScope scope(this);
+        r.serialCallBack(m_handle, bytes, content.length, r.serialUser);
+        if (scope.Stopped()) return -1;
+    }
+    if (r.algoDebugCallBack) {
+        CCallbackScope scope(this);
+        r.algoDebugCallBack(m_handle, (int32_t)r.port, bytes, content.length, r.otherUser);
+        if (scope.Stopped()) return -1;
+    }
     m_timeOuts.store(0);
     return 0;
 }
 
 // ---- stop ---------------------------------------------------------------------------------
 
+void CNetSerialSession::EndDeliveries() {
+    m_stopping.store(true);
+    m_link.StopDeliveries();
+}
+
 int32_t CNetSerialSession::Stop() {
     m_stopping.store(true);
+    // From inside a data callback the link goes first: the link layer ends
+    // its deliveries and releases it once its receive thread (this one) has
+    // left it, and the send thread, joined below, finds no link to use.
+    if (CCallbackScope::StopInside(this)) m_link.Destroy();
     m_link.Close();
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -317,7 +340,7 @@ int32_t CNetSerialEngine::StartSerial(const NetSerialStartRecord *record, int32_
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
     }
-    return CreateSession(handle, [&](CNetSerialSession *session, int32_t slot) {
+    return m_gate.Create(*this, handle, [&](CNetSerialSession *session, int32_t slot) {
         if (session->Start(slot, *record) == 0) return 0;
         session->Stop();
         return -1;

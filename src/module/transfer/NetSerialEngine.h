@@ -26,6 +26,7 @@
 #include "base/baseengine/BaseEngine.h"
 #include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/TaskStartGate.h"
 
 // Device commands of the three channel forms.
 enum : uint32_t {
@@ -69,6 +70,8 @@ public:
     // the channel gave up), -1 without a new error when the send failed or
     // the send thread did not finish within the wait.
     int32_t Send(int32_t channel, const void *buffer, uint32_t length);
+    // A stop during the start: nothing more reaches the data callbacks.
+    void EndDeliveries();
 
     // Test hook: the link's receive time-out (ms; 0 restores the network environment's).
     static void SetRecvTimeOutForTest(uint32_t ms);
@@ -127,6 +130,10 @@ public:
     // Runs under the slot's lock; a null buffer: 17.
     int32_t SendData(int32_t handle, int32_t channel, const void *buffer, uint32_t length) override;
     int32_t SerialStart3G(int32_t userId, int32_t handle, int32_t socket) override;
+    int32_t DestroySession(int32_t handle) override { return m_gate.Destroy(*this, handle); }
+
+private:
+    CTaskStartGate<Module, CNetSerialSession> m_gate;
 };
 
 CNetSerialEngine *GetNetSerialEngine();

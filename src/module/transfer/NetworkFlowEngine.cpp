@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "module/messcallback/MsgCallBack.h"
@@ -49,7 +50,13 @@ int32_t CNetworkFlowSession::RecvCallBack(void *user, void *data, uint32_t lengt
     return static_cast<CNetworkFlowSession *>(user)->OnReceive(static_cast<const uint8_t *>(data), length, status);
 }
 
+void CNetworkFlowSession::EndDeliveries() {
+    m_ended.store(true);
+    m_link.StopDeliveries();
+}
+
 int32_t CNetworkFlowSession::OnReceive(const uint8_t *data, uint32_t length, int32_t status) {
+    if (m_ended.load() || TaskUserGone(m_start.userId)) return -1;
     if (status == COMMAND_RECV_TIMEOUT) {
         SDK_DEBUG("[%d] Network Flow Recv data time out", m_handle);
         if (!m_link.CountTimeOut()) return 0;
@@ -66,11 +73,19 @@ int32_t CNetworkFlowSession::OnReceive(const uint8_t *data, uint32_t length, int
     // host order; a short packet leaves the missing words zero.
     memset(m_result, 0, sizeof(m_result));
     for (uint32_t i = 0; i < 3 && (i + 1) * 4 <= length; ++i) m_result[i] = TaskLoadBE32(data + 4 * i);
-    if (m_start.callback) m_start.callback(m_handle, m_result, m_start.user);
+    if (m_start.callback) {
+        CCallbackScope scope(this);
+        m_start.callback(m_handle, m_result, m_start.user);
+        // Stopped inside: the session is gone, and the link ends its thread.
+        if (scope.Stopped()) return -1;
+    }
     return 0;
 }
 
 int32_t CNetworkFlowSession::Stop() {
+    // From inside the result callback the link layer ends the deliveries at
+    // once and releases the link after its receive thread has left it.
+    CCallbackScope::StopInside(this);
     m_link.Destroy();
     m_link.Uncount();
     return 0;
@@ -80,7 +95,7 @@ int32_t CNetworkFlowSession::Stop() {
 
 int32_t CNetworkFlowEngine::StartTest(const NetworkFlowStart &start, int32_t *handle) {
     if (!TakeHandleOutput(handle)) return -1;
-    return CreateSession(handle, [&](CNetworkFlowSession *session, int32_t slot) {
+    return m_gate.Create(*this, handle, [&](CNetworkFlowSession *session, int32_t slot) {
         return session->Start(slot, start);
     });
 }

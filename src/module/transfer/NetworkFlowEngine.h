@@ -14,6 +14,7 @@
 #include "base/baseengine/BaseEngine.h"
 #include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
+#include "module/transfer/TaskStartGate.h"
 
 // Result callback: session handle, the 32-byte result record, user data. It
 // runs on the link's receive thread; the record is overwritten by the next packet.
@@ -41,6 +42,8 @@ public:
     int32_t Fini() override { return 0; }
 
     int32_t Start(int32_t handle, const NetworkFlowStart &start);
+    // A stop during the start: nothing more reaches the result callback.
+    void EndDeliveries();
 
 private:
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
@@ -51,6 +54,7 @@ private:
     int32_t m_handle = -1;
     uint32_t m_result[kNetworkFlowResultLength / 4] = {};
     std::atomic<bool> m_failed{false};  // the exception goes out once
+    std::atomic<bool> m_ended{false};   // stopped during the start
     CTaskLink m_link;
 };
 
@@ -66,6 +70,10 @@ public:
 class CNetworkFlowEngine : public CTaskModule<CNetworkFlowInterface, CNetworkFlowSession, 17> {
 public:
     int32_t StartTest(const NetworkFlowStart &start, int32_t *handle) override;
+    int32_t DestroySession(int32_t handle) override { return m_gate.Destroy(*this, handle); }
+
+private:
+    CTaskStartGate<Module, CNetworkFlowSession> m_gate;
 };
 
 CNetworkFlowEngine *GetNetworkFlowEngine();
