@@ -21,11 +21,17 @@
 
 #include "Brevant.h"
 #include "DevSimLive.h"
+#include "DevSimRtsp.h"
+#include "DevSimSession.h"
 #include "DevSimVoice.h"
 #include "FakePreviewSession.h"
 #include "LoginTestUtil.h"
+#include "SessionTestSupport.h"
 #include "base/common/SessionLifetime.h"
+#include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
+#include "base/usercontrol/UserCtrl.h"
+#include "base/usercontrol/UserLogon.h"
 #include "base/wave/WaveStream.h"
 #include "common/WaitDeadline.h"
 #include "module/preview/NetPreviewEngine.h"
@@ -342,6 +348,122 @@ TEST_F(LifetimeLiveViewTest, LiveViewEndedFromInsideItsDataCallback) {
             SetUp();
         }
     }
+}
+
+// ---- live view over RTSP --------------------------------------------------------------------
+
+const char *const kLib = VV_BINARY_DIR "/lib/";
+const char *const kRtspDevice = "127.0.0.2";
+
+// An RTSP live view of the simulated device's main stream: its data callback
+// gets the stream converted by the stream converter, on the transport's thread.
+class LifetimeRtspTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SetLoginSecretsFile(m_secrets.Path().c_str()), 0);
+        ASSERT_EQ(GetGlobalCtrl()->Init(), 0);
+        GlobalCtrl *g = GetGlobalCtrl();
+        ASSERT_EQ(g->SetFerrocastPath((std::string(kLib) + "libferrocast.so").c_str()), 0);
+        ASSERT_EQ(g->SetConvexoPath((std::string(kLib) + "libconvexo.so").c_str()), 0);
+        ASSERT_EQ(g->SetVidmoctlPath((std::string(kLib) + "libvidmoctl.so").c_str()), 0);
+        ASSERT_EQ(InstallNetPreviewSession(), 0);
+        ASSERT_NO_FATAL_FAILURE(sessiontest::StartSessionSimulator(kRtspDevice, &m_sim, &m_session));
+        m_rtsp = std::make_unique<devsim::RtspDevice>(devsim::RtspConfig());
+        devsim::LiveChannel channel;
+        channel.file = VV_BINARY_DIR "/media/ceiling_512.ps";
+        channel.width = 512;
+        channel.height = 512;
+        std::string error;
+        ASSERT_TRUE(m_rtsp->SetChannel(1, channel, &error)) << error;
+        ASSERT_TRUE(m_rtsp->Start(&error)) << error;
+        devsim::RtspPortReply ports;
+        ports.ipv4 = kRtspDevice;
+        m_rtsp->InstallPortQuery(*m_sim, ports);
+        USER_LOGIN_RECORD record =
+            sessiontest::LiveLoginRecord(*m_session, kRtspDevice, m_sim->TcpPort(), devsim::RtspConfig().password);
+        ASSERT_EQ(GetUserCtrl()->AddUser(&record, &m_user), 0);
+        // The main stream over RTSP.
+        GetUserCtrl()->SetDevProtocol(m_user, 0xF00F);
+    }
+    void TearDown() override {
+        if (m_user >= 0) NET_VIG_Logout_V30(m_user);
+        while (GetGlobalCtrl()->GetInitCount() > 0) GetGlobalCtrl()->Fini();
+        if (m_rtsp) m_rtsp->Stop();
+        if (m_sim) m_sim->Stop();
+        SetLoginSecretsFile(nullptr);
+    }
+    LONG Start(NET_VIG_REALDATA_CALLBACK callBack, void *user) {
+        NET_VIG_PREVIEW_CLIENT_INFO info = {1, 4, nullptr, nullptr};  // interleaved RTP
+        return NET_VIG_RealPlay_V30(m_user, &info, callBack, user, TRUE);
+    }
+
+    PrivateSecrets m_secrets;
+    std::unique_ptr<devsim::Simulator> m_sim;
+    std::shared_ptr<devsim::SessionDevice> m_session;
+    std::unique_ptr<devsim::RtspDevice> m_rtsp;
+    int32_t m_user = -1;
+};
+
+TEST_F(LifetimeRtspTest, LiveViewEndedFromInsideTheConvertersOutput) {
+    for (Ending ending : {Ending::OwnStop, Ending::Logout}) {
+        SCOPED_TRACE(Name(ending));
+        Ender ender(ending, m_user, [](LONG h) { return NET_VIG_StopRealPlay(h); });
+        ViewProbe probe{&ender, 2};
+        const LONG h = Start(&OnView, &probe);
+        ASSERT_GE(h, 0) << sessiontest::LastError();
+        ender.Arm();
+        ASSERT_TRUE(ender.WaitReturned());
+        EXPECT_TRUE(ender.Result());
+        ExpectDeferredWorkEnds();
+        EXPECT_EQ(ender.Late(), 0) << "a callback after the live view ended";
+        EXPECT_TRUE(m_rtsp->WaitForMethod("TEARDOWN", ending == Ending::OwnStop ? 1 : 2, 10000 * kWaitScale));
+        if (ending == Ending::Logout) m_user = -1;
+    }
+}
+
+// A data callback set from inside the data callback: the call returns and the
+// stream goes on to the new callback.
+struct Replacing {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool setReturned = false;
+    BOOL setResult = FALSE;
+    int replacedBlocks = 0;
+
+    static void CALLBACK Replaced(LONG, DWORD type, BYTE *, DWORD, void *user) {
+        Replacing *self = static_cast<Replacing *>(user);
+        if (type != 2) return;
+        std::lock_guard<std::mutex> guard(self->lock);
+        ++self->replacedBlocks;
+        self->changed.notify_all();
+    }
+    static void CALLBACK First(LONG handle, DWORD type, BYTE *, DWORD, void *user) {
+        Replacing *self = static_cast<Replacing *>(user);
+        if (type != 2) return;
+        {
+            std::lock_guard<std::mutex> guard(self->lock);
+            if (self->setReturned) return;
+        }
+        const BOOL result = NET_VIG_SetRealDataCallBack(handle, &Replaced, self);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->setResult = result;
+        self->setReturned = true;
+        self->changed.notify_all();
+    }
+};
+
+TEST_F(LifetimeRtspTest, DataCallbackSetFromInsideTheDataCallback) {
+    Replacing replacing;
+    const LONG h = Start(&Replacing::First, &replacing);
+    ASSERT_GE(h, 0) << sessiontest::LastError();
+    {
+        std::unique_lock<std::mutex> lock(replacing.lock);
+        ASSERT_TRUE(replacing.changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return replacing.setReturned; }))
+            << "the set from inside the callback does not return";
+        EXPECT_TRUE(replacing.setResult);
+        EXPECT_TRUE(replacing.changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return replacing.replacedBlocks >= 3; }));
+    }
+    EXPECT_TRUE(NET_VIG_StopRealPlay(h));
 }
 
 // ---- shared receive of device-opened UDP live views ------------------------------------------
