@@ -131,12 +131,12 @@ void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
 // ---- the stream converter ------------------------------------------------------------------
 
 int32_t CNetPreviewSession::CreateStreamConvert() {
+    // Asked from inside the converter's own output (a data callback set from
+    // a data callback), whose feeder holds the converter lock, which comes
+    // after the creation lock: the converter exists and keeps its conversion.
+    if (CCallbackScope::Inside(ConvertingKey())) return 0;
     std::lock_guard<std::mutex> create(g_convertCreateLock);
     const bool headerKnown = m_stdHeaderLen != 0 && m_stdHeader[0] != 0;
-    // Asked from inside the converter's own output (a data callback set from
-    // a data callback), whose feeder holds the converter lock: the converter
-    // exists and keeps its conversion.
-    if (CCallbackScope::Inside(ConvertingKey())) return 0;
     {
         std::lock_guard<std::mutex> guard(m_convertLock);
         if (m_streamConvert) {
