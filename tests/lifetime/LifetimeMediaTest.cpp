@@ -50,12 +50,12 @@ const char *Name(Ending e) { return e == Ending::OwnStop ? "own stop" : "logout"
 
 // Ends a session from inside its callback, once: at the first call that
 // matches after the test armed it (a matching call before that waits for the
-// arming, so that the handle is known). Counts the calls that begin after the
-// ending call returned.
+// arming, so that the handle is known, or with `skipUnarmed` is let through).
+// Counts the calls that begin after the ending call returned.
 class Ender {
 public:
-    Ender(Ending ending, LONG user, std::function<BOOL(LONG)> ownStop)
-        : m_ending(ending), m_user(user), m_ownStop(std::move(ownStop)) {}
+    Ender(Ending ending, LONG user, std::function<BOOL(LONG)> ownStop, bool skipUnarmed = false)
+        : m_ending(ending), m_user(user), m_ownStop(std::move(ownStop)), m_skipUnarmed(skipUnarmed) {}
 
     void Arm() {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -70,7 +70,7 @@ public:
                 ++m_late;
                 return;
             }
-            if (m_fired || !matches) return;
+            if (m_fired || !matches || (m_skipUnarmed && !m_armed)) return;
             if (!m_changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return m_armed; })) return;
             if (m_fired) return;
             m_fired = true;
@@ -100,6 +100,7 @@ private:
     const Ending m_ending;
     const LONG m_user;
     const std::function<BOOL(LONG)> m_ownStop;
+    const bool m_skipUnarmed;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_armed = false;
@@ -282,7 +283,8 @@ TEST_F(LifetimeMediaTest, VoiceBroadcastCaptureStoppedFromItsCallbackAndAnotherT
 struct ViewCase {
     const char *name;
     BOOL blocking;
-    DWORD type;  // the callback that ends it: 1 the header, 2 the stream
+    DWORD type;      // the callback that ends it: 1 the header, 2 the stream
+    bool reconnect;  // the device closes the first link: the header comes again on the reconnect thread
 };
 
 struct ViewProbe {
@@ -297,7 +299,7 @@ void CALLBACK OnView(LONG handle, DWORD type, BYTE *, DWORD, void *user) {
 
 class LifetimeLiveViewTest : public LifetimeMediaTest {
 protected:
-    void StartLiveDevice() {
+    void StartLiveDevice(const devsim::LiveFaultPlan &fault = devsim::LiveFaultPlan()) {
         ASSERT_EQ(InstallNetPreviewSession(), 0);
         // The main stream over the private protocol.
         devsim::LoginConfig login;
@@ -311,6 +313,7 @@ protected:
         channel.file = VV_BINARY_DIR "/media/ceiling_512.ps";
         std::string error;
         ASSERT_TRUE(m_live->SetChannel(1, channel, &error)) << error;
+        m_live->SetFault(fault);
         m_live->Install(*m_sim);
         ASSERT_NO_FATAL_FAILURE(Login());
     }
@@ -318,20 +321,42 @@ protected:
         LifetimeMediaTest::TearDown();
         if (m_live) m_live->Stop();
         m_live.reset();
+        SetLongPeriodDivisorForTest(1);
+        if (m_reconnectSaved) GetGlobalCtrl()->SetReconnect(m_reconnect[0], m_reconnect[1]);
+        m_reconnectSaved = false;
+    }
+    void ReconnectFast() {
+        if (!m_reconnectSaved) GetGlobalCtrl()->GetReconnect(&m_reconnect[0], &m_reconnect[1]);
+        m_reconnectSaved = true;
+        // Ticks of 100 ms.
+        SetLongPeriodDivisorForTest(50);
+        GetGlobalCtrl()->SetReconnect(1, 10000);
     }
     std::shared_ptr<devsim::LiveDevice> m_live;
+    bool m_reconnectSaved = false;
+    int32_t m_reconnect[2] = {0, 0};
 };
 
 TEST_F(LifetimeLiveViewTest, LiveViewEndedFromInsideItsDataCallback) {
     const ViewCase cases[] = {
-        {"stream on the receive thread", TRUE, 2},
-        {"header on the worker of a start that does not wait", FALSE, 1},
+        {"stream on the receive thread", TRUE, 2, false},
+        {"header on the worker of a start that does not wait", FALSE, 1, false},
+        {"header on the reconnect thread", TRUE, 1, true},
     };
     for (const ViewCase &c : cases) {
         for (Ending ending : {Ending::OwnStop, Ending::Logout}) {
             SCOPED_TRACE(std::string(c.name) + ", " + Name(ending));
-            ASSERT_NO_FATAL_FAILURE(StartLiveDevice());
-            Ender ender(ending, m_user, [](LONG h) { return NET_VIG_StopRealPlay(h); });
+            devsim::LiveFaultPlan fault;
+            if (c.reconnect) {
+                // The first link closes after a few blocks.
+                ReconnectFast();
+                fault.kind = devsim::LiveFault::Close;
+                fault.afterBytes = 20000;
+                fault.starts = 1;
+            }
+            ASSERT_NO_FATAL_FAILURE(StartLiveDevice(fault));
+            // The header of a waiting start comes before its handle: only a later one ends it.
+            Ender ender(ending, m_user, [](LONG h) { return NET_VIG_StopRealPlay(h); }, c.reconnect);
             ViewProbe probe{&ender, c.type};
             NET_VIG_PREVIEW_CLIENT_INFO info = {1, 0, nullptr, nullptr};
             const LONG h = NET_VIG_RealPlay_V30(m_user, &info, &OnView, &probe, c.blocking);
