@@ -24,11 +24,16 @@ function(vv_add_child_subdirs)
 endfunction()
 
 # vv_test_compile_options(target)
-# Test code is compiled for a short build rather than for speed: -O1, and no variable-location tracking
-# through optimised code, whose cost grows steeply with the large functions that GoogleTest's macros make
-# (above all under the sanitizers' instrumentation). Line tables and stack traces are unchanged.
+# Test code is compiled for a short build rather than for speed (the code under test keeps the build's own
+# optimisation): no variable-location tracking through optimised code, whose cost grows steeply with the large
+# functions that GoogleTest's macros make, and -O1; in the address and undefined-behaviour sanitizer build,
+# whose instrumentation of optimised code costs most, -O0. Line tables and stack traces are unchanged.
 function(vv_test_compile_options target)
-  target_compile_options(${target} PRIVATE -O1 -fno-var-tracking-assignments)
+  if(VV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1 -fno-var-tracking-assignments)
+  endif()
 endfunction()
 
 # vv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [XVFB] [ENVIRONMENT VAR=value ...]

@@ -337,6 +337,25 @@ void *ThreadTrampoline(void *p) {
     return reinterpret_cast<void *>(static_cast<uintptr_t>(code));
 }
 
+// The C library carves the static thread-local blocks of every loaded object
+// out of a thread's stack of a given size; a runtime with large per-thread
+// state (the race detector's is hundreds of KiB) would leave a thread far less
+// stack than it asked for. That part is added to the size asked for. 0 when
+// the C library does not tell it.
+size_t StaticTlsReserve() {
+    static const size_t reserve = [] {
+        typedef size_t (*MinStackFn)(const pthread_attr_t *);
+        MinStackFn minStack = reinterpret_cast<MinStackFn>(dlsym(RTLD_DEFAULT, "__pthread_get_minstack"));
+        if (!minStack) return (size_t)0;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) return (size_t)0;
+        const size_t least = minStack(&attr);
+        pthread_attr_destroy(&attr);
+        return least > (size_t)PTHREAD_STACK_MIN ? least - (size_t)PTHREAD_STACK_MIN : (size_t)0;
+    }();
+    return reserve;
+}
+
 ThreadRec *StartThread(QPR_THREAD_FUNC func, void *arg, uint32_t stackSize, bool suspended, bool detached) {
     if (!func) {
         errno = EINVAL;
@@ -357,7 +376,7 @@ ThreadRec *StartThread(QPR_THREAD_FUNC func, void *arg, uint32_t stackSize, bool
     pthread_attr_init(&attr);
     if (stackSize != 0) {
         size_t size = stackSize < (uint32_t)PTHREAD_STACK_MIN ? (size_t)PTHREAD_STACK_MIN : stackSize;
-        pthread_attr_setstacksize(&attr, size);
+        pthread_attr_setstacksize(&attr, size + StaticTlsReserve());
     }
     if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     int rc = pthread_create(&rec->tid, &attr, ThreadTrampoline, rec);

@@ -86,4 +86,28 @@ TEST(JoinOrHandOver, AnotherThreadIsJoinedHereBeforeTheRelease) {
     EXPECT_TRUE(ran) << "nothing to join: the release runs at once";
 }
 
+// A clean-up on the thread that deferred work waits for does not wait for
+// that work (it would wait for itself); any other thread still does.
+TEST(RunLaterAfterCaller, TheCallersOwnWaitSkipsWorkThatWaitsForIt) {
+    std::promise<void> callerDone;
+    std::shared_future<void> done = callerDone.get_future().share();
+    std::atomic<bool> workEnded{false};
+    bool callerWaitOk = false;
+    bool endedBeforeCallerWait = true;
+    std::thread caller([&] {
+        ASSERT_TRUE(RunLaterAfterCaller([&, done] {
+            done.wait_for(std::chrono::seconds(30));
+            workEnded = true;
+        }));
+        callerWaitOk = WaitForLaterWork(30000);
+        endedBeforeCallerWait = workEnded.load();
+        callerDone.set_value();
+    });
+    caller.join();
+    EXPECT_TRUE(callerWaitOk);
+    EXPECT_FALSE(endedBeforeCallerWait) << "the caller's wait returned before the work it is waited for";
+    EXPECT_TRUE(WaitForLaterWork(30000));
+    EXPECT_TRUE(workEnded) << "another thread's wait covers the work";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,8 @@ struct LaterWork {
     std::mutex lock;
     std::condition_variable ended;
     uint32_t running = 0;
+    // Of the running work, how many wait for each thread (RunLaterAfterCaller).
+    std::map<std::thread::id, uint32_t> awaiting;
 };
 
 LaterWork &Later() {
@@ -56,37 +59,62 @@ bool CCallbackScope::StoppedInside(const void *session) {
     return false;
 }
 
-bool RunLater(std::function<void()> work) {
+namespace {
+
+// Starts `work` counted; `awaited` names the thread it waits for (none: the
+// default id).
+bool StartLater(std::function<void()> work, std::thread::id awaited) {
     if (!work) return true;
     LaterWork &later = Later();
+    const bool awaits = awaited != std::thread::id();
+    auto uncount = [&later, awaited, awaits] {
+        std::lock_guard<std::mutex> guard(later.lock);
+        --later.running;
+        if (awaits) {
+            auto it = later.awaiting.find(awaited);
+            if (it != later.awaiting.end() && --it->second == 0) later.awaiting.erase(it);
+        }
+        later.ended.notify_all();
+    };
     {
         std::lock_guard<std::mutex> guard(later.lock);
         ++later.running;
+        if (awaits) ++later.awaiting[awaited];
     }
     auto task = std::make_shared<std::function<void()>>(std::move(work));
-    auto body = [task, &later] {
+    auto body = [task, uncount] {
         t_laterThread = true;
         (*task)();
         task->operator=(nullptr);  // what the work holds goes before it counts as ended
-        std::lock_guard<std::mutex> guard(later.lock);
-        if (--later.running == 0) later.ended.notify_all();
+        uncount();
     };
     try {
         std::thread(body).detach();
     } catch (const std::system_error &) {
         SDK_ERROR("no thread for a deferred release; what it would free is kept");
-        std::lock_guard<std::mutex> guard(later.lock);
-        if (--later.running == 0) later.ended.notify_all();
+        uncount();
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool RunLater(std::function<void()> work) { return StartLater(std::move(work), std::thread::id()); }
+
+bool RunLaterAfterCaller(std::function<void()> work) {
+    return StartLater(std::move(work), std::this_thread::get_id());
+}
+
 bool WaitForLaterWork(uint32_t guardMs) {
     LaterWork &later = Later();
     std::unique_lock<std::mutex> guard(later.lock);
-    if (later.ended.wait_for(guard, std::chrono::milliseconds(guardMs), [&] { return later.running == 0; }))
-        return true;
+    const std::thread::id self = std::this_thread::get_id();
+    auto othersEnded = [&] {
+        auto it = later.awaiting.find(self);
+        return later.running == (it == later.awaiting.end() ? 0u : it->second);
+    };
+    if (later.ended.wait_for(guard, std::chrono::milliseconds(guardMs), othersEnded)) return true;
     SDK_ERROR("%u deferred releases still running", (unsigned)later.running);
     return false;
 }

@@ -62,8 +62,14 @@ private:
 // it. False (logged) when no thread can be started: the work is dropped, so
 // what it would free leaks rather than being freed under a running thread.
 bool RunLater(std::function<void()> work);
+// RunLater for work that waits for the calling thread to end what it runs
+// (a stop from inside a pool worker's callback that waits for the pool). A
+// WaitForLaterWork on this same thread does not wait for it: it would wait
+// for itself.
+bool RunLaterAfterCaller(std::function<void()> work);
 // Waits until every work handed to RunLater has ended (at most `guardMs`;
-// false with a log line when some still run then).
+// false with a log line when some still run then), except the work that
+// waits for the calling thread (RunLaterAfterCaller).
 bool WaitForLaterWork(uint32_t guardMs);
 // True when the calling thread is one that RunLater started.
 bool OnLaterThread();

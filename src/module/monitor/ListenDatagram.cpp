@@ -27,6 +27,9 @@ public:
     DatagramSink(CListenSession *listener, const ALARMER_V30 &alarmer) : m_listener(listener), m_alarmer(alarmer) {}
 
     void Deliver(uint32_t command, uint8_t *record, uint32_t length) override {
+        // A listener stopped from inside an earlier record's callback, or by
+        // another thread, delivers no further record.
+        if (m_listener && m_listener->stopping.load()) return;
         // The converter's error stays the thread's last error.
         SdkErrorCode error = 0;
         GetGlobalCtrl()->GetLastError(&error);

@@ -6,6 +6,7 @@
 
 #include "Brevant.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/MonitorServer.h"
 #include "base/sdklog/SdkLog.h"
@@ -20,6 +21,24 @@ constexpr size_t kAddressCompareLen = 16;
 constexpr const char *kAnyAddress = "0.0.0.0";
 
 const char *OrAny(const char *address) { return address ? address : kAnyAddress; }
+
+void StopAndFree(CListenSession *session) {
+    session->StopServer();
+    delete session;
+}
+
+// Stops a listener that no table holds any more. From inside one of its
+// callbacks the calling thread is a worker of the server: the stop, which
+// waits for every worker, and the free run later, once this worker is done.
+void StopTaken(CListenSession *session) {
+    session->stopping.store(true);
+    if (CCallbackScope::StopInside(session)) {
+        if (!RunLaterAfterCaller([session] { StopAndFree(session); }))
+            SDK_ERROR("listener[%p] left running: no thread to stop it", (void *)session);
+        return;
+    }
+    StopAndFree(session);
+}
 
 }  // namespace
 
@@ -59,9 +78,7 @@ int32_t CListenSession::StopServer() {
 
 CListenEngine::CListenEngine() = default;
 
-CListenEngine::~CListenEngine() {
-    for (CQprMutex *m : m_entryLocks) delete m;
-}
+CListenEngine::~CListenEngine() = default;
 
 int32_t CListenEngine::Init() {
     QPR_AtomicInc(&m_useCount);
@@ -86,13 +103,14 @@ bool CListenEngine::AddressInUse(const char *address, uint16_t port) const {
     return false;
 }
 
-void CListenEngine::DestroyEntry(int32_t index) {
+CListenSession *CListenEngine::TakeEntry(int32_t index) {
     CListenSession *session = m_sessions[index];
+    if (!session) return nullptr;
     SDK_INFO("BaseEngine[%s / %d / %d / %d]::DestroySessionByIndex[%d] instance[%p]", "CListenEngine", -1,
              kMaxServers, m_count, index, (void *)session);
-    delete session;
     m_sessions[index] = nullptr;
     --m_count;
+    return session;
 }
 
 int32_t CListenEngine::Start(const char *address, uint16_t port, void *callback, void *user, int32_t transport,
@@ -131,7 +149,6 @@ int32_t CListenEngine::Start(const char *address, uint16_t port, void *callback,
         SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
         return -1;
     }
-    if (!m_entryLocks[index]) m_entryLocks[index] = new CQprMutex;
     m_sessions[index] = session;
     m_last = index;
     ++m_count;
@@ -145,7 +162,7 @@ int32_t CListenEngine::Start(const char *address, uint16_t port, void *callback,
     session->lengthBigEndian = lengthBigEndian;
     session->serverIndex = -1;
     if (session->StartServer() != 0) {
-        DestroyEntry(index);
+        delete TakeEntry(index);
         return -1;
     }
     *handle = index;
@@ -171,30 +188,16 @@ int32_t CListenEngine::StopListen(int32_t handle) {
         SetSdkLastError(NET_VIG_PARAMETER_ERROR);
         return -1;
     }
-    CQprMutex *entryLock = nullptr;
-    {
-        CQprLockGuard guard(&m_lock);
-        entryLock = m_entryLocks[handle];
-    }
-    if (!entryLock) {
-        SetSdkLastError(NET_VIG_ORDER_ERROR);
-        return -1;
-    }
-    // The entry lock serialises stops of one entry; the engine lock is not
-    // held while the server's workers are waited for.
-    CQprLockGuard entryGuard(entryLock);
     CListenSession *session = nullptr;
     {
         CQprLockGuard guard(&m_lock);
-        session = m_sessions[handle];
+        session = TakeEntry(handle);  // taken: a concurrent stop finds none
     }
     if (!session) {
         SetSdkLastError(NET_VIG_ORDER_ERROR);
         return -1;
     }
-    session->StopServer();
-    CQprLockGuard guard(&m_lock);
-    DestroyEntry(handle);
+    StopTaken(session);
     return 0;
 }
 
@@ -238,6 +241,10 @@ int32_t CListenEngine::StopListenLegacy() {
         SetSdkLastError(NET_VIG_ORDER_ERROR);
         return -1;
     }
+    if (CCallbackScope::Inside(session)) {
+        StopTaken(session);
+        return 0;
+    }
     if (session->StopServer() != 0) {
         CQprLockGuard guard(&m_lock);
         m_legacy = session;  // the listener stays
@@ -255,22 +262,12 @@ int32_t CListenEngine::StopAll() {
     }
     if (legacy) StopListenLegacy();
     for (int32_t i = 0; i < kMaxServers; ++i) {
-        CQprMutex *entryLock = nullptr;
-        {
-            CQprLockGuard guard(&m_lock);
-            entryLock = m_sessions[i] ? m_entryLocks[i] : nullptr;
-        }
-        if (!entryLock) continue;
-        CQprLockGuard entryGuard(entryLock);
         CListenSession *session = nullptr;
         {
             CQprLockGuard guard(&m_lock);
-            session = m_sessions[i];
+            session = TakeEntry(i);
         }
-        if (!session) continue;
-        session->StopServer();
-        CQprLockGuard guard(&m_lock);
-        DestroyEntry(i);
+        if (session) StopTaken(session);
     }
     return 0;
 }

@@ -1,6 +1,12 @@
 // The listen engine: the listen servers on which devices open connections to
 // the application (alarm datagrams, push logons, device-initiated links).
 //
+// A stop takes the listener out of its table entry under the engine lock and
+// stops its server after the lock is given back; a stop from inside one of
+// the listener's own callbacks (its server's workers run them) hands the stop
+// of the server, which waits for those workers, and the free to a thread of
+// their own and returns at once.
+//
 // Ten servers live in a table (handles 0..9), started as V30 listeners (TCP,
 // the caller's own message callback) or as servers (TCP or UDP, big-endian
 // length words); one more, the older listener, has no handle. Each is a
@@ -10,6 +16,8 @@
 #define LISTEN_ENGINE_H
 
 #include <stdint.h>
+
+#include <atomic>
 
 #include "QprBase.h"
 #include "QprSocket.h"
@@ -27,6 +35,9 @@ public:
     int32_t serverIndex = -1;         // listen server of the protocol layer; -1: not running
     int32_t startForm = 0;            // 1: older listener or server, 0: V30 listener
     int32_t lengthBigEndian = 0;
+    // Set when the listener is being stopped: its workers deliver nothing
+    // more to the application.
+    std::atomic<bool> stopping{false};
 
     // Starts the protocol layer's listen server. 0, or -1 with 17 (bad
     // address text or port) or 75 (the server could not start).
@@ -87,12 +98,12 @@ private:
     // True when the older listener or a table entry uses the address and port
     // (caller holds m_lock).
     bool AddressInUse(const char *address, uint16_t port) const;
-    void DestroyEntry(int32_t index);
+    // Empties a table entry and returns its listener (caller holds m_lock).
+    CListenSession *TakeEntry(int32_t index);
 
     volatile int32_t m_useCount = 0;
     CQprMutex m_lock;
     CListenSession *m_sessions[kMaxServers] = {};
-    CQprMutex *m_entryLocks[kMaxServers] = {};
     int32_t m_last = -1;
     int32_t m_count = 0;
     CListenSession *m_legacy = nullptr;

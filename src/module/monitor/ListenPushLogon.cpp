@@ -70,9 +70,9 @@ void HandlePushLogon(ListenRequest &r) {
     SDK_INFO("push-device start logon,deviceid = [%s]", f.deviceId);
 
     UserCtrl *users = GetUserCtrl();
-    CMsgCallBack *callbacks = GetMsgCallBackInstance();
     uint8_t status = kStatusAccepted;
     int32_t userId = -1;
+    uint32_t generation = 0;  // of the login this logon added
     uint16_t period = 0;
     uint8_t count = 0;
     int32_t heartLink = -1;
@@ -81,7 +81,10 @@ void HandlePushLogon(ListenRequest &r) {
     USER_LOGIN_RECORD record;
     BuildPushLoginRecord(f, r.sock, &record);
     const int32_t earlier = FindEarlierLogin(f);
-    if (earlier >= 0 && callbacks) {
+    // The callback object is read afresh for each call: the application may
+    // clean the library up from inside a callback.
+    CMsgCallBack *callbacks = GetMsgCallBackInstance();
+    if (earlier >= 0 && callbacks && !ListenerStopping(r)) {
         SDK_DEBUG("push-id (strcmp sSerialNumber)update success, id = %d, deviceid = %s, username = %s", earlier,
                   f.deviceId, f.deviceId);
         SDK_INFO("push-RegMessageCallBack logon[%d]!", earlier);
@@ -99,11 +102,19 @@ void HandlePushLogon(ListenRequest &r) {
         userId = -1;
         status = kStatusCannotStart;
     } else {
+        generation = users->GetUserGeneration(userId);
         uint8_t device[kLogonDeviceRecordSize];
         BuildPushDeviceRecord(f, record.summary.value62, 1, device);
         uint8_t response[16] = {0};
         SDK_INFO("push-RegMessageCallBack logon[%d]deviceid[%s]!", userId, f.deviceId);
-        if (!callbacks || callbacks->RegMessageCallBack(userId, reinterpret_cast<char *>(device), response) != 0) {
+        callbacks = GetMsgCallBackInstance();
+        if (!callbacks || ListenerStopping(r) ||
+            callbacks->RegMessageCallBack(userId, reinterpret_cast<char *>(device), response) != 0) {
+            status = kStatusRegisterRefused;
+        } else if (users->IsSameLogin(userId, generation) != 0) {
+            // The application logged the device out (or cleaned up) from
+            // inside its register callback: the id is no longer this logon's.
+            SDK_INFO("push-device[%s] logged out while it logged on", f.deviceId);
             status = kStatusRegisterRefused;
         } else {
             memcpy(&period, response, 2);
@@ -128,15 +139,17 @@ void HandlePushLogon(ListenRequest &r) {
     content[14] = count;
     if (status == kStatusAccepted) {
         if (users->LockUserByIndex(userId) == 0) {
-            users->SetHeartLinkIndex(userId, heartLink);
+            if (users->IsSameLogin(userId, generation) == 0) users->SetHeartLinkIndex(userId, heartLink);
             users->UnlockUserByIndex(userId);
         }
         RememberPushPeer(userId, *r.peer);
     }
     // A refused logon's login is gone before the device hears the answer.
     // Only the login this logon added is removed: an earlier login of the
-    // same device stays, whatever a new logon claims.
-    if (status != kStatusAccepted && userId >= 0) users->DelUser(userId);
+    // same device stays, whatever a new logon claims, and an id that was
+    // logged out meanwhile and given to another login is left alone.
+    if (status != kStatusAccepted && userId >= 0 && users->IsSameLogin(userId, generation) == 0)
+        users->DelUser(userId);
     SendReply(r, status, ReplyFlag::OrIntoRequest, content, sizeof(content));
     SDK_INFO("push---device logon nRet = %d, status = %d,         nUserId[%d],deviceid = %s",
              status == kStatusAccepted ? 0 : -1, status, userId, f.deviceId);
@@ -145,7 +158,7 @@ void HandlePushLogon(ListenRequest &r) {
         return;
     }
     r.sock = QPR_INVALID_SOCKET;  // the heart link owns it
-    if (callbacks) callbacks->PostExceptionMessage(kEventPushLogon, userId, 0);
+    if (CMsgCallBack *notices = GetMsgCallBackInstance()) notices->PostExceptionMessage(kEventPushLogon, userId, 0);
     SetSdkLastError(0);
 }
 

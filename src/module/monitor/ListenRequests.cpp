@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "Brevant.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "module/alarm/AlarmEngine.h"
@@ -20,6 +21,7 @@
 #include "module/transfer/PicUploadEngine.h"
 #include "module/vod/NetVODEngine.h"
 #include "module/voice/VoiceTalkEngine.h"
+#include "module/voice/VoiceTalkSession.h"
 
 namespace listensvc {
 
@@ -39,10 +41,31 @@ void Finish(ListenRequest &r, uint8_t status, ReplyFlag flag, const uint8_t *con
 
 CMsgCallBack *Callbacks() { return GetMsgCallBackInstance(); }
 
+typedef CBaseModule<CVoiceTalkSession, 8, CVoiceTalkSession, CVoiceTalkEngine::kMaxSessions> TalkModule;
+
+// Runs the application's response callback `ask` about the session `handle`
+// of `Module` that the request started, inside that session's callback scope.
+// *ended tells whether the application ended the session from inside the
+// callback (its stop, a logout, the clean-up): the scope says so when the
+// stop knew where it ran, and the handle no longer naming the session says
+// so in any case. Such a session's handle and the socket it took are not
+// touched again. A listener being stopped asks nothing: a refusal (-1).
+template <class Module, class Ask>
+int32_t AskAbout(const ListenRequest &r, int32_t handle, bool *ended, Ask &&ask) {
+    *ended = false;
+    if (ListenerStopping(r)) return -1;
+    const void *session = Module::GetSessionUnchecked(handle);
+    CCallbackScope scope(session);
+    const int32_t answer = ask(Callbacks());
+    *ended = scope.Stopped() || Module::GetSessionUnchecked(handle) != session;
+    return answer;
+}
+
 // -1 (a refusal) when there is no callback object.
-int32_t AskPreview(int32_t user, int32_t index, void *info) {
-    CMsgCallBack *c = Callbacks();
-    return c ? c->CallPreviewResponseCallBack(user, index, info) : -1;
+int32_t AskPreview(const ListenRequest &r, int32_t user, int32_t index, void *info, bool *ended) {
+    return AskAbout<CNetPreviewEngine::Module>(r, index, ended, [&](CMsgCallBack *c) {
+        return c ? c->CallPreviewResponseCallBack(user, index, info) : -1;
+    });
 }
 
 }  // namespace
@@ -87,6 +110,7 @@ void HandlePreview(ListenRequest &r) {
     uint8_t status = kStatusAccepted;
     const SocketMark mark = MarkSocket(r.sock);
     bool handed = false;
+    bool ended = false;
     if (engine->Init() != 0) {
         SDK_ERROR("2010-11-10 PreviewInit failed bReconnect: %d,bSupportReconnect = %d, nIndex = %d!", reconnect,
                   enabled, handle);
@@ -110,8 +134,14 @@ void HandlePreview(ListenRequest &r) {
             info[4] = (uint8_t)param.linkMode;
             info[5] = stream;
             memcpy(info + 12, &tag, 4);
-            if (AskPreview((int32_t)user, handle, info) != 0) status = kStatusRefused;
+            if (AskPreview(r, (int32_t)user, handle, info, &ended) != 0) status = kStatusRefused;
         }
+    }
+    if (ended) {
+        // The live view took the socket and is gone: nothing of it is touched.
+        r.sock = QPR_INVALID_SOCKET;
+        SDK_INFO("ProcessPreviewQuest out nRet[%d]", -1);
+        return;
     }
     SDK_INFO("2010-11-10 bReconnect: %d,bSupportReconnect = %d, nIndex = %d,status = %d!", reconnect, enabled, handle,
              status);
@@ -155,15 +185,22 @@ void HandlePlayback(ListenRequest &r) {
     uint8_t status = kStatusAccepted;
     const SocketMark mark = MarkSocket(r.sock);
     bool handed = false;
+    bool ended = false;
     if (engine->Init() != 0) {
         status = kStatusCannotStart;
     } else if (engine->PassivePlayBackStart(&param, &handle) != 0) {
         handed = true;
         engine->Fini();
         status = kStatusCannotStart;
-    } else {
-        CMsgCallBack *c = Callbacks();
-        if (!c || c->CallPlaybackResponseCallBack((int32_t)user, handle, info) != 0) status = kStatusRefused;
+    } else if (AskAbout<CNetVODEngine::Module>(r, handle, &ended, [&](CMsgCallBack *c) {
+                   return c ? c->CallPlaybackResponseCallBack((int32_t)user, handle, info) : -1;
+               }) != 0) {
+        status = kStatusRefused;
+    }
+    if (ended) {
+        r.sock = QPR_INVALID_SOCKET;  // the playback took it and is gone
+        SDK_INFO("ProcessPlayBackQuest out nRet[%d]", -1);
+        return;
     }
     SendReply(r, status, ReplyFlag::OrIntoRequest);
     if (status == kStatusRefused) {
@@ -196,15 +233,22 @@ void HandleAlarmSetup(ListenRequest &r) {
     uint8_t status = kStatusAccepted;
     const SocketMark mark = MarkSocket(r.sock);
     bool handed = false;
+    bool ended = false;
     if (engine->Init() != 0) {
         status = kStatusCannotStart;
     } else if (engine->CreateSession((int32_t)user, deviceCommand, &handle, r.sock, nullptr) != 0) {
         handed = true;
         engine->Fini();
         status = kStatusCannotStart;
-    } else {
-        CMsgCallBack *c = Callbacks();
-        if (!c || c->CallAlarmSetupResponseCallBack((int32_t)user, handle) != 0) status = kStatusRefused;
+    } else if (AskAbout<CAlarmEngine::Module>(r, handle, &ended, [&](CMsgCallBack *c) {
+                   return c ? c->CallAlarmSetupResponseCallBack((int32_t)user, handle) : -1;
+               }) != 0) {
+        status = kStatusRefused;
+    }
+    if (ended) {
+        r.sock = QPR_INVALID_SOCKET;  // the channel took it and is gone
+        SDK_INFO("ProcessAlarmSetupQuest out nRet[%d]", -1);
+        return;
     }
     SendReply(r, status, ReplyFlag::Exactly);
     if (status == kStatusRefused) {
@@ -361,13 +405,19 @@ void HandleVoice(ListenRequest &r) {
     uint8_t status = kStatusAccepted;
     const SocketMark mark = MarkSocket(r.sock);
     bool handed = false;
+    bool ended = false;
     if (StartPushedVoiceTalk((int32_t)user, r.command, channel, (int32_t)r.sock, audioType, &handle) != 0) {
         handed = true;
         status = kStatusCannotStart;
-    } else {
-        CMsgCallBack *c = Callbacks();
-        if (!c || c->CallVoiceResponseCallBack((int32_t)user, handle, channel, audioType) != 0)
-            status = kStatusRefused;
+    } else if (AskAbout<TalkModule>(r, handle, &ended, [&](CMsgCallBack *c) {
+                   return c ? c->CallVoiceResponseCallBack((int32_t)user, handle, channel, audioType) : -1;
+               }) != 0) {
+        status = kStatusRefused;
+    }
+    if (ended) {
+        r.sock = QPR_INVALID_SOCKET;  // the talk's link took it and is gone
+        SDK_INFO("ProcessVoiceQuest out nRet[%d]", -1);
+        return;
     }
     SendReply(r, status, ReplyFlag::Exactly);
     if (status == kStatusRefused) {
@@ -400,6 +450,7 @@ void HandlePicView(ListenRequest &r) {
     uint8_t status = kStatusAccepted;
     const SocketMark mark = MarkSocket(r.sock);
     bool handed = false;
+    bool ended = false;
     if (engine->Init() != 0) {
         status = kStatusCannotStart;
     } else if (engine->StartPassivePreview((int32_t)user, &handle, r.sock) != 0) {
@@ -409,8 +460,15 @@ void HandlePicView(ListenRequest &r) {
     } else {
         uint8_t info[kPicViewInfoSize];
         BuildPicViewInfo(f, handle, info);
-        CMsgCallBack *c = Callbacks();
-        if (!c || c->CallPicViewResponseCallBack(info) != 0) status = kStatusRefused;
+        if (AskAbout<CPicUploadEngine::Module>(r, handle, &ended, [&](CMsgCallBack *c) {
+                return c ? c->CallPicViewResponseCallBack(info) : -1;
+            }) != 0)
+            status = kStatusRefused;
+    }
+    if (ended) {
+        r.sock = QPR_INVALID_SOCKET;  // the preview took it and is gone
+        SDK_INFO("ProcessPicViewQuest out nRet[%d]", -1);
+        return;
     }
     SendReply(r, status, ReplyFlag::Exactly);
     if (status == kStatusRefused) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "QprBase.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/MonitorMessage.h"
 #include "base/sdklog/SdkLog.h"
@@ -122,6 +123,8 @@ bool RequestFromPushLogin(const ListenRequest &r, int32_t userId) {
     return match;
 }
 
+bool ListenerStopping(const ListenRequest &r) { return r.listener && r.listener->stopping.load(); }
+
 namespace {
 
 // Requests whose engines live in the transfer module.
@@ -174,12 +177,21 @@ int32_t ListenMessCallBack(const QPR_ADDR_T *peer, void *user, void *data, uint3
     if (status != 0) return 0;  // a receive error of the connection
     CListenSession *listener = static_cast<CListenSession *>(user);
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (sock == QPR_INVALID_SOCKET) return listensvc::ProcessAlarmDatagram(listener, bytes, length, peer);
-
     // A push packet hands its socket over; a length-prefixed message only
     // lends it for the call, so a handler that keeps the link gets its own
     // descriptor of the connection.
     const bool lent = !(length >= 4 && memcmp(bytes, listensvc::kPushMagic, 4) == 0);
+    if (listener && listener->stopping.load()) {
+        // A stopped listener delivers nothing more.
+        if (!lent && sock != QPR_INVALID_SOCKET) QPR_CloseSocket(sock, 0);
+        return 0;
+    }
+    // The application may stop the listener, or clean the library up, from
+    // inside any callback that runs for this message: the stop then leaves
+    // the wait for this worker to a thread of its own.
+    CCallbackScope scope(listener);
+    if (sock == QPR_INVALID_SOCKET) return listensvc::ProcessAlarmDatagram(listener, bytes, length, peer);
+
     if (lent) sock = dup(sock);
     listensvc::ListenRequest request{peer, listener, static_cast<uint8_t *>(data), length, sock, 0};
     if (sock < 0) return 0;

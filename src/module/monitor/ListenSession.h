@@ -69,6 +69,10 @@ void CloseIfStillOurs(ListenRequest &r, const SocketMark &mark);
 // the same address as this connection. Logs the refusal.
 bool RequestFromPushLogin(const ListenRequest &r, int32_t userId);
 
+// The listener the request came on is being stopped: nothing more goes to
+// the application.
+bool ListenerStopping(const ListenRequest &r);
+
 // Push logon bookkeeping: the address of the device's heart link per login.
 void RememberPushPeer(int32_t userId, const QPR_ADDR_T &peer);
 

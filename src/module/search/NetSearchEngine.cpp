@@ -197,6 +197,15 @@ int32_t CNetSearchBase::OpenSearchLink() {
     }
 }
 
+int32_t CNetSearchBase::AttachPushLink(QPR_SOCK_T socket) {
+    // A device that connects again replaces its earlier link: that one is
+    // closed first (its running receive callback is waited for, and it never
+    // takes the slot mutex), so only one link delivers into the session.
+    CloseLink();
+    m_pushSocket = socket;
+    return OpenSearchLink();
+}
+
 void CNetSearchBase::NetworkFailed() {
     if (m_linkHealthy.exchange(0) != 0) SDK_LOG(SDK_LOG_DEBUG, "[%d] Search Network failed", m_handle);
 }
@@ -375,6 +384,8 @@ int32_t StartIn(Module &module, int32_t user, int32_t kind, int32_t *handle, con
         }
     }
     if (result != 0) {
+        // A device may already be connecting back: its attach holds the slot mutex.
+        CQprMutexGuard guard(Module::GetSlotMutex(slot));
         session->Fini();
         Module::DestroySessionByIndex(slot);
         *handle = -1;
@@ -396,13 +407,19 @@ int32_t NextIn(Module &module, int32_t handle, void *buffer, uint32_t size, int3
     return session->FindNext(buffer, size, status);
 }
 
+// The device connected back for the search. Under the slot mutex, so that a
+// close cannot free the session meanwhile (a close empties the slot under the
+// same mutex before it stops the session).
 template <class Module>
 int32_t Start3GIn(Module &module, int32_t user, int32_t handle, QPR_SOCK_T socket) {
     if (module.CheckHandle(handle, nullptr) != 0) return -1;
+    QPR_MUTEX_T *lock = Module::GetSlotMutex(handle);
+    if (!lock) return Fail(NET_VIG_ORDER_ERROR);
+    CQprMutexGuard guard(lock);
     CNetSearchBase *session = Module::GetSessionUnchecked(handle);
+    if (!session) return Fail(NET_VIG_ORDER_ERROR);
     if (session->GetUserID() != user) return -1;
-    session->SetPushSocket(socket);
-    return session->OpenSearchLink();
+    return session->AttachPushLink(socket);
 }
 
 // The forced-close callbacks of both modules are registered at load.

@@ -59,7 +59,9 @@ public:
     int32_t OpenSearchLink();
     // Push-mode login: sends the request with the session's handle over the device's own link.
     int32_t SendPushRequest();
-    void SetPushSocket(QPR_SOCK_T socket) { m_pushSocket = socket; }
+    // A device of a push-mode login connected back with `socket`: the link
+    // on it replaces any earlier one, which is closed. 0 or -1.
+    int32_t AttachPushLink(QPR_SOCK_T socket);
     void CloseLink();
 
     static int32_t SearchRecvCallBack(void *user, void *data, uint32_t length, int32_t status);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -110,13 +111,24 @@ void CAudioUploadDownloadSession::CloseFile() {
 }
 
 int32_t CAudioUploadDownloadSession::Stop() {
-    // No callback runs once the link is closed; a send blocked on it returns.
-    m_link.Close();
+    // From inside the download's data callback the caller is the link's
+    // receive thread: deliveries end there and the link is destroyed once
+    // the callback has returned. Otherwise no callback runs once the link is
+    // closed, and a send blocked on it returns.
+    const bool inside = CCallbackScope::StopInside(this);
+    if (inside)
+        m_link.StopDeliveries();
+    else
+        m_link.Close();
+    // Only uploads have this thread, and uploads have no callback.
     if (m_uploadThread.joinable()) {
         End(0);
         m_uploadThread.join();
     }
-    m_link.Destroy();
+    if (inside)
+        m_link.DestroyLater();
+    else
+        m_link.Destroy();
     m_link.Uncount();
     DiscardDownloadFile();
     CloseFile();
@@ -479,9 +491,13 @@ int32_t CAudioUploadDownloadSession::OnDownloadReceive(const uint8_t *data, uint
                    QPR_WriteFile(m_file, packet.data, packet.length, nullptr) != 0) {
             SDK_ERROR("[%d] Write file failed! [syserr:%d]", m_handle, (int)QPR_GetSystemLastError());
         } else {
-            if (m_dataCallBack)
+            if (m_dataCallBack) {
+                CCallbackScope scope(this);
                 m_dataCallBack(m_userId, 0, reinterpret_cast<char *>(const_cast<uint8_t *>(packet.data)),
                                packet.length, m_dataUser);
+                // Stopped from inside the callback: the session is gone, the link ends.
+                if (scope.Stopped()) return -1;
+            }
             m_remaining.store(remaining - packet.length);
             return 0;
         }

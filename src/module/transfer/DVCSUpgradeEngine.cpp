@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 
@@ -70,15 +71,17 @@ int32_t CDVCSUpgradeSession::LinkToDvr() {
     return 0;
 }
 
-void CDVCSUpgradeSession::Report(int32_t progress, int32_t state) {
+bool CDVCSUpgradeSession::Report(int32_t progress, int32_t state) {
     for (uint32_t i = 0; i < kDvcsProgressLen / 4; ++i) QPR_AtomicSet(&m_progress[i], 0);
     QPR_AtomicSet(&m_progress[0], progress);
     QPR_AtomicSet(&m_progress[1], state);
-    if (!m_callBack) return;
+    if (!m_callBack) return false;
     uint8_t record[kDvcsProgressLen] = {};
     memcpy(record, &progress, 4);
     memcpy(record + 4, &state, 4);
+    CCallbackScope scope(this);
     m_callBack(m_handle, record, kDvcsProgressLen, m_user);
+    return scope.Stopped();
 }
 
 int32_t CDVCSUpgradeSession::RecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
@@ -113,15 +116,15 @@ int32_t CDVCSUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int
     switch (packet.status) {
         case kStatusProgress:
             SDK_DEBUG("[%d] Uploading...", m_handle);
-            Report(value, 2);
-            return 0;
+            // Stopped from inside the callback: the session is gone, the link ends.
+            return Report(value, 2) ? -1 : 0;
         case kStatusFinished:
             SDK_INFO("[%d] Upload finish!", m_handle);
-            Report(100, 1);
+            if (Report(100, 1)) return -1;
             break;
         case kStatusFailed:
             SDK_ERROR("[%d] Upload failed!", m_handle);
-            Report(0, 3);
+            if (Report(0, 3)) return -1;
             break;
         default: break;
     }
@@ -131,13 +134,17 @@ int32_t CDVCSUpgradeSession::OnReceive(const uint8_t *data, uint32_t length, int
 }
 
 void CDVCSUpgradeSession::StartRelink() {
-    std::lock_guard<std::mutex> guard(m_threadLock);
     // The receive thread of the broken link calls this; an earlier reconnect
-    // thread is over by now (a relink starts only while none runs).
-    if (m_reconnectThread) {
-        QPR_Thread_Wait(m_reconnectThread);
+    // thread is over by now (a relink starts only while none runs). It is
+    // joined outside the lock, which the stop takes.
+    QPR_THREAD_T old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        old = m_reconnectThread;
         m_reconnectThread = nullptr;
     }
+    if (old) QPR_Thread_Wait(old);
+    std::lock_guard<std::mutex> guard(m_threadLock);
     if (m_stopping.load()) return;
     m_link.ResetTimeOuts();
     m_relinking.store(true);
@@ -177,6 +184,10 @@ void CDVCSUpgradeSession::Reconnect() {
 }
 
 int32_t CDVCSUpgradeSession::Stop() {
+    // From inside the progress callback the caller is the link's receive
+    // thread: deliveries end there and the link is destroyed once the
+    // callback has returned.
+    const bool inside = CCallbackScope::StopInside(this);
     m_stopping.store(true);
     SDK_INFO("[%d]StopUpgrade in", m_handle);
     // The handle is taken under the lock, the thread joined outside it: the
@@ -188,12 +199,18 @@ int32_t CDVCSUpgradeSession::Stop() {
         thread = m_reconnectThread;
         m_reconnectThread = nullptr;
     }
+    if (inside) m_link.StopDeliveries();
     if (thread) {
-        m_link.Close();
+        // A reconnect thread never waits for the progress callback: while a
+        // link it opened delivers, it only ends.
+        if (!inside) m_link.Close();
         QPR_SemPost(&m_wakeSem);
         QPR_Thread_Wait(thread);
     }
-    m_link.Destroy();
+    if (inside)
+        m_link.DestroyLater();
+    else
+        m_link.Destroy();
     m_link.Uncount();
     return 0;
 }

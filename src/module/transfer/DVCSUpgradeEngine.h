@@ -41,7 +41,8 @@ private:
     static uint32_t ReconnectThread(void *arg);
     static int32_t RecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
-    void Report(int32_t progress, int32_t state);
+    // Records and reports the progress; true when the callback stopped the session.
+    bool Report(int32_t progress, int32_t state);
 
     int32_t m_handle = -1;
     int32_t m_userId = -1;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -145,11 +146,11 @@ int32_t CFaceSearchSession::OnReceive(const uint8_t *data, uint32_t length, int3
     m_link.ResetTimeOuts();
     TaskPacket packet;
     if (!ParseTaskPacket(data, length, &packet)) return 0;
-    Process(packet.status, packet.data, packet.length);
-    return 0;
+    // Stopped from inside the result callback: the session is gone, the link ends.
+    return Process(packet.status, packet.data, packet.length) ? -1 : 0;
 }
 
-void CFaceSearchSession::Process(uint32_t status, const uint8_t *payload, uint32_t length) {
+bool CFaceSearchSession::Process(uint32_t status, const uint8_t *payload, uint32_t length) {
     SDK_DEBUG("ProcessFaceSearchData nStatus  = %d", (int32_t)status);
     switch (status) {
         case kStatusComplete:
@@ -158,26 +159,26 @@ void CFaceSearchSession::Process(uint32_t status, const uint8_t *payload, uint32
             m_progress.store(100);
             m_link.StopDeliveries();
             PostClose();
-            return;
+            return false;
         case kStatusProgress:
             if (length >= 4) m_progress.store((int32_t)TaskLoadBE32(payload));
-            return;
-        case kStatusRecord: Deliver(payload, length); return;
+            return false;
+        case kStatusRecord: return Deliver(payload, length);
         case kStatusValue:
             if (length >= 4) m_statusValue.store(TaskLoadBE32(payload));
-            return;
-        default: SDK_ERROR("[%d] FaceSearch unknown status[%d]", m_handle, (int32_t)status); return;
+            return false;
+        default: SDK_ERROR("[%d] FaceSearch unknown status[%d]", m_handle, (int32_t)status); return false;
     }
 }
 
-void CFaceSearchSession::Deliver(const uint8_t *payload, uint32_t length) {
+bool CFaceSearchSession::Deliver(const uint8_t *payload, uint32_t length) {
     alignas(8) uint8_t api[kApiRecordMax];
     cfg::FaceSearchPicture picture;
     const int32_t r = cfg::ConvertFaceSearchRecord(m_kind, payload, length, api, sizeof(api), &picture);
     if (r != 0) {
         SDK_ERROR("[%d] face search record of %u bytes dropped[%d]", m_handle, length, r);
         SetSdkLastError(r);
-        return;
+        return false;
     }
     cfg::FaceSearchKindInfo info;
     cfg::GetFaceSearchKindInfo(m_kind, &info);
@@ -186,17 +187,32 @@ void CFaceSearchSession::Deliver(const uint8_t *payload, uint32_t length) {
     if (!block) {
         SDK_ERROR(AllocFailureMessage(m_kind), errno);
         SetSdkLastError(NET_VIG_ALLOC_RESOURCE_ERROR);
-        return;
+        return false;
     }
     memcpy(block, api, info.apiRecord);
     if (picture.length) memcpy(block + info.apiRecord, picture.data, picture.length);
-    if (m_callBack) m_callBack(m_handle, 0, m_statusValue.load(), block, (uint32_t)total, m_user);
+    bool stopped = false;
+    if (m_callBack) {
+        CCallbackScope scope(this);
+        m_callBack(m_handle, 0, m_statusValue.load(), block, (uint32_t)total, m_user);
+        stopped = scope.Stopped();
+    }
     free(block);
+    return stopped;
 }
 
 // ---- stop ---------------------------------------------------------------------------------
 
 int32_t CFaceSearchSession::Stop() {
+    if (CCallbackScope::StopInside(this)) {
+        // On the link's receive thread, inside the result callback: the
+        // closing thread's destroy would wait for this very thread. The link
+        // is taken from it and destroyed once the callback has returned; the
+        // closing thread, finding no link, ends at once and is joined below.
+        m_ended.store(true);
+        m_link.StopDeliveries();
+        m_link.DestroyLater();
+    }
     if (m_closer.joinable())
         StopCloseThread();  // the closing thread destroys the link
     else

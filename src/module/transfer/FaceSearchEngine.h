@@ -61,8 +61,9 @@ private:
     void Fail();
     static int32_t FaceSearchRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     int32_t OnReceive(const uint8_t *data, uint32_t length, int32_t status);
-    void Process(uint32_t status, const uint8_t *payload, uint32_t length);
-    void Deliver(const uint8_t *payload, uint32_t length);
+    // Both: true when the result callback stopped the session (nothing of it may be touched then).
+    bool Process(uint32_t status, const uint8_t *payload, uint32_t length);
+    bool Deliver(const uint8_t *payload, uint32_t length);
 
     int32_t m_handle = -1;
     int32_t m_userId = -1;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -330,7 +331,10 @@ int32_t CPicUploadSession::OnPreviewReceive(const uint8_t *data, uint32_t length
                 user = m_callbackUser;
             }
             if (callback) {
+                CCallbackScope scope(this);
                 callback(m_handle, packet.dataType, const_cast<uint8_t *>(packet.payload), packet.length, user);
+                // Stopped from inside the callback: the session is gone, the link ends.
+                if (scope.Stopped()) return -1;
                 SDK_DEBUG("ScreenPicRecvCallBack m_nCommandIndex = %d", m_link.Id());
             }
             return 0;
@@ -418,8 +422,15 @@ void CPicUploadSession::PicPreviewReconnectThread() {
 // ---- stop ---------------------------------------------------------------------------------
 
 int32_t CPicUploadSession::Stop() {
+    // From inside the picture callback the caller is the link's receive
+    // thread: deliveries end there and the link is destroyed once the
+    // callback has returned.
+    const bool inside = CCallbackScope::StopInside(this);
     m_stopping.store(true);
-    m_link.Close();
+    if (inside)
+        m_link.StopDeliveries();
+    else
+        m_link.Close();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopRequest = true;
@@ -432,10 +443,15 @@ int32_t CPicUploadSession::Stop() {
         reconnect = std::move(m_reconnectThread);
         upload = std::move(m_uploadThread);
     }
+    // Neither thread waits for a picture callback: a reconnect thread that
+    // still runs while its link delivers only ends, and uploads have no callback.
     if (reconnect.joinable()) reconnect.join();
     if (upload.joinable()) upload.join();
     // A preview link (an upload thread destroys its own); also a link that a reconnect opened meanwhile.
-    m_link.Destroy();
+    if (inside)
+        m_link.DestroyLater();
+    else
+        m_link.Destroy();
     CloseFile();
     m_link.Uncount();
     return 0;
@@ -509,6 +525,17 @@ void CPicUploadEngine::Release(int32_t handle) {
 int32_t CPicUploadEngine::SetPicViewDataCallBack(int32_t handle, PicViewDataCallBack callback, void *user) {
     CPicUploadSession *session = nullptr;
     if (Module::CheckHandle(handle, &session) != 0) return -1;
+    // Inside the session's own picture callback the slot lock may be held by
+    // a stop that waits for this very callback to return; the session lives
+    // at least until then, so the callback is replaced without the lock.
+    if (CCallbackScope::Inside(session)) {
+        if (Module::GetSlotUser(handle) == -1) {
+            SetSdkLastError(NET_VIG_ORDER_ERROR);
+            return -1;
+        }
+        session->SetDataCallBack(callback, user);
+        return 0;
+    }
     QPR_MUTEX_T *mutex = Module::GetSlotMutex(handle);
     QPR_MutexLock(mutex);
     int32_t result = -1;

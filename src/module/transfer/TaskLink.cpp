@@ -139,3 +139,11 @@ void CTaskLink::Destroy() {
         DestroyCommandConnection(id);
     }
 }
+
+void CTaskLink::DestroyLater() {
+    const int32_t id = m_linkId.exchange(-1);
+    if (id != -1) {
+        SDK_DEBUG("[%d] close task link later: %d", m_handle, id);
+        DestroyCommandConnectionsLater(id, -1);
+    }
+}

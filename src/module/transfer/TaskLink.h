@@ -100,6 +100,11 @@ public:
     void Close();
     // Destroys the link when this caller is the one that takes its id.
     void Destroy();
+    // For a stop on the link's own receive thread (inside one of its
+    // callbacks), where a destroy would wait for that very thread: takes the
+    // id and destroys the link on a thread of its own once the callback has
+    // returned. Takes no lock, as StopDeliveries.
+    void DestroyLater();
 
 private:
     // Runs fn(id) on the open link while no Destroy can take the id (a

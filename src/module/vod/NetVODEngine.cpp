@@ -21,9 +21,22 @@ void FreeTimeCopies(const PlaybackStartParam *param) {
 
 }  // namespace
 
-#define VOD_WITH_SESSION(handle)                          \
-    CNetVODSession *session = nullptr;                    \
-    if (CheckHandle((handle), &session) != 0) return -1
+// The handle's playback, held for the operation: a stop on another thread
+// waits until the operation is done before it closes the link and the player,
+// and the playback is not released under it.
+#define VOD_WITH_SESSION(handle)                            \
+    CVodHold hold;                                          \
+    if (HoldPlayback((handle), &hold) != 0) return -1;      \
+    CVodPlayback *session = hold.Get()
+
+int32_t CNetVODEngine::HoldPlayback(int32_t handle, CVodHold *hold) const {
+    if (CheckHandle(handle, nullptr) != 0) return -1;
+    if (!hold->Take(handle)) {  // stopping, or not started yet
+        SetSdkLastError(kErrOrder);
+        return -1;
+    }
+    return 0;
+}
 
 int32_t CNetVODEngine::CreateSession(const PlaybackStartParam *param, int32_t *handle) {
     if (!handle) {
@@ -206,12 +219,12 @@ int32_t CNetVODEngine::StopSaveData(int32_t handle) {
         return -1;
     }
     CQprMutexGuard guard(slotMutex);
-    CNetVODSession *session = GetSessionUnchecked(handle);
-    if (GetUseCount() == 0 || !session) {
+    CVodHold hold;
+    if (GetUseCount() == 0 || !GetSessionUnchecked(handle) || !hold.Take(handle)) {
         SetSdkLastError(kErrOrder);
         return -1;
     }
-    return session->StopSaveData();
+    return hold.Get()->StopSaveData();
 }
 int32_t CNetVODEngine::GetOsdTime(int32_t handle, VodTime *time) {
     VOD_WITH_SESSION(handle);

@@ -62,6 +62,11 @@ public:
     int32_t InsertRecordLabel(int32_t handle, const VodRecordLabel *label, uint8_t *result) override;
     int32_t PlayForward(int32_t handle, const VodTime *time) override;
     int32_t PlayReverse(int32_t handle, const VodTime *time) override;
+
+private:
+    // The common handle checks, then a hold on the handle's running playback
+    // (error 12 when it is stopping).
+    int32_t HoldPlayback(int32_t handle, CVodHold *hold) const;
 };
 
 CNetVODEngine *GetNetVODEngine();

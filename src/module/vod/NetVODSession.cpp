@@ -8,6 +8,7 @@
 
 #include <new>
 
+#include "base/common/SessionLifetime.h"
 #include "base/common/TimeScale.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
@@ -35,21 +36,95 @@ enum : uint32_t {
     kModuleId = 1,
 };
 
-// The playback whose receive callback runs on this thread, and whether the
-// application stopped it from inside one of its callbacks (the session object
-// is then gone once the stop returns).
-thread_local CNetVODSession *t_inCallBack = nullptr;
-thread_local bool t_stoppedInside = false;
+// The running playback of each handle, for the controls' holds. The lock is
+// taken alone or under the slot mutex, and only the playback's hold lock is
+// taken under it.
+struct VodRunning {
+    std::mutex lock;
+    std::shared_ptr<CVodPlayback> playbacks[VOD_MAX_SESSIONS];
+};
+
+VodRunning &RunningTable() {
+    static VodRunning *running = new VodRunning;  // controls may run while the library unloads
+    return *running;
+}
+
+void Publish(int32_t handle, const std::shared_ptr<CVodPlayback> &playback) {
+    if (handle < 0 || handle >= VOD_MAX_SESSIONS) return;
+    VodRunning &running = RunningTable();
+    std::lock_guard<std::mutex> guard(running.lock);
+    running.playbacks[handle] = playback;
+}
 
 }  // namespace
 
-CNetVODSession::CNetVODSession() {
+// ---- the engine's slot object and the controls' holds ----------------------------------
+
+bool CVodHold::Take(int32_t handle) {
+    Release();
+    if (handle < 0 || handle >= VOD_MAX_SESSIONS) return false;
+    VodRunning &running = RunningTable();
+    std::lock_guard<std::mutex> guard(running.lock);
+    const std::shared_ptr<CVodPlayback> &playback = running.playbacks[handle];
+    if (!playback) return false;
+    std::lock_guard<std::mutex> hold(playback->m_holdLock);
+    if (playback->m_stopping) return false;
+    ++playback->m_holds;
+    m_playback = playback;
+    return true;
+}
+
+void CVodHold::Release() {
+    if (!m_playback) return;
+    {
+        std::lock_guard<std::mutex> guard(m_playback->m_holdLock);
+        if (--m_playback->m_holds == 0) m_playback->m_holdsGone.notify_all();
+    }
+    m_playback.reset();
+}
+
+CNetVODSession::~CNetVODSession() {
+    // A start that failed leaves its playback here; its stop already ran.
+    Publish(m_handle, nullptr);
+}
+
+int32_t CNetVODSession::VODStart(int32_t handle, const PlaybackStartParam *param) {
+    m_playback = std::make_shared<CVodPlayback>();
+    return Started(handle, m_playback->VODStart(handle, param));
+}
+
+int32_t CNetVODSession::PassiveStart(int32_t handle, const PassivePlayBackParam *param) {
+    m_playback = std::make_shared<CVodPlayback>();
+    return Started(handle, m_playback->PassiveStart(handle, param));
+}
+
+int32_t CNetVODSession::Started(int32_t handle, int32_t result) {
+    if (result != 0) {
+        m_playback.reset();
+        return result;
+    }
+    m_handle = handle;
+    m_userId = m_playback->GetUserID();
+    Publish(handle, m_playback);
+    return 0;
+}
+
+int32_t CNetVODSession::Stop() {
+    std::shared_ptr<CVodPlayback> playback = std::move(m_playback);
+    Publish(m_handle, nullptr);  // no new hold from here on
+    m_userId = -1;
+    return playback ? playback->Stop() : 0;
+}
+
+// ---- the playback ------------------------------------------------------------------------
+
+CVodPlayback::CVodPlayback() {
     memset(&m_param, 0, sizeof(m_param));
     m_param.userId = -1;
 }
 
-CNetVODSession::~CNetVODSession() {
-    // Stop runs before the engine destroys a started session; this covers a
+CVodPlayback::~CVodPlayback() {
+    // The stop joins the command thread of a started playback; this covers a
     // start that failed after its command thread began.
     if (m_commandThread.joinable()) {
         m_running = 0;
@@ -64,14 +139,14 @@ CNetVODSession::~CNetVODSession() {
 
 // ---- start ------------------------------------------------------------------------
 
-int32_t CNetVODSession::VODStart(int32_t handle, const PlaybackStartParam *param) {
+int32_t CVodPlayback::VODStart(int32_t handle, const PlaybackStartParam *param) {
     SDK_DEBUG("[CNetVODSession::VODStart] VODStart, session_id=%d", handle);
     if (AcceptStart(handle, param) != 0) return -1;
     m_param = *param;
     return LinkAndRun();
 }
 
-int32_t CNetVODSession::PassiveStart(int32_t handle, const PassivePlayBackParam *param) {
+int32_t CVodPlayback::PassiveStart(int32_t handle, const PassivePlayBackParam *param) {
     SDK_DEBUG("[%d] VODStart", handle);
     if (AcceptStart(handle, param) != 0) return -1;
     memset(&m_param, 0, sizeof(m_param));
@@ -97,7 +172,7 @@ int32_t CNetVODSession::PassiveStart(int32_t handle, const PassivePlayBackParam 
 }
 
 // A start needs a record and a session not yet started; the handle is kept.
-int32_t CNetVODSession::AcceptStart(int32_t handle, const void *param) {
+int32_t CVodPlayback::AcceptStart(int32_t handle, const void *param) {
     if (!param) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -113,7 +188,7 @@ int32_t CNetVODSession::AcceptStart(int32_t handle, const void *param) {
 // The rest of a start once m_param is filled: the direction, the link, the
 // player of a by-name playback and the command thread; a failure undoes what
 // was done before it.
-int32_t CNetVODSession::LinkAndRun() {
+int32_t CVodPlayback::LinkAndRun() {
     if (m_param.command == VOD_CMD_REVERSE_BYNAME || m_param.command == VOD_CMD_REVERSE_BYTIME) m_direction = 2;
     if (LinkToDvr() != 0) return -1;
     auto dropLink = [this] {
@@ -125,7 +200,7 @@ int32_t CNetVODSession::LinkAndRun() {
         return -1;
     }
     try {
-        m_commandThread = std::thread(&CNetVODSession::CommandThread, this);
+        m_commandThread = std::thread(&CVodPlayback::CommandThread, this);
     } catch (...) {
         dropLink();
         DetachPlayer();
@@ -138,7 +213,7 @@ int32_t CNetVODSession::LinkAndRun() {
     return 0;
 }
 
-void CNetVODSession::ApplyStartReply(const VodStartReply &reply) {
+void CVodPlayback::ApplyStartReply(const VodStartReply &reply) {
     if (IsByName()) {
         m_totalSize = reply.totalSize;
         m_totalTime = reply.totalTime;
@@ -153,7 +228,7 @@ void CNetVODSession::ApplyStartReply(const VodStartReply &reply) {
     m_totalLength = reply.totalLength;
 }
 
-int32_t CNetVODSession::LinkToDvr() {
+int32_t CVodPlayback::LinkToDvr() {
     if (m_link.load() >= 0) {
         SetSdkLastError(kErrOrder);
         return -1;
@@ -176,7 +251,7 @@ int32_t CNetVODSession::LinkToDvr() {
         link.nUserId = users->GetDevUserID(m_param.userId);
         link.nDevVersion = users->GetDevVersion(m_param.userId);
         int32_t index = -1;
-        if (OpenCommandConnection(&link, &CNetVODSession::RecvDataCallBack, this, &index) != 0) {
+        if (OpenCommandConnection(&link, &CVodPlayback::RecvDataCallBack, this, &index) != 0) {
             SDK_DEBUG("[%d] vod OpenCommandConnection failed", m_handle);
             return -1;
         }
@@ -225,19 +300,10 @@ int32_t CNetVODSession::LinkToDvr() {
 
 // ---- reception ------------------------------------------------------------------------
 
-int32_t CNetVODSession::RecvDataCallBack(void *user, void *data, uint32_t length, int32_t status) {
-    CNetVODSession *self = static_cast<CNetVODSession *>(user);
+int32_t CVodPlayback::RecvDataCallBack(void *user, void *data, uint32_t length, int32_t status) {
+    CVodPlayback *self = static_cast<CVodPlayback *>(user);
     if (!self->Running() || self->m_threadEnded.load()) return -1;
-    if (status == COMMAND_RECV_DATA) {
-        CNetVODSession *outer = t_inCallBack;
-        t_inCallBack = self;
-        t_stoppedInside = false;
-        const int32_t result = self->OnPacket(static_cast<const uint8_t *>(data), length);
-        const bool stopped = t_stoppedInside;
-        t_inCallBack = outer;
-        t_stoppedInside = false;
-        return stopped ? -1 : result;
-    }
+    if (status == COMMAND_RECV_DATA) return self->OnPacket(static_cast<const uint8_t *>(data), length);
     if (status == COMMAND_RECV_TIMEOUT) {
         const int32_t state = self->m_state.load();
         if (state == 4 || state == 8 || self->m_allFilesEnd.load()) return 0;
@@ -247,7 +313,7 @@ int32_t CNetVODSession::RecvDataCallBack(void *user, void *data, uint32_t length
     return self->OnError(status);
 }
 
-int32_t CNetVODSession::OnError(int32_t status) {
+int32_t CVodPlayback::OnError(int32_t status) {
     m_healthy = 0;
     m_signals.PostExit();
     SDK_ERROR("[CNetVODSession::RecvDataCallBack] session_id=%d, vod error occurred in callback, status=%d", m_handle,
@@ -255,7 +321,7 @@ int32_t CNetVODSession::OnError(int32_t status) {
     return -1;
 }
 
-int32_t CNetVODSession::OnPacket(const uint8_t *buffer, uint32_t length) {
+int32_t CVodPlayback::OnPacket(const uint8_t *buffer, uint32_t length) {
     VodPacket packet;
     const VodPacketResult parsed = ParseVodPacket(buffer, length, &packet);
     if (parsed == VOD_PACKET_BAD_HEADER) {
@@ -287,8 +353,7 @@ int32_t CNetVODSession::OnPacket(const uint8_t *buffer, uint32_t length) {
                 }
             }
             SaveBlock(m_header, m_headerLen);
-            CallDataCallBacks(1, m_header, m_headerLen);
-            if (t_stoppedInside) return -1;
+            if (CallDataCallBacksStopped(1, m_header, m_headerLen)) return -1;
             break;
         }
         case VOD_PACKET_DATA:
@@ -298,8 +363,7 @@ int32_t CNetVODSession::OnPacket(const uint8_t *buffer, uint32_t length) {
             uint8_t *data = const_cast<uint8_t *>(packet.data);
             SaveBlock(data, packet.dataLength);
             InputToPlayer(data, packet.dataLength);
-            CallDataCallBacks(2, data, packet.dataLength);
-            if (t_stoppedInside) return -1;
+            if (CallDataCallBacksStopped(2, data, packet.dataLength)) return -1;
             m_bytesSincePos += packet.dataLength;
             m_playedLength += packet.dataLength;
             break;
@@ -328,7 +392,7 @@ int32_t CNetVODSession::OnPacket(const uint8_t *buffer, uint32_t length) {
     return 0;
 }
 
-void CNetVODSession::CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length) {
+bool CVodPlayback::CallDataCallBacksStopped(uint32_t type, uint8_t *buffer, uint32_t length) {
     VodDataCallBack first, second;
     void *firstUser, *secondUser;
     {
@@ -339,18 +403,27 @@ void CNetVODSession::CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t 
         secondUser = m_user2;
     }
     const int32_t handle = m_handle;
+    CCallbackScope scope(this);
     if (first) {
         first(handle, type, buffer, length, firstUser);
-        if (t_stoppedInside) return;
+        if (scope.Stopped()) return true;
     }
     if (second) second(handle, type, buffer, length, secondUser);
+    return scope.Stopped();
 }
 
 // ---- command thread -------------------------------------------------------------------
 
-bool CNetVODSession::PauseAndDrain(int32_t level, const char *failureLog) {
+bool CVodPlayback::PauseAndDrain(int32_t level, const char *failureLog) {
     const int32_t link = m_link.load();
     CommandCallBackContrl(link, 0);
+    if (!Running()) {
+        // Stopped while the pause was awaited (a stop from inside a data
+        // callback wakes this wait by ending the delivery): nothing more is sent.
+        CommandCallBackContrl(link, 1);
+        SetSdkLastError(kErrOrder);
+        return false;
+    }
     SendControl(VOD_CTRL_PAUSE, 0);
     if (CommandAbandonDataInSocketBuffer(link) != 0) {
         CommandCallBackContrl(link, 1);
@@ -361,7 +434,7 @@ bool CNetVODSession::PauseAndDrain(int32_t level, const char *failureLog) {
     return true;
 }
 
-void CNetVODSession::CommandThread() {
+void CVodPlayback::CommandThread() {
     m_healthy = 1;
     m_silentLimit = static_cast<int32_t>(GetGlobalCtrl()->GetScaledRecvTimeOut() / kLinkRecvTimeOutMs);
     const int32_t link = m_link.load();
@@ -419,68 +492,78 @@ void CNetVODSession::CommandThread() {
 
 // ---- stop ------------------------------------------------------------------------------
 
-int32_t CNetVODSession::Stop() {
+int32_t CVodPlayback::Stop() {
     m_running = 0;
-    const bool inside = t_inCallBack == this;
-    if (inside) t_stoppedInside = true;
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_stopping = true;
+    }
+    {
+        // No data callback starts from here on.
+        std::lock_guard<std::mutex> guard(m_callBackLock);
+        m_callBack1 = m_callBack2 = nullptr;
+    }
     const int32_t link = m_link.load();
-    if (link >= 0) {
-        // On the link's own delivery thread a close would wait for this very
-        // callback: only further deliveries stop here.
-        if (inside)
-            CommandEnableCallBack(link, 0);
-        else
-            CloseCommandConnection(link);
+    m_signals.PostExit();
+    ReleaseLinkCount();
+    if (CCallbackScope::StopInside(this)) {
+        // Inside one of the playback's own callbacks: the receive thread (or
+        // the control) that runs it would be waited for by the close and the
+        // joins, and the command thread may be waiting for it. Only the
+        // deliveries end here; the rest follows once they are done.
+        if (link >= 0) CommandEnableCallBack(link, 0);
+        std::shared_ptr<CVodPlayback> self = shared_from_this();
+        if (!RunLater([self] { self->FinishStop(); }))
+            new std::shared_ptr<CVodPlayback>(self);  // cannot be finished: kept rather than freed under its threads
+        return 0;
     }
-    if (m_commandThread.joinable()) {
-        m_signals.PostExit();
-        m_commandThread.join();
-    }
+    if (link >= 0) CloseCommandConnection(link);
+    FinishStop();
+    return 0;
+}
+
+void CVodPlayback::WaitHoldsGone() {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_holdsGone.wait(lock, [this] { return m_holds == 0; });
+}
+
+void CVodPlayback::ReleaseLinkCount() {
+    if (!m_linkCounted) return;
+    GetUserCtrl()->DecLinkNum(kModuleId, m_param.userId);
+    m_linkCounted = 0;
+}
+
+void CVodPlayback::FinishStop() {
+    // Controls running on other threads end first: they use the link and the
+    // player. A control that waits for the delivery ends when it is closed.
+    WaitHoldsGone();
+    // The command thread may itself be the caller (an application that stops
+    // the playback from a notice posted there): then the join and the rest
+    // follow on a thread of their own.
+    std::shared_ptr<CVodPlayback> self = shared_from_this();
+    JoinOrHandOver(m_commandThread, [self] { self->FinishAfterJoin(); });
+}
+
+void CVodPlayback::FinishAfterJoin() {
     const int32_t last = m_link.exchange(-1);
-    if (last >= 0) {
-        if (inside)
-            DestroyCommandConnectionsLater(last, -1);
-        else
-            DestroyCommandConnection(last);
-    }
+    if (last >= 0) DestroyCommandConnection(last);
     DetachPlayer();
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (m_saveFile >= 0) close(m_saveFile);
         m_saveFile = -1;
     }
-    if (m_linkCounted) {
-        GetUserCtrl()->DecLinkNum(kModuleId, m_param.userId);
-        m_linkCounted = 0;
-    }
-    if (m_handle >= 0) {
-        std::lock_guard<std::mutex> guard(m_callBackLock);
-        m_callBack1 = m_callBack2 = nullptr;
-        const int32_t kind = m_param.kind;
-        VodTime *start = kind == VOD_PLAY_BY_TIME_STREAM ? m_param.selection.stream.start : nullptr;
-        VodTime *stop = kind == VOD_PLAY_BY_TIME_STREAM ? m_param.selection.stream.stop : nullptr;
-        memset(&m_param, 0, sizeof(m_param));
-        // The time copies stay owned until the session is destroyed.
-        if (start || stop) {
-            m_param.kind = VOD_PLAY_BY_TIME_STREAM;
-            m_param.selection.stream.start = start;
-            m_param.selection.stream.stop = stop;
-        }
-        m_param.userId = -1;
-        m_handle = -1;
-    }
-    return 0;
 }
 
 // ---- link commands ----------------------------------------------------------------------
 
-int32_t CNetVODSession::SendControl(uint32_t command, uint32_t value) {
+int32_t CVodPlayback::SendControl(uint32_t command, uint32_t value) {
     uint8_t content[4];
     VodPutBE32(content, value);
     return SendControlData(command, content, sizeof(content));
 }
 
-int32_t CNetVODSession::SendControlData(uint32_t command, const void *content, uint32_t length) {
+int32_t CVodPlayback::SendControlData(uint32_t command, const void *content, uint32_t length) {
     const int32_t link = m_link.load();
     if (link < 0) {
         SetSdkLastError(kErrOrder);

@@ -3,6 +3,12 @@
 // (media header, media data, position reports, end of all files), feeds the
 // soft player, the recording file and two data callbacks, and runs a command
 // thread that keeps the link alive and carries out position changes.
+//
+// The playback itself (CVodPlayback) is shared: the engine's slot object
+// (CNetVODSession) owns it while the slot is in use, and every control holds
+// it while it runs (CVodHold). A stop from inside one of the playback's own
+// callbacks ends its deliveries at once and leaves the joins and the release
+// to a later thread, which the playback outlives.
 #ifndef NET_VOD_SESSION_H
 #define NET_VOD_SESSION_H
 
@@ -11,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -78,16 +85,19 @@ private:
     bool m_saveReady = false;
 };
 
-class CNetVODSession : public CBaseSession<CNetVODSession> {
+class CVodPlayback : public std::enable_shared_from_this<CVodPlayback> {
 public:
-    CNetVODSession();
-    ~CNetVODSession() override;
-    CNetVODSession(const CNetVODSession &) = delete;
-    CNetVODSession &operator=(const CNetVODSession &) = delete;
+    CVodPlayback();
+    ~CVodPlayback();
+    CVodPlayback(const CVodPlayback &) = delete;
+    CVodPlayback &operator=(const CVodPlayback &) = delete;
 
-    int32_t GetUserID() override { return m_param.userId; }
-    int32_t Stop() override;
-    int32_t Fini() override { return 0; }
+    int32_t GetUserID() const { return m_param.userId; }
+    // Ends the playback: its deliveries, command thread, link, player and
+    // recording file. From inside one of its own callbacks only the deliveries
+    // end here; the rest runs on a later thread once the callback and every
+    // control's hold are done.
+    int32_t Stop();
 
     int32_t VODStart(int32_t handle, const PlaybackStartParam *param);
     int32_t PassiveStart(int32_t handle, const PassivePlayBackParam *param);
@@ -147,6 +157,13 @@ public:
 
 private:
     friend struct VodDrawAccess;
+    friend class CVodHold;
+    // The part of the stop that waits: the holds of other threads, the
+    // command thread, the link, the player, the recording file.
+    void FinishStop();
+    void FinishAfterJoin();
+    void WaitHoldsGone();
+    void ReleaseLinkCount();
     int32_t AcceptStart(int32_t handle, const void *param);
     int32_t LinkAndRun();
     int32_t LinkToDvr();
@@ -160,11 +177,14 @@ private:
     void EndOfStream();
     int32_t OnPacket(const uint8_t *buffer, uint32_t length);
     int32_t OnError(int32_t status);
-    void CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length);
     void SaveBlock(const uint8_t *buffer, uint32_t length);
     void ResetPlayerBuffers();
+    // Calls the data callbacks; true when one of them stopped the playback
+    // (then nothing of it may be touched any more).
+    bool CallDataCallBacksStopped(uint32_t type, uint8_t *buffer, uint32_t length);
     // Pauses delivery, sends the pause and drops what the socket buffered; false
-    // (delivery resumed, session unhealthy) when the drop fails.
+    // (delivery resumed, session unhealthy) when the drop fails or the
+    // playback stopped while the pause was awaited.
     bool PauseAndDrain(int32_t level, const char *failureLog);
     void CommandThread();
     bool Running() const { return m_running.load() != 0; }
@@ -231,6 +251,53 @@ private:
     std::recursive_mutex m_playerLock;
     std::mutex m_callBackLock;
     std::recursive_mutex m_controlLock;  // serialises the controls that pause delivery (a callback may nest one)
+    std::mutex m_holdLock;                // the count of controls that run on the playback
+    std::condition_variable m_holdsGone;
+    uint32_t m_holds = 0;
+    bool m_stopping = false;              // under m_holdLock: no new hold from here on
+};
+
+// A control's hold on the playback of a handle: while it is held the playback
+// is not released, and a stop waits for it before it closes the link and the
+// player. Taken only while the handle's playback is running.
+class CVodHold {
+public:
+    CVodHold() = default;
+    ~CVodHold() { Release(); }
+    CVodHold(const CVodHold &) = delete;
+    CVodHold &operator=(const CVodHold &) = delete;
+
+    // False (nothing held) when the handle has no running playback.
+    bool Take(int32_t handle);
+    void Release();
+    CVodPlayback *Get() const { return m_playback.get(); }
+
+private:
+    std::shared_ptr<CVodPlayback> m_playback;
+};
+
+// The engine's slot object: owns the slot's playback from its start until
+// the stop, and publishes it for the controls' holds while it runs.
+class CNetVODSession : public CBaseSession<CNetVODSession> {
+public:
+    CNetVODSession() = default;
+    ~CNetVODSession() override;
+    CNetVODSession(const CNetVODSession &) = delete;
+    CNetVODSession &operator=(const CNetVODSession &) = delete;
+
+    int32_t GetUserID() override { return m_userId; }
+    int32_t Stop() override;
+    int32_t Fini() override { return 0; }
+
+    int32_t VODStart(int32_t handle, const PlaybackStartParam *param);
+    int32_t PassiveStart(int32_t handle, const PassivePlayBackParam *param);
+
+private:
+    int32_t Started(int32_t handle, int32_t result);
+
+    std::shared_ptr<CVodPlayback> m_playback;
+    int32_t m_handle = -1;
+    int32_t m_userId = -1;
 };
 
 #endif  // NET_VOD_SESSION_H

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "QprSysInfo.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -43,7 +44,7 @@ enum : uint32_t {
 };
 
 // The playback that owns each soft player's port (ports 0..511).
-std::atomic<CNetVODSession *> g_portTable[512];
+std::atomic<CVodPlayback *> g_portTable[512];
 
 void PutTimeBE(uint8_t *p, const VodTime &t) {
     const uint32_t f[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
@@ -55,21 +56,23 @@ void PutTimeBE(uint8_t *p, const VodTime &t) {
 struct VodDrawAccess {
     static void Draw(LONG port, HDC hdc, void *) {
         if (port < 0 || port >= 512) return;
-        CNetVODSession *session = g_portTable[port].load();
+        CVodPlayback *session = g_portTable[port].load();
         if (!session) return;
         VodDrawCallBack fn = session->m_drawCallBack;
-        if (fn) fn(session->m_handle, hdc, session->m_drawUser);
+        if (!fn) return;
+        CCallbackScope scope(session);
+        fn(session->m_handle, hdc, session->m_drawUser);
     }
 };
 
-bool CNetVODSession::HasPlayer() {
+bool CVodPlayback::HasPlayer() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     return m_player != nullptr;
 }
 
 // ---- player ---------------------------------------------------------------------------
 
-int32_t CNetVODSession::AttachPlayer() {
+int32_t CVodPlayback::AttachPlayer() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (m_param.target.window == 0) return 0;
     if (!Running()) return -1;
@@ -85,7 +88,7 @@ int32_t CNetVODSession::AttachPlayer() {
                   (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
     ApplyUserStreamKey(m_player, m_param.userId);
-    m_player->SetDisplayCallBack(&CNetVODSession::DisplayCallBack, this);
+    m_player->SetDisplayCallBack(&CVodPlayback::DisplayCallBack, this);
     m_player->SetStreamOpenMode(1);
     if (m_player->OpenStream(m_header, m_headerLen) != 0) {
         DestroySoftDecodePlayer(m_player);
@@ -109,7 +112,7 @@ int32_t CNetVODSession::AttachPlayer() {
     return 0;
 }
 
-void CNetVODSession::DetachPlayer() {
+void CVodPlayback::DetachPlayer() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     SDK_INFO("vod %d in closePlay%x ", m_handle, (uint32_t)(uintptr_t)m_player);
     if (!m_player) return;
@@ -118,7 +121,7 @@ void CNetVODSession::DetachPlayer() {
     int32_t port = -1;
     m_player->GetPort(&port);
     if (port >= 0 && port < 512) {
-        CNetVODSession *self = this;
+        CVodPlayback *self = this;
         g_portTable[port].compare_exchange_strong(self, nullptr);
     }
     DestroySoftDecodePlayer(m_player);
@@ -126,7 +129,7 @@ void CNetVODSession::DetachPlayer() {
     m_playerOpen = 0;
 }
 
-void CNetVODSession::ApplyPendingControls() {
+void CVodPlayback::ApplyPendingControls() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return;
     const int32_t steps = m_speedSteps;
@@ -164,7 +167,7 @@ void CNetVODSession::ApplyPendingControls() {
 
 // Holds the receive thread while the player is full, as long as the session
 // runs, no direction change or reposition is in progress and it is not paused.
-void CNetVODSession::InputToPlayer(const uint8_t *buffer, uint32_t length) {
+void CVodPlayback::InputToPlayer(const uint8_t *buffer, uint32_t length) {
     for (uint32_t tries = 0; tries < kInputTries; ++tries) {
         {
             std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -177,7 +180,7 @@ void CNetVODSession::InputToPlayer(const uint8_t *buffer, uint32_t length) {
     }
 }
 
-void CNetVODSession::EndOfStream() {
+void CVodPlayback::EndOfStream() {
     {
         std::lock_guard<std::recursive_mutex> guard(m_playerLock);
         if (!m_player || m_player->InputData(nullptr, 0) != 0) {
@@ -208,16 +211,16 @@ void CNetVODSession::EndOfStream() {
     if (m_player) m_player->ResetSourceBuffer();
 }
 
-void CNetVODSession::ResetPlayerBuffers() {
+void CVodPlayback::ResetPlayerBuffers() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return;
     m_player->ResetSourceBuffer();
     for (uint32_t type : {1u, 3u, 2u, 4u}) m_player->ResetBuffer(type);
 }
 
-void CNetVODSession::DisplayCallBack(char *buffer, int32_t size, int32_t width, int32_t height, int32_t,
+void CVodPlayback::DisplayCallBack(char *buffer, int32_t size, int32_t width, int32_t height, int32_t,
                                      int32_t type, void *user) {
-    CNetVODSession *self = static_cast<CNetVODSession *>(user);
+    CVodPlayback *self = static_cast<CVodPlayback *>(user);
     if (!self->m_capturePending.load() || (type != 1 && type != 3 && type != 7)) return;
     if (self->m_capturePending.exchange(0) == 0) return;
     int32_t mode = 0;
@@ -230,7 +233,7 @@ void CNetVODSession::DisplayCallBack(char *buffer, int32_t size, int32_t width, 
 
 // ---- recording file ---------------------------------------------------------------------
 
-void CNetVODSession::SaveBlock(const uint8_t *buffer, uint32_t length) {
+void CVodPlayback::SaveBlock(const uint8_t *buffer, uint32_t length) {
     std::lock_guard<std::mutex> guard(m_saveLock);
     if (m_saveFile < 0) return;
     if (!WriteAll(m_saveFile, buffer, length)) {
@@ -239,7 +242,7 @@ void CNetVODSession::SaveBlock(const uint8_t *buffer, uint32_t length) {
     }
 }
 
-int32_t CNetVODSession::SaveData(const char *fileName) {
+int32_t CVodPlayback::SaveData(const char *fileName) {
     if (!fileName || fileName[0] == '\0') {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -264,7 +267,7 @@ int32_t CNetVODSession::SaveData(const char *fileName) {
     return 0;
 }
 
-int32_t CNetVODSession::StopSaveData() {
+int32_t CVodPlayback::StopSaveData() {
     std::lock_guard<std::mutex> guard(m_saveLock);
     if (m_saveFile < 0) {
         if (m_param.kind != VOD_GET_BY_NAME && m_param.kind != VOD_GET_BY_TIME) SetSdkLastError(kErrOrder);
@@ -277,9 +280,20 @@ int32_t CNetVODSession::StopSaveData() {
 
 // ---- callbacks, captures, player queries ----------------------------------------------------
 
-int32_t CNetVODSession::SetPlayDataCallBack(int32_t which, VodDataCallBack callBack, void *user) {
-    if (callBack && HeaderKnown()) callBack(m_handle, 1, m_header, m_headerLen, user);
+int32_t CVodPlayback::SetPlayDataCallBack(int32_t which, VodDataCallBack callBack, void *user) {
+    if (callBack && HeaderKnown()) {
+        // A copy: the receive thread may take a new header meanwhile.
+        uint8_t header[VOD_HEADER_MAX];
+        const uint32_t length = m_headerLen;
+        memcpy(header, m_header, length);
+        CCallbackScope scope(this);
+        callBack(m_handle, 1, header, length, user);
+        // Stopped from inside the callback: the playback is ending and the
+        // callback is not kept.
+        if (scope.Stopped()) return 0;
+    }
     std::lock_guard<std::mutex> guard(m_callBackLock);
+    if (!Running()) return 0;  // a stop cleared the callbacks: none is kept after it
     if (which == 1) {
         m_callBack1 = callBack;
         m_user1 = user;
@@ -290,7 +304,7 @@ int32_t CNetVODSession::SetPlayDataCallBack(int32_t which, VodDataCallBack callB
     return 0;
 }
 
-int32_t CNetVODSession::RigisterDrawFun(VodDrawCallBack callBack, void *user) {
+int32_t CVodPlayback::RigisterDrawFun(VodDrawCallBack callBack, void *user) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return -2;
     m_drawCallBack = callBack;
@@ -298,7 +312,7 @@ int32_t CNetVODSession::RigisterDrawFun(VodDrawCallBack callBack, void *user) {
     return m_player->RigisterDrawFun(callBack ? &VodDrawAccess::Draw : nullptr, nullptr);
 }
 
-int32_t CNetVODSession::CaptureFile(const char *fileName) {
+int32_t CVodPlayback::CaptureFile(const char *fileName) {
     if (!fileName || fileName[0] == '\0' || strlen(fileName) > 256) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -314,7 +328,7 @@ int32_t CNetVODSession::CaptureFile(const char *fileName) {
     return 0;
 }
 
-int32_t CNetVODSession::CapturePictureBlock(const char *fileName) {
+int32_t CVodPlayback::CapturePictureBlock(const char *fileName) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) {
         SetSdkLastError(kErrOrder);
@@ -357,7 +371,7 @@ int32_t CNetVODSession::CapturePictureBlock(const char *fileName) {
     return 0;
 }
 
-int32_t CNetVODSession::GetPlayerIndex(int32_t *port) {
+int32_t CVodPlayback::GetPlayerIndex(int32_t *port) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return -2;
     if (!port) {
@@ -367,13 +381,13 @@ int32_t CNetVODSession::GetPlayerIndex(int32_t *port) {
     return m_player->GetPort(port);
 }
 
-int32_t CNetVODSession::RefreshPlay() {
+int32_t CVodPlayback::RefreshPlay() {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (!m_player) return -2;
     return m_player->RefreshPlay();
 }
 
-int32_t CNetVODSession::GetOsdTime(VodTime *time) {
+int32_t CVodPlayback::GetOsdTime(VodTime *time) {
     if (!time) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -397,7 +411,7 @@ int32_t CNetVODSession::GetOsdTime(VodTime *time) {
 
 // ---- controls ---------------------------------------------------------------------------
 
-int32_t CNetVODSession::PlayStart(uint32_t offset, uint32_t *totalSize) {
+int32_t CVodPlayback::PlayStart(uint32_t offset, uint32_t *totalSize) {
     if (offset != 0 && GetUserCtrl()->GetDevVersion(m_param.userId) < kVersionStartOffset) {
         SetSdkLastError(kErrNoSupport);
         return -1;
@@ -409,12 +423,12 @@ int32_t CNetVODSession::PlayStart(uint32_t offset, uint32_t *totalSize) {
     return SendControl(VOD_CTRL_START, offset);
 }
 
-int32_t CNetVODSession::PlayStop() {
+int32_t CVodPlayback::PlayStop() {
     m_state = 2;
     return SendControl(VOD_CTRL_STOP, 0);
 }
 
-int32_t CNetVODSession::PlayPause() {
+int32_t CVodPlayback::PlayPause() {
     if (m_state.load() == 4) return 0;
     SDK_DEBUG("[%d]VOD_PAUSE", m_handle);
     m_state = 4;
@@ -425,7 +439,7 @@ int32_t CNetVODSession::PlayPause() {
     return SendControl(VOD_CTRL_PAUSE, 0);
 }
 
-int32_t CNetVODSession::PlayResume() {
+int32_t CVodPlayback::PlayResume() {
     m_state = 9;
     {
         std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -434,7 +448,7 @@ int32_t CNetVODSession::PlayResume() {
     return SendControl(VOD_CTRL_RESUME, 0);
 }
 
-int32_t CNetVODSession::PlayFast() {
+int32_t CVodPlayback::PlayFast() {
     if (m_state.load() == 4) SendControl(VOD_CTRL_RESUME, 0);
     m_state = 5;
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -443,7 +457,7 @@ int32_t CNetVODSession::PlayFast() {
     return 0;
 }
 
-int32_t CNetVODSession::PlaySlow() {
+int32_t CVodPlayback::PlaySlow() {
     if (m_state.load() == 4) SendControl(VOD_CTRL_RESUME, 0);
     m_state = 6;
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -452,7 +466,7 @@ int32_t CNetVODSession::PlaySlow() {
     return 0;
 }
 
-int32_t CNetVODSession::PlayNormal() {
+int32_t CVodPlayback::PlayNormal() {
     if (m_state.load() == 4) SendControl(VOD_CTRL_RESUME, 0);
     m_state = 1;
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -463,7 +477,7 @@ int32_t CNetVODSession::PlayNormal() {
     return m_player->Play(display);
 }
 
-int32_t CNetVODSession::PlayFrame() {
+int32_t CVodPlayback::PlayFrame() {
     if (m_state.load() == 4) SendControl(VOD_CTRL_RESUME, 0);
     m_state = 8;
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
@@ -472,7 +486,7 @@ int32_t CNetVODSession::PlayFrame() {
     return 0;
 }
 
-int32_t CNetVODSession::Sound(int32_t which) {
+int32_t CVodPlayback::Sound(int32_t which) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (m_playerOpen.load()) {
         if (!m_player) return -2;
@@ -492,7 +506,7 @@ int32_t CNetVODSession::Sound(int32_t which) {
     return 0;
 }
 
-int32_t CNetVODSession::SetVolume(uint16_t volume) {
+int32_t CVodPlayback::SetVolume(uint16_t volume) {
     std::lock_guard<std::recursive_mutex> guard(m_playerLock);
     if (m_playerOpen.load()) return m_player ? m_player->SetVolume(volume) : -2;
     m_pendingVolumeFlag = 1;
@@ -500,7 +514,7 @@ int32_t CNetVODSession::SetVolume(uint16_t volume) {
     return 0;
 }
 
-int32_t CNetVODSession::SetPos(uint32_t percent) {
+int32_t CVodPlayback::SetPos(uint32_t percent) {
     if (percent > 100) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -512,7 +526,7 @@ int32_t CNetVODSession::SetPos(uint32_t percent) {
     return 0;
 }
 
-int32_t CNetVODSession::GetPos(uint32_t *position) {
+int32_t CVodPlayback::GetPos(uint32_t *position) {
     if (!position) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -542,7 +556,7 @@ int32_t CNetVODSession::GetPos(uint32_t *position) {
     return 0;
 }
 
-int32_t CNetVODSession::PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)()) {
+int32_t CVodPlayback::PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*query)()) {
     if (!out) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -553,9 +567,9 @@ int32_t CNetVODSession::PlayerQuery(uint32_t *out, uint32_t (IPlayerInterface::*
     return 0;
 }
 
-int32_t CNetVODSession::GetPlayedTime(uint32_t *time) { return PlayerQuery(time, &IPlayerInterface::GetPlayedTime); }
+int32_t CVodPlayback::GetPlayedTime(uint32_t *time) { return PlayerQuery(time, &IPlayerInterface::GetPlayedTime); }
 
-int32_t CNetVODSession::GetPlayedFrames(uint32_t *frames) {
+int32_t CVodPlayback::GetPlayedFrames(uint32_t *frames) {
     return PlayerQuery(frames, &IPlayerInterface::GetPlayedFrames);
 }
 
@@ -567,11 +581,11 @@ int32_t CNetVODSession::GetPlayedFrames(uint32_t *frames) {
     *(out) = (value);                           \
     return 0
 
-int32_t CNetVODSession::GetTotalFrames(uint32_t *frames) { VOD_VALUE_QUERY(frames, m_totalFrames); }
-int32_t CNetVODSession::GetTotalTime(uint32_t *time) { VOD_VALUE_QUERY(time, m_totalTime); }
-int32_t CNetVODSession::GetTotalSize(uint32_t *size) { VOD_VALUE_QUERY(size, m_totalSize); }
+int32_t CVodPlayback::GetTotalFrames(uint32_t *frames) { VOD_VALUE_QUERY(frames, m_totalFrames); }
+int32_t CVodPlayback::GetTotalTime(uint32_t *time) { VOD_VALUE_QUERY(time, m_totalTime); }
+int32_t CVodPlayback::GetTotalSize(uint32_t *size) { VOD_VALUE_QUERY(size, m_totalSize); }
 
-int32_t CNetVODSession::GetTotalLength(uint32_t *lowHigh) {
+int32_t CVodPlayback::GetTotalLength(uint32_t *lowHigh) {
     if (!lowHigh) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -582,12 +596,12 @@ int32_t CNetVODSession::GetTotalLength(uint32_t *lowHigh) {
     return 0;
 }
 
-int32_t CNetVODSession::Control18() {
+int32_t CVodPlayback::Control18() {
     ResetPlayerBuffers();
     return 0;
 }
 
-int32_t CNetVODSession::ThrowBFrame(uint32_t count) {
+int32_t CVodPlayback::ThrowBFrame(uint32_t count) {
     if (count >= 3) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -598,9 +612,9 @@ int32_t CNetVODSession::ThrowBFrame(uint32_t count) {
     return 0;
 }
 
-int32_t CNetVODSession::Control24(uint32_t value) { return SendControl(VOD_CTRL_24, value); }
+int32_t CVodPlayback::Control24(uint32_t value) { return SendControl(VOD_CTRL_24, value); }
 
-int32_t CNetVODSession::SeekToTime(const VodTime *time) {
+int32_t CVodPlayback::SeekToTime(const VodTime *time) {
     if (!time) {
         SetSdkLastError(kErrParameter);
         return -1;
@@ -631,7 +645,7 @@ int32_t CNetVODSession::SeekToTime(const VodTime *time) {
     return 0;
 }
 
-int32_t CNetVODSession::ChangeDirection(int32_t direction, const VodTime *time) {
+int32_t CVodPlayback::ChangeDirection(int32_t direction, const VodTime *time) {
     if (m_direction.load() == direction) {
         SetSdkLastError(kErrOrder);
         return -1;
@@ -685,14 +699,14 @@ int32_t CNetVODSession::ChangeDirection(int32_t direction, const VodTime *time) 
     m_switching = 0;
     control.unlock();
     // Last: an application that stops the playback from inside this callback
-    // frees the session, so nothing of it is touched afterwards.
-    CallDataCallBacks(direction == 1 ? 10 : 11, nullptr, 0);
+    // ends it, so nothing of it is touched afterwards.
+    CallDataCallBacksStopped(direction == 1 ? 10 : 11, nullptr, 0);
     return 0;
 }
 
 // ---- recording label ----------------------------------------------------------------------
 
-int32_t CNetVODSession::InsertRecordLabel(const VodRecordLabel *label, uint8_t *result) {
+int32_t CVodPlayback::InsertRecordLabel(const VodRecordLabel *label, uint8_t *result) {
     if (!label || !result) {
         SetSdkLastError(kErrParameter);
         return -1;
