@@ -136,9 +136,10 @@ CVeyVistrelDlg::~CVeyVistrelDlg()
         m_pFecCtrl->StopPTZAutoCruise();
     DeleteTrayIcon();
     // The controller goes before the panes: deleting its source ends the play-control library's
-    // presents and draw callbacks, which use the panes. Then the network library.
-    m_pFecViews.reset();
+    // presents and draw callbacks, which use the panes and, through them, the views adapter. The
+    // adapter lives as long as the controller, so it goes right after it. Then the network library.
     m_pFecCtrl.reset();
+    m_pFecViews.reset();
     DestroyViewPanes();
     m_pViews.reset();
     NET_VIG_Cleanup();

@@ -32,6 +32,22 @@ TEST(CallbackScope, AStopInsideMarksEveryScopeOfItsSessionAndNoOther) {
     }).get();
 }
 
+// Code deeper in a callback's caller, which holds no scope object of its own,
+// learns on its thread that an outer scope of the session was stopped.
+TEST(CallbackScope, AStoppedScopeIsSeenFromDeeperOnItsThreadOnly) {
+    int session = 0, other = 0;
+    CCallbackScope outer(&session);
+    EXPECT_FALSE(CCallbackScope::StoppedInside(&session));
+    {
+        CCallbackScope inner(&other);
+        EXPECT_TRUE(CCallbackScope::StopInside(&session));
+        EXPECT_TRUE(CCallbackScope::StoppedInside(&session));
+        EXPECT_FALSE(CCallbackScope::StoppedInside(&other));
+    }
+    EXPECT_FALSE(CCallbackScope::StoppedInside(nullptr));
+    std::async(std::launch::async, [&] { EXPECT_FALSE(CCallbackScope::StoppedInside(&session)); }).get();
+}
+
 // A thread that asks for its own join gets it from a thread of the library's,
 // which runs the release after the join; the clean-up's wait covers it.
 TEST(JoinOrHandOver, AThreadThatStopsItselfIsJoinedElsewhereAndReleasedAfterItEnds) {

@@ -52,6 +52,13 @@ bool CCallbackScope::StopInside(const void *session) {
     return inside;
 }
 
+bool CCallbackScope::StoppedInside(const void *session) {
+    if (!session) return false;
+    for (CCallbackScope *scope = t_top; scope; scope = scope->m_outer)
+        if (scope->m_session == session && scope->m_stopped) return true;
+    return false;
+}
+
 namespace {
 
 // Starts `work` counted; `awaited` names the thread it waits for (none: the

@@ -46,6 +46,10 @@ public:
     // Marks every scope of `session` on this thread stopped; true when there
     // was one (the stop must then defer its joins and frees).
     static bool StopInside(const void *session);
+    // True when a scope of `session` on this thread was stopped: code that
+    // runs deeper in the callback's caller (a converter's output after the
+    // application stopped the session) then leaves the session alone.
+    static bool StoppedInside(const void *session);
 
 private:
     const void *m_session;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/wave/WaveStream.h"
@@ -96,6 +97,18 @@ public:
 
     int32_t Queued() const { return m_queued; }
 
+    bool OnCaptureThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+
+    // Closed from inside its own callback: the capture ends when the callback
+    // returns, and its thread is joined, and the object freed, on another
+    // thread (the capture loop still reads the object until it leaves).
+    void CloseFromCaptureThread() {
+        m_started.store(false);
+        m_stream->Interrupt();
+        WaveIn *self = this;
+        JoinOrHandOver(m_thread, [self] { delete self; });
+    }
+
 private:
     // Capture thread: the same buffers circulate; a block is handed over only
     // while the capture runs, never a partial one from the close.
@@ -140,6 +153,10 @@ WaveIn *CreateWaveIn(const WAVEFORMATEX *format, uint32_t blockSize, WaveInDataC
 
 int32_t FreeWaveIn(WaveIn *waveIn) {
     if (!waveIn) return Fail(NET_VIG_PARAMETER_ERROR);
+    if (waveIn->OnCaptureThread()) {
+        waveIn->CloseFromCaptureThread();
+        return 0;
+    }
     if (waveIn->Close() != 0) return -1;
     delete waveIn;
     return 0;

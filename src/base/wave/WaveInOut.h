@@ -35,7 +35,9 @@ class WaveOut;
 // Null on failure (the object is freed).
 WaveIn *CreateWaveIn(const WAVEFORMATEX *format, uint32_t blockSize, WaveInDataCallBack callback, void *user);
 // 0 when closed and freed; -1 with 17 for null, or -1 when the close fails
-// (the object is kept).
+// (the object is kept). Called from the capture callback itself, it returns 0
+// at once: no block follows the running one, and the capture thread is joined
+// and the object freed on another thread after the callback returns.
 int32_t FreeWaveIn(WaveIn *waveIn);
 // Buffers queued at start, for the logs and the tests.
 int32_t GetWaveInQueuedCount(const WaveIn *waveIn);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -404,23 +405,32 @@ int32_t CNetPreviewEngine::AudioPreviewCard(int32_t handle, int32_t on) {
     return PlayerResult(session->AudioPreviewCard(on));
 }
 
-int32_t CNetPreviewEngine::SharedRecvCallBack(void * /*user*/, void *data, uint32_t length, int32_t status) {
+int32_t CNetPreviewEngine::SharedRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     if (status != 0) return 0;
     // A datagram shorter than its 8-byte prefix carries no stream tag: dropped.
     if (!data || length < 8) return 0;
     const uint8_t *p = static_cast<const uint8_t *>(data);
     uint32_t tag = ((uint32_t)p[4] << 24) | ((uint32_t)p[5] << 16) | ((uint32_t)p[6] << 8) | p[7];
+    // This thread receives for the live view that owns the shared link (the
+    // user): a stop of that view from inside a callback defers its links.
+    CCallbackScope owner(user);
     CNetPreviewEngine *engine = GetNetPreviewEngine();
     for (int32_t i = 0; i < PREVIEW_MAX_SESSIONS; ++i) {
         int32_t h = __atomic_load_n(&engine->m_passive[i].handle, __ATOMIC_SEQ_CST);
         if (h == -1 || __atomic_load_n(&engine->m_passive[i].streamTag, __ATOMIC_SEQ_CST) != tag) continue;
+        // The view is another one's, which a stop on another thread may free:
+        // under its slot mutex it is either still running or gone.
+        QPR_MUTEX_T *mutex = GetSlotMutex(h);
+        if (!mutex) return 0;
+        CQprMutexGuard guard(mutex);
         INetPreviewSession *session = GetSessionUnchecked(h);
-        if (!session) return 0;
+        if (!session || __atomic_load_n(&engine->m_passive[i].handle, __ATOMIC_SEQ_CST) != h) return 0;
         session->SaveRealDataBlock(p, length);
         session->Dispatch(2, static_cast<uint8_t *>(data), length);
-        return 0;
+        break;
     }
-    return 0;  // no live view holds the tag
+    // The owner stopped from inside: its link is going, and the owner is gone.
+    return owner.Stopped() ? -1 : 0;
 }
 
 PassivePreviewEntry CNetPreviewEngine::GetPassiveEntry(int32_t handle) const {

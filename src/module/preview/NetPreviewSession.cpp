@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -39,12 +40,6 @@ enum : uint32_t {
     kStatusSessionUnknown = 30,
 };
 
-// The live view whose receive callback runs on this thread, and whether it
-// was stopped from inside that callback (the session object is then gone
-// once the stop returns).
-thread_local CNetPreviewSession *t_inCallBack = nullptr;
-thread_local bool t_stoppedInside = false;
-
 INetPreviewSession *MakeSession(void *block) { return new (block) CNetPreviewSession(); }
 
 // Destroys links whose receive thread is the calling one: their threads end
@@ -56,8 +51,6 @@ void DestroyLinksLater(int32_t second, int32_t main, std::function<void()> then 
 }
 
 }  // namespace
-
-bool CNetPreviewSession::StoppedInsideCallBack() { return t_stoppedInside; }
 
 int32_t InstallNetPreviewSession() {
     return CNetPreviewEngine::SetSessionMaker(sizeof(CNetPreviewSession), &MakeSession);
@@ -142,7 +135,7 @@ int32_t CNetPreviewSession::PreviewStart(int32_t handle, const PreviewStartParam
 
     if (m_param.blocking) {
         if (MainPreview() != 0) return -1;
-        if (PrepareToRecv() != 0) {
+        if (PrepareToRecv() != kPrepared) {
             DestroyLinks();
             DetachPlayer();
             return -1;
@@ -183,7 +176,9 @@ void CNetPreviewSession::NonBlockThread() {
         }
         return;
     }
-    if (PrepareToRecv() != 0) {
+    const int32_t prepared = PrepareToRecv();
+    if (prepared == kStoppedInside) return;  // stopped from the header's callback: the session is gone
+    if (prepared != kPrepared) {
         if (!Stopping()) {
             PostException(EXCEPTION_LIVE_VIEW);
             SDK_LOG(SDK_LOG_DEBUG, "userid[%d] Preview[%d] CommandThread callback exception", m_param.userId, m_handle);
@@ -238,7 +233,7 @@ int32_t CNetPreviewSession::Preview3GStart(int32_t handle, const PassivePreviewP
     m_sharing = sharing;
     m_handle = handle;
     if (MainPreview() != 0) return -1;
-    if (PrepareToRecv() != 0) {
+    if (PrepareToRecv() != kPrepared) {
         DestroyLinks();
         DetachPlayer();
         return -1;
@@ -474,7 +469,8 @@ int32_t CNetPreviewSession::SecLinkToDvr() {
     global->GetConnectTime(&waitMs, &tries);
     link.nConnectTimeOut = waitMs;
     int32_t index = -1;
-    const int32_t r = m_sharedRecv ? OpenCommandConnection(&link, m_sharedRecv, nullptr, &index)
+    // The shared receive gets this live view, the link's owner, as its user.
+    const int32_t r = m_sharedRecv ? OpenCommandConnection(&link, m_sharedRecv, this, &index)
                                    : OpenCommandConnection(&link, &CNetPreviewSession::PreviewRecvCallBack, this, &index);
     if (r != 0) {
         SDK_LOG(SDK_LOG_ERROR, "[%d] preview sec-link[%d] fail", m_handle, index);
@@ -496,10 +492,12 @@ int32_t CNetPreviewSession::PrepareToRecv() {
             PostException(EXCEPTION_LIVE_VIEW);
             return -1;
         }
+        CCallbackScope scope(this);
         Dispatch(1, m_stdHeader, m_stdHeaderLen);
+        if (scope.Stopped()) return kStoppedInside;
     } else if (m_headerLen != 0) {
         // A standard stream's header reaches the data callbacks from its converter.
-        CallDataCallBacks(1, m_header, m_headerLen);
+        if (!CallDataCallBacks(1, m_header, m_headerLen)) return kStoppedInside;
     }
     m_silentLimit = static_cast<int32_t>(GetGlobalCtrl()->GetScaledRecvTimeOut() / kTickMs);
     if (m_param.linkMode != 0 && !m_rtsp) {
@@ -523,7 +521,7 @@ int32_t CNetPreviewSession::PrepareToRecv() {
 void CNetPreviewSession::DestroyLinks() {
     const int32_t second = m_secLink.exchange(-1);
     const int32_t main = m_mainLink.exchange(-1);
-    if (t_inCallBack == this) {
+    if (CCallbackScope::Inside(this)) {
         DestroyLinksLater(second, main);
         return;
     }
@@ -562,15 +560,10 @@ int32_t CNetPreviewSession::PreviewRecvCallBack(void *user, void *data, uint32_t
         uint8_t *bytes = static_cast<uint8_t *>(data);
         self->InputDataToPlayer(bytes, length);
         self->SaveRealDataBlock(bytes, length);
-        CNetPreviewSession *outer = t_inCallBack;
-        t_inCallBack = self;
-        t_stoppedInside = false;
+        CCallbackScope scope(self);
         self->Dispatch(self->m_param.separateAudio ? 3 : 2, bytes, length);
-        const bool stopped = t_stoppedInside;
-        t_inCallBack = outer;
-        t_stoppedInside = false;
         // Stopped from inside the application's callback: the object is gone.
-        return stopped ? -1 : 0;
+        return scope.Stopped() ? -1 : 0;
     }
     if (status == COMMAND_RECV_TIMEOUT) {
         if (!self->m_sharing) ++self->m_silentCount;
@@ -584,7 +577,7 @@ int32_t CNetPreviewSession::PreviewRecvCallBack(void *user, void *data, uint32_t
     return 0;
 }
 
-void CNetPreviewSession::CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length) {
+bool CNetPreviewSession::CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length) {
     PreviewDataCallBack first, second;
     void *firstUser, *secondUser;
     {
@@ -595,17 +588,18 @@ void CNetPreviewSession::CallDataCallBacks(uint32_t type, uint8_t *buffer, uint3
         secondUser = m_param.user2;
     }
     const int32_t handle = m_handle;
+    CCallbackScope scope(this);
     if (first) {
         first(handle, type, buffer, length, firstUser);
-        if (t_stoppedInside) return;
+        if (scope.Stopped()) return false;
     }
     if (second) second(handle, type, buffer, length, secondUser);
+    return !scope.Stopped();
 }
 
 void CNetPreviewSession::OnTcpFrame(void *user, uint8_t *payload, uint32_t length) {
-    CNetPreviewSession *self = static_cast<CNetPreviewSession *>(user);
-    if (t_stoppedInside) return;
-    self->StdDispatch(2, payload, length);
+    if (CCallbackScope::StoppedInside(user)) return;  // the session is gone
+    static_cast<CNetPreviewSession *>(user)->StdDispatch(2, payload, length);
 }
 
 void CNetPreviewSession::StdDispatch(uint32_t type, uint8_t *buffer, uint32_t length) {
@@ -635,8 +629,9 @@ void CNetPreviewSession::StandardDispatch(uint32_t type, uint8_t *buffer, uint32
             else if (payloadType == 0 || payloadType == 98) kind = 5;
             else if (rtsp) kind = payloadType;
         }
+        CCallbackScope scope(this);
         fn(m_handle, kind, buffer, length, user);
-        if (StoppedInsideCallBack()) return;
+        if (scope.Stopped()) return;
     }
     if (kind != 1 && dataWanted) ConvertBlock(buffer, length);
 }
@@ -714,7 +709,9 @@ void CNetPreviewSession::ReConnectThread() {
             if (hadPlayer && !HasPlayer()) m_reattachPlayer = 1;
             continue;
         }
-        if (PrepareToRecv() != 0) {
+        const int32_t prepared = PrepareToRecv();
+        if (prepared == kStoppedInside) return;  // stopped from the header's callback: the session is gone
+        if (prepared != kPrepared) {
             DestroyLinks();
             if (HasPlayer()) m_reattachPlayer = 1;
             DetachPlayer();
@@ -742,8 +739,11 @@ int32_t CNetPreviewSession::Stop() {
         m_waitCond.notify_all();
     }
     SDK_LOG(SDK_LOG_DEBUG, "[%d] NetPreview SessionStop in", m_handle);
-    const bool inside = t_inCallBack == this;
-    if (inside) t_stoppedInside = true;
+    // From inside one of its callbacks (a link's receive thread, the start's
+    // worker or the reconnect thread) the session is gone once this returns:
+    // nothing here waits for the calling thread, and its caller touches the
+    // session no more.
+    const bool inside = CCallbackScope::StopInside(this);
     if (m_registered.exchange(0)) GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
     if (inside) {
         // On the link's own delivery thread a close would wait for this very
@@ -756,8 +756,8 @@ int32_t CNetPreviewSession::Stop() {
     } else {
         CloseLinks();
     }
-    if (m_reconnectThread.joinable()) m_reconnectThread.join();
-    if (m_workerThread.joinable()) m_workerThread.join();
+    JoinOrHandOver(m_reconnectThread);
+    JoinOrHandOver(m_workerThread);
     // A non-blocking start may have registered just before it saw the stop.
     if (m_registered.exchange(0)) GetExchangeProxy()->UnRigisterCommandIndex(m_handle);
     if (inside) {

@@ -81,6 +81,11 @@ private:
     int32_t MainPreview();
     int32_t LinkToDvr();
     int32_t SecLinkToDvr();
+    // Hands the stream header to the callbacks and lets the links deliver:
+    // kPrepared, kStoppedInside when the application stopped the live view
+    // from the header's callback (the session is then gone), or -1.
+    static constexpr int32_t kPrepared = 0;
+    static constexpr int32_t kStoppedInside = 1;
     int32_t PrepareToRecv();
     int32_t ParseStartReply(const uint8_t *content, uint32_t length);
     void DestroyLinks();
@@ -88,7 +93,9 @@ private:
     int32_t AttachPlayer();
     void DetachPlayer();
     int32_t InputDataToPlayer(const uint8_t *buffer, uint32_t length);
-    void CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length);
+    // Hands a block to the data callbacks; false when the live view was
+    // stopped from inside one of them (the session is then gone).
+    bool CallDataCallBacks(uint32_t type, uint8_t *buffer, uint32_t length);
     int32_t OpenRecording();
     // Appends to the open recording file (nothing when none is open); the locked form
     // expects the save lock held.
@@ -131,12 +138,14 @@ private:
     // gives back what stops and destroys it (and lets its library go), to be
     // run once this thread has left it; none without a converter.
     std::function<void()> TakeStreamConvert();
-    // True when the application stopped the live view from inside the
-    // callback running on this thread (the session object is then gone).
-    static bool StoppedInsideCallBack();
-    // The RTSP save converter; called with the save lock held.
+    // The callback scope that marks the thread feeding the stream converter
+    // (holding the converter lock while the converter's output calls the
+    // application).
+    const void *ConvertingKey() const { return &m_streamConvert; }
+    // The RTSP save converter; the open is called with the save lock held.
     int32_t OpenRtspRecording();
-    void StopRtspRecording();
+    // Stops and frees a save converter already taken out of the session.
+    static void StopRtspRecording(CStreamConvert *convert);
     static void ConvxDataCallBack(void *output, void *user);
     static void DisplayCallBack(char *buffer, int32_t size, int32_t width, int32_t height, int32_t stamp,
                                 int32_t type, void *user);

@@ -116,23 +116,29 @@ int32_t CNetPreviewSession::AttachPlayer() {
 }
 
 void CNetPreviewSession::DetachPlayer() {
-    std::lock_guard<std::recursive_mutex> guard(m_playerLock);
-    if (!m_player) return;
-    m_player->Stop();
-    if (m_param.separateAudio) m_player->CloseStreamEx();
-    else m_player->CloseStream();
+    // The player leaves the session under the lock and stops outside it: its
+    // stop waits for the decoder's thread, whose display callback takes the lock.
+    IPlayerInterface *player;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_playerLock);
+        player = m_player;
+        m_player = nullptr;
+    }
+    if (!player) return;
+    player->Stop();
+    if (m_param.separateAudio) player->CloseStreamEx();
+    else player->CloseStream();
     if (m_param.cardMode) {
-        DestroyHardDecodePlayer(m_player);
+        DestroyHardDecodePlayer(player);
     } else {
         int32_t port = -1;
-        m_player->GetPort(&port);
+        player->GetPort(&port);
         if (port >= 0 && port < 512) {
             CNetPreviewSession *self = this;
             g_portTable[port].compare_exchange_strong(self, nullptr);
         }
-        DestroySoftDecodePlayer(m_player);
+        DestroySoftDecodePlayer(player);
     }
-    m_player = nullptr;
 }
 
 int32_t CNetPreviewSession::InputDataToPlayer(const uint8_t *buffer, uint32_t length) {
@@ -361,19 +367,30 @@ int32_t CNetPreviewSession::WriteSaveFileLocked(const uint8_t *buffer, uint32_t 
 }
 
 int32_t CNetPreviewSession::StopSaveRealData() {
-    std::lock_guard<std::mutex> guard(m_saveLock);
-    const bool pending = m_saveReopen.exchange(0) != 0;
-    if (m_saveConvert) {
-        StopRtspRecording();
+    // The recording leaves the session under the save lock; the converter's
+    // stop (which waits for its thread) and the close run after the lock is
+    // given back, so a receive thread never waits behind them.
+    CStreamConvert *convert;
+    int file;
+    bool pending;
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        pending = m_saveReopen.exchange(0) != 0;
+        convert = m_saveConvert;
+        m_saveConvert = nullptr;
+        file = convert ? -1 : m_saveFile;
+        if (!convert) m_saveFile = -1;
+    }
+    if (convert) {
+        StopRtspRecording(convert);
         return 0;
     }
-    if (m_saveFile < 0) {
+    if (file < 0) {
         if (pending) return 0;
         SetSdkLastError(kErrOrder);
         return -1;
     }
-    close(m_saveFile);
-    m_saveFile = -1;
+    close(file);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Convexo.h"
 #include "base/codec/StreamConvertStdToVey.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
@@ -33,10 +34,6 @@ constexpr uint32_t kConvertTarget = 2;
 
 // Creation of converters is serialised library-wide.
 std::mutex g_convertCreateLock;
-
-// The live view whose converter lock this thread holds while it feeds the
-// converter (whose output calls the application).
-thread_local CNetPreviewSession *t_converting = nullptr;
 
 }  // namespace
 
@@ -98,17 +95,18 @@ void CNetPreviewSession::RtspDispatch(uint32_t type, uint8_t *buffer, uint32_t l
 
 void CNetPreviewSession::ConvertBlock(const uint8_t *buffer, uint32_t length) {
     std::unique_lock<std::mutex> lock(m_convertLock);
-    CNetPreviewSession *outer = t_converting;
-    t_converting = this;
+    CCallbackScope scope(this);
+    // Marks this thread as the converter lock's holder while the converter's
+    // output calls the application.
+    CCallbackScope converting(ConvertingKey());
     if (m_streamConvert) m_streamConvert->Convert(buffer, length);
-    t_converting = outer;
     // Stopped from inside the conversion's output: the stop gave the lock back
     // (TakeStreamConvert) and the session is gone.
-    if (StoppedInsideCallBack()) lock.release();
+    if (scope.Stopped()) lock.release();
 }
 
 void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
-    if (StoppedInsideCallBack()) return;  // the session is gone
+    if (CCallbackScope::StoppedInside(user)) return;  // the session is gone
     CNetPreviewSession *self = static_cast<CNetPreviewSession *>(user);
     const CONVX_OUTPUT_DATA *record = static_cast<const CONVX_OUTPUT_DATA *>(output);
     if (!record->pData) return;
@@ -125,8 +123,7 @@ void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
         self->CallDataCallBacks(1, self->m_header, n);
         return;
     }
-    self->CallDataCallBacks(2, const_cast<uint8_t *>(d), record->dwDataLen);
-    if (StoppedInsideCallBack()) return;
+    if (!self->CallDataCallBacks(2, const_cast<uint8_t *>(d), record->dwDataLen)) return;
     // A standard stream the device sent is recorded in the converted form.
     if (self->m_deviceInitiated && self->m_streamKind == 4) self->WriteSaveFile(d, record->dwDataLen);
 }
@@ -134,6 +131,10 @@ void CNetPreviewSession::ConvxDataCallBack(void *output, void *user) {
 // ---- the stream converter ------------------------------------------------------------------
 
 int32_t CNetPreviewSession::CreateStreamConvert() {
+    // Asked from inside the converter's own output (a data callback set from
+    // a data callback), whose feeder holds the converter lock, which comes
+    // after the creation lock: the converter exists and keeps its conversion.
+    if (CCallbackScope::Inside(ConvertingKey())) return 0;
     std::lock_guard<std::mutex> create(g_convertCreateLock);
     const bool headerKnown = m_stdHeaderLen != 0 && m_stdHeader[0] != 0;
     {
@@ -177,10 +178,7 @@ std::function<void()> CNetPreviewSession::TakeStreamConvert() {
     // still reaches.
     CStreamConvert *convert = m_streamConvert;
     m_streamConvert = nullptr;
-    if (t_converting == this) {
-        t_converting = nullptr;
-        m_convertLock.unlock();
-    }
+    if (CCallbackScope::Inside(ConvertingKey())) m_convertLock.unlock();
     if (!convert) return nullptr;
     SDK_LOG(SDK_LOG_DEBUG, "[%d] DeleteStreamConvert", m_handle);
     return [convert] {
@@ -193,7 +191,8 @@ std::function<void()> CNetPreviewSession::TakeStreamConvert() {
 // ---- recording -----------------------------------------------------------------------------
 
 int32_t CNetPreviewSession::OpenRtspRecording() {
-    StopRtspRecording();
+    StopRtspRecording(m_saveConvert);
+    m_saveConvert = nullptr;
     CStreamConvert *convert = new (std::nothrow) CStreamConvert();
     if (!convert) {
         SDK_LOG(SDK_LOG_ERROR, "[%d] preview create stream convert failed[syserr: %d]", m_handle, errno);
@@ -215,12 +214,11 @@ int32_t CNetPreviewSession::OpenRtspRecording() {
     return 0;
 }
 
-void CNetPreviewSession::StopRtspRecording() {
-    if (!m_saveConvert) return;
-    m_saveConvert->CONVX_Stop();
+void CNetPreviewSession::StopRtspRecording(CStreamConvert *convert) {
+    if (!convert) return;
+    convert->CONVX_Stop();
     CStreamConvert::UnloadConvertLib();
-    delete m_saveConvert;
-    m_saveConvert = nullptr;
+    delete convert;
 }
 
 // ---- start ---------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 
 #include <string.h>
 
+#include <new>
+
 #include "Brevant.h"
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/usercontrol/UserCtrl.h"
@@ -52,41 +55,51 @@ int32_t CVoiceCastEngine::ClientAudioStart(VoiceCastDataCallBack callback, void 
     if (Idle()) return Fail(NET_VIG_ORDER_ERROR);
     std::lock_guard<std::mutex> guard(m_captureLock);
     if (EnterAudioIn(kAudioInOwnerBroadcast) != 0) return -1;  // 69
-    m_g722Encoder = InitG722Encoder();
-    void *instance = nullptr;
-    const intptr_t state = m_g722Encoder == kNoCodecHandle ? kNoCodecHandle : InitG726Encoder(&instance);
-    if (m_g722Encoder == kNoCodecHandle || state == kNoCodecHandle) {
-        ReleaseG722Encoder(m_g722Encoder);
-        m_g722Encoder = kNoCodecHandle;
+    Capture *capture = new (std::nothrow) Capture;
+    if (!capture) {
         LeaveAudioIn(kAudioInOwnerBroadcast);
         return Fail(NET_VIG_ALLOC_RESOURCE_ERROR);
     }
-    m_g726Encoder = instance;
-    m_g726State = state;
-    m_g726FirstFrame = 1;
-    // Stored before the capture runs: its first block already goes to the callback.
-    m_callback.store(callback);
-    m_user.store(user);
-    m_capture = CreateWaveIn(&m_format, kBlockBytes, &CVoiceCastEngine::CaptureHandler, this);
-    if (!m_capture) {
+    capture->engine = this;
+    capture->g722Encoder = InitG722Encoder();
+    void *instance = nullptr;
+    const intptr_t state = capture->g722Encoder == kNoCodecHandle ? kNoCodecHandle : InitG726Encoder(&instance);
+    capture->g726Encoder = instance;
+    capture->g726State = state;
+    if (capture->g722Encoder == kNoCodecHandle || state == kNoCodecHandle) {
+        ReleaseCoders(capture);
+        LeaveAudioIn(kAudioInOwnerBroadcast);
+        return Fail(NET_VIG_ALLOC_RESOURCE_ERROR);
+    }
+    // Set before the capture runs: its first block already goes to the callback.
+    capture->callback = callback;
+    capture->user = user;
+    capture->wave = CreateWaveIn(&m_format, kBlockBytes, &CVoiceCastEngine::CaptureHandler, capture);
+    if (!capture->wave) {
         SdkErrorCode error = kErrSoundDevice;
         GetGlobalCtrl()->GetLastError(&error);
-        ReleaseG722Encoder(m_g722Encoder);
-        ReleaseG726Encoder(m_g726State);
-        m_g722Encoder = kNoCodecHandle;
-        m_g726State = kNoCodecHandle;
-        m_g726Encoder = nullptr;
-        m_callback.store(nullptr);
-        m_user.store(nullptr);
+        ReleaseCoders(capture);
         LeaveAudioIn(kAudioInOwnerBroadcast);
         return Fail(error);
     }
+    m_capture = capture;
     return 0;
 }
 
+void CVoiceCastEngine::ReleaseCoders(Capture *capture) {
+    ReleaseG722Encoder(capture->g722Encoder);
+    ReleaseG726Encoder(capture->g726State);
+    delete capture;
+}
+
 void CVoiceCastEngine::CloseCapture() {
-    std::lock_guard<std::mutex> guard(m_captureLock);
-    if (!m_capture) {
+    Capture *capture;
+    {
+        std::lock_guard<std::mutex> guard(m_captureLock);
+        capture = m_capture;
+        m_capture = nullptr;
+    }
+    if (!capture) {
         // Without an open capture only the broadcast's own hold is given back.
         SdkErrorCode kept = NET_VIG_NOERROR;
         GetGlobalCtrl()->GetLastError(&kept);
@@ -94,16 +107,12 @@ void CVoiceCastEngine::CloseCapture() {
         SetSdkLastError(kept);
         return;
     }
-    // Returns once the capture thread is gone: no block is handled after it.
-    FreeWaveIn(m_capture);
-    m_capture = nullptr;
-    ReleaseG722Encoder(m_g722Encoder);
-    ReleaseG726Encoder(m_g726State);
-    m_g722Encoder = kNoCodecHandle;
-    m_g726State = kNoCodecHandle;
-    m_g726Encoder = nullptr;
-    m_callback.store(nullptr);
-    m_user.store(nullptr);
+    // From inside the capture's own callback the running block is its last
+    // one, and the callback's caller touches the capture no more; from any
+    // other thread this returns once the capture thread is gone.
+    CCallbackScope::StopInside(capture);
+    FreeWaveIn(capture->wave);
+    ReleaseCoders(capture);
     LeaveAudioIn(kAudioInOwnerBroadcast);
 }
 
@@ -116,19 +125,25 @@ int32_t CVoiceCastEngine::ClientAudioStop() {
 }
 
 void CVoiceCastEngine::CaptureHandler(char *buffer, uint32_t bytes, void *user) {
-    static_cast<CVoiceCastEngine *>(user)->OnBlock(buffer, bytes);
+    Capture *capture = static_cast<Capture *>(user);
+    capture->engine->OnBlock(capture, buffer, bytes);
 }
 
-void CVoiceCastEngine::OnBlock(char *buffer, uint32_t bytes) {
-    if (VoiceCastDataCallBack callback = m_callback.load()) callback(buffer, bytes, m_user.load());
+void CVoiceCastEngine::OnBlock(Capture *capture, char *buffer, uint32_t bytes) {
+    if (VoiceCastDataCallBack callback = capture->callback) {
+        CCallbackScope scope(capture);
+        callback(buffer, bytes, capture->user);
+        if (scope.Stopped()) return;  // the capture is closed and gone
+    }
     if (bytes != kBlockBytes) {
         SDK_DEBUG("Voicecast capture block of %u bytes dropped", bytes);
         return;
     }
-    memcpy(m_lastBlock, buffer, kBlockBytes);
+    uint8_t *block = capture->lastBlock;
+    memcpy(block, buffer, kBlockBytes);
     // 8 kHz by keeping the first sample of every pair.
     int16_t wide[kBlockBytes / 2];
-    memcpy(wide, m_lastBlock, sizeof(wide));
+    memcpy(wide, block, sizeof(wide));
     int16_t narrow[kNarrowSamples];
     for (uint32_t i = 0; i < kNarrowSamples; ++i) narrow[i] = wide[2 * i];
     uint8_t mulaw[kNarrowSamples];
@@ -137,14 +152,14 @@ void CVoiceCastEngine::OnBlock(char *buffer, uint32_t bytes) {
     uint8_t g726[kG726CodedBytes] = {};
     EncodeG711Frame(0, kNarrowSamples, narrow, mulaw);
     EncodeG711Frame(1, kNarrowSamples, narrow, alaw);
-    EncodeG722Frame(m_g722Encoder, m_lastBlock, g722);
+    EncodeG722Frame(capture->g722Encoder, block, g722);
     G726EncProcessParam param;
     memset(&param, 0, sizeof(param));
     param.input = narrow;
     param.output = g726;
-    param.firstFrame = m_g726FirstFrame;
-    EncodeG726Frame(m_g726Encoder, &param);
-    m_g726FirstFrame = 0;
+    param.firstFrame = capture->g726FirstFrame;
+    EncodeG726Frame(capture->g726Encoder, &param);
+    capture->g726FirstFrame = 0;
 
     std::shared_lock<std::shared_mutex> pass(m_feedLock);
     for (int32_t slot = 0; slot < kMaxSessions; ++slot) {

@@ -64,25 +64,36 @@ public:
     bool CaptureOpen() const;
 
 private:
+    // One open capture: the sound input and the block coders, which only its
+    // capture thread uses once it runs.
+    struct Capture {
+        CVoiceCastEngine *engine = nullptr;
+        WaveIn *wave = nullptr;
+        intptr_t g722Encoder = kNoCodecHandle;
+        void *g726Encoder = nullptr;
+        intptr_t g726State = kNoCodecHandle;
+        uint8_t g726FirstFrame = 1;
+        VoiceCastDataCallBack callback = nullptr;
+        void *user = nullptr;
+        uint8_t lastBlock[kBlockBytes] = {};
+    };
+
     static void CaptureHandler(char *buffer, uint32_t bytes, void *user);
     static int32_t ForceCloseUser(int32_t user);
-    void OnBlock(char *buffer, uint32_t bytes);
+    void OnBlock(Capture *capture, char *buffer, uint32_t bytes);
+    // Takes the open capture out under the lock and closes it after giving
+    // the lock back: from inside its own callback the capture ends when the
+    // callback returns, else the close waits for its thread.
     void CloseCapture();
+    static void ReleaseCoders(Capture *capture);
     // Stops feeding the slots of `user` (-1: every slot) and waits until no
     // capture pass uses them.
     void StopFeeding(int32_t slot, int32_t user);
     bool Idle() const;
 
-    mutable std::mutex m_captureLock;  // capture open and close
-    WaveIn *m_capture = nullptr;
-    intptr_t m_g722Encoder = kNoCodecHandle;
-    void *m_g726Encoder = nullptr;
-    intptr_t m_g726State = kNoCodecHandle;
-    uint8_t m_g726FirstFrame = 1;
-    std::atomic<VoiceCastDataCallBack> m_callback{nullptr};
-    std::atomic<void *> m_user{nullptr};
+    mutable std::mutex m_captureLock;  // the open capture's pointer
+    Capture *m_capture = nullptr;
     WAVEFORMATEX m_format = {};
-    uint8_t m_lastBlock[kBlockBytes] = {};
     // A capture pass holds this shared; a removal takes it exclusively after
     // clearing the slot's feed flag, so no pass touches a target being stopped.
     std::shared_mutex m_feedLock;

@@ -6,6 +6,7 @@
 #include "base/codec/VoiceCodecFrame.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/protocol/CommandArray.h"
 #include "base/sdklog/SdkLog.h"
 #include "base/wave/WaveInOut.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr int32_t kTalkLinkCounter = 9;
 // The module's own counter: while it is nonzero a logout closes the login's talks.
 constexpr int32_t kTalkModuleId = 8;
-
-// The talk whose receive callback runs on this thread, and whether it was
-// stopped from inside the application's callback (the talk is gone then).
-thread_local CVoiceTalkSession *t_inCallBack = nullptr;
-thread_local bool t_stoppedInside = false;
 
 }  // namespace
 
@@ -140,9 +136,12 @@ void CVoiceTalkSession::CloseAudio() {
 
 int32_t CVoiceTalkSession::Stop() {
     m_stopping.store(1);
-    const bool inside = t_inCallBack == this;
-    if (inside) {
-        t_stoppedInside = true;
+    // From inside one of the talk's callbacks (receive or capture thread) the
+    // talk is gone once the stop returns: the callback's caller touches it no
+    // more, and the capture, when this is its thread, ends with the callback.
+    const bool onLinkThread = CCallbackScope::StopInside(this);
+    CCallbackScope::StopInside(CaptureKey());
+    if (onLinkThread) {
         m_link.StopDeliveries();
     } else {
         m_link.Close();
@@ -154,7 +153,7 @@ int32_t CVoiceTalkSession::Stop() {
     m_queueCond.notify_all();
     if (m_sender.joinable()) m_sender.join();
     m_senderRunning.store(false);
-    if (inside) {
+    if (onLinkThread) {
         // On the link's own receive thread a destroy would wait for this very callback.
         const int32_t id = m_link.Id();
         if (id != -1) DestroyCommandConnectionsLater(id, -1);
@@ -249,14 +248,10 @@ void CVoiceTalkSession::VoiceTalkSendThread() {
 
 int32_t CVoiceTalkSession::VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status) {
     CVoiceTalkSession *self = static_cast<CVoiceTalkSession *>(user);
-    CVoiceTalkSession *outer = t_inCallBack;
-    t_inCallBack = self;
-    t_stoppedInside = false;
+    CCallbackScope scope(self);
     const int32_t result = self->OnRecv(static_cast<const uint8_t *>(data), length, status);
-    const bool stopped = t_stoppedInside;
-    t_inCallBack = outer;
-    t_stoppedInside = false;
-    return stopped ? -1 : result;
+    if (scope.Stopped()) return -1;  // stopped from inside: the talk is gone
+    return result;
 }
 
 int32_t CVoiceTalkSession::OnRecv(const uint8_t *data, uint32_t length, int32_t status) {
@@ -285,8 +280,10 @@ int32_t CVoiceTalkSession::OnRecv(const uint8_t *data, uint32_t length, int32_t 
 
 bool CVoiceTalkSession::Deliver(VoiceDataCallBack callBack, void *user, const void *data, uint32_t length,
                                 uint8_t flag) {
+    // The capture's blocks come from the capture thread, under a key of their own.
+    CCallbackScope scope(flag == 0 ? CaptureKey() : this);
     callBack(m_slot, static_cast<char *>(const_cast<void *>(data)), length, flag, user);
-    return !(t_inCallBack == this && t_stoppedInside);
+    return !scope.Stopped();
 }
 
 void CVoiceTalkSession::OnRecvData(const uint8_t *block, uint32_t length) {
@@ -295,8 +292,7 @@ void CVoiceTalkSession::OnRecvData(const uint8_t *block, uint32_t length) {
     if (!VoiceBlockPayload(m_command, block, length, &payload, &size) || size == 0) return;
     if (m_localAudio) {
         m_frames.Add(payload, size, m_coding->frame, [this](const uint8_t *frame) {
-            PlayFrame(frame);
-            return !(t_inCallBack == this && t_stoppedInside);
+            return PlayFrame(frame);
         });
         return;
     }
@@ -315,7 +311,7 @@ void CVoiceTalkSession::OnRecvData(const uint8_t *block, uint32_t length) {
     }
 }
 
-void CVoiceTalkSession::PlayFrame(const uint8_t *frame) {
+bool CVoiceTalkSession::PlayFrame(const uint8_t *frame) {
     uint32_t pcmBytes = 0;
     switch (m_type) {
         case VOICE_AUDIO_ULAW:
@@ -341,14 +337,15 @@ void CVoiceTalkSession::PlayFrame(const uint8_t *frame) {
     VoiceDataCallBack callBack = m_v30CallBack.load();
     if (callBack) {
         if (m_pcmFlag.load() == 1) {
-            if (pcmBytes && !Deliver(callBack, m_v30User.load(), m_pcmOut, pcmBytes, 1)) return;
+            if (pcmBytes && !Deliver(callBack, m_v30User.load(), m_pcmOut, pcmBytes, 1)) return false;
         } else if (!Deliver(callBack, m_v30User.load(), frame, frameBytes, 1)) {
-            return;
+            return false;
         }
     } else if ((callBack = m_plainCallBack.load()) != nullptr) {
-        if (!Deliver(callBack, m_plainUser.load(), frame, frameBytes, 1)) return;
+        if (!Deliver(callBack, m_plainUser.load(), frame, frameBytes, 1)) return false;
     }
     if (pcmBytes && m_waveOut) WriteWaveOut(m_waveOut, reinterpret_cast<const char *>(m_pcmOut), pcmBytes);
+    return true;
 }
 
 // ---- capture ----------------------------------------------------------------------
@@ -392,9 +389,9 @@ void CVoiceTalkSession::OnCaptureData(const char *pcm, uint32_t length) {
             callBack = m_v30CallBack.load();
             user = m_v30User.load();
         }
-        if (callBack) callBack(m_slot, reinterpret_cast<char *>(m_frameOut), coded, 0, user);
+        if (callBack && !Deliver(callBack, user, m_frameOut, coded, 0)) return;
     } else if (VoiceDataCallBack callBack = m_v30CallBack.load()) {
-        callBack(m_slot, const_cast<char *>(pcm), length, 0, m_v30User.load());
+        if (!Deliver(callBack, m_v30User.load(), pcm, length, 0)) return;
     }
     QueuePacket(m_frameOut, coded);
 }

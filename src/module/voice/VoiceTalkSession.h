@@ -53,12 +53,19 @@ private:
     void PushPacket(const uint8_t *packet, uint32_t n);
     int32_t OnRecv(const uint8_t *data, uint32_t length, int32_t status);
     void OnRecvData(const uint8_t *block, uint32_t length);
-    void PlayFrame(const uint8_t *frame);
+    // Plays (and hands over) one received frame; false when the talk was
+    // stopped from inside the callback.
+    bool PlayFrame(const uint8_t *frame);
     void OnCaptureData(const char *pcm, uint32_t length);
-    // Calls a callback slot; false when the talk was stopped from inside it.
+    // Calls a callback slot (flag 0: a captured block, on the capture thread;
+    // 1: from the device, on the receive thread) inside a callback scope;
+    // false when the talk was stopped from inside it.
     bool Deliver(VoiceDataCallBack callBack, void *user, const void *data, uint32_t length, uint8_t flag);
     static int32_t VoiceTalkRecvCallBack(void *user, void *data, uint32_t length, int32_t status);
     static void CaptureCallBack(char *buffer, uint32_t bytes, void *user);
+    // The callback scope of the capture thread: a stop from there closes the
+    // link as from any other thread, unlike one from the receive thread.
+    const void *CaptureKey() const { return &m_waveIn; }
 
     int32_t m_slot = -1;
     int32_t m_userId = -1;
