@@ -207,7 +207,7 @@ int32_t CNetVODEngine::StopSaveData(int32_t handle) {
     }
     CQprMutexGuard guard(slotMutex);
     CNetVODSession *session = GetSessionUnchecked(handle);
-    if (GetUseCount() == 0 || !session) {
+    if (GetUseCount() == 0 || !session || IsStopping(handle)) {  // a stopping session is its stop's
         SetSdkLastError(kErrOrder);
         return -1;
     }
