@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "base/baseengine/BaseEngine.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/globalcontrol/GlobalCtrl.h"
 
 namespace {
@@ -23,6 +28,9 @@ std::atomic<int> g_alive{0};
 std::atomic<int> g_stops{0};
 std::atomic<int> g_finis{0};
 std::atomic<int> g_stopDelayMs{0};
+// What a session's Stop and Fini do besides counting (set by one test at a time).
+std::function<void(void *session)> g_onStop;
+std::function<void(void *session)> g_onFini;
 
 class FakeSession : public CBaseSession<FakeSession> {
 public:
@@ -32,10 +40,12 @@ public:
     int32_t Stop() override {
         ++g_stops;
         if (g_stopDelayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(g_stopDelayMs.load()));
+        if (g_onStop) g_onStop(this);
         return 0;
     }
     int32_t Fini() override {
         ++g_finis;
+        if (g_onFini) g_onFini(this);
         return 0;
     }
     int32_t m_user = -1;
@@ -320,6 +330,185 @@ TEST(BaseEngine, ConcurrentCreateAndDestroy) {
     EXPECT_EQ(e.GetSessionCount(), 0);
     EXPECT_EQ(e.GetUseCount(), 0);
     EXPECT_EQ(g_alive.load(), 0);
+}
+
+// ---- stops against operations that use the session under its slot mutex --------------
+
+constexpr auto kGuard = std::chrono::seconds(30);
+
+// An engine operation on a session, as the serial send does it: the common
+// checks, then the slot mutex, then the session only while it still holds its
+// slot and is not stopping. 0 used, -1 stopping or replaced, -2 checks failed.
+int32_t UseUnderSlotMutex(Engine22 &e, int32_t h) {
+    FakeSession *session = nullptr;
+    if (e.CheckHandle(h, &session) != 0) return -2;
+    QPR_MUTEX_T *mutex = Engine22::GetSlotMutex(h);
+    QPR_MutexLock(mutex);
+    int32_t result = -1;
+    if (Engine22::GetSessionUnchecked(h) == session && Engine22::GetSlotUser(h) != -1) {
+        ++session->m_payload[0];
+        result = 0;
+    }
+    QPR_MutexUnlock(mutex);
+    return result;
+}
+
+// Runs `work` on a thread of its own; a work still running at the guard is a
+// hang, and a hung engine cannot be left cleanly: the test ends the process.
+void RunOrDie(const char *what, std::function<void()> work) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread runner([&] {
+        work();
+        done.set_value();
+    });
+    if (ended.wait_for(kGuard) != std::future_status::ready) {
+        std::fprintf(stderr, "HANG: %s did not return\n", what);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    runner.join();
+}
+
+struct StopCase {
+    const char *name;
+    int32_t (*stop)(Engine22 &e, int32_t h);
+};
+const StopCase kStopCases[] = {
+    {"destroy", [](Engine22 &e, int32_t h) { return e.DestroySession(h); }},
+    {"forced close of its user", [](Engine22 &, int32_t) { return Engine22::ForceCloseUserSessions(5); }},
+    {"clean-up", [](Engine22 &, int32_t) { return Engine22::ForceCloseUserSessions(-1); }},
+};
+
+// The session's Stop joins a thread of its own that runs an operation under
+// the slot mutex (a receive thread sending from its callback), and another
+// thread takes the slot mutex while the stop is about to free the session.
+// Neither waits for the stop, and nothing uses the session after its free.
+TEST(BaseEngine, StopsHoldNoSlotMutexWhileTheSessionJoinsAndFreeOnlyAfterTheOperations) {
+    for (const StopCase &c : kStopCases) {
+        SCOPED_TRACE(c.name);
+        Engine22 e;
+        e.Init();
+        int32_t h = -1;
+        ASSERT_EQ(Start(e, 5, &h), 0);
+        std::atomic<int32_t> fromJoinedThread{99};
+        g_onStop = [&](void *) {
+            std::thread receive([&] { fromJoinedThread = UseUnderSlotMutex(e, h); });
+            receive.join();
+        };
+        // While the stop goes from Fini to the free, another operation holds
+        // the slot mutex: the session must outlive it.
+        std::promise<void> finiReached, holding;
+        std::atomic<bool> sawSessionWhileHolding{false};
+        std::thread other([&, session = e.GetSessionUnchecked(h)] {
+            if (finiReached.get_future().wait_for(kGuard) != std::future_status::ready) return;
+            QPR_MUTEX_T *mutex = Engine22::GetSlotMutex(h);
+            QPR_MutexLock(mutex);
+            holding.set_value();
+            sawSessionWhileHolding = Engine22::GetSessionUnchecked(h) == session && Engine22::GetSlotUser(h) == -1 &&
+                                     session->m_payload[1] == 0;
+            QPR_MutexUnlock(mutex);
+        });
+        std::atomic<bool> otherTookMutex{false};
+        g_onFini = [&](void *) {
+            finiReached.set_value();
+            otherTookMutex = holding.get_future().wait_for(kGuard) == std::future_status::ready;
+        };
+        int32_t result = 99;
+        RunOrDie(c.name, [&] { result = c.stop(e, h); });
+        other.join();
+        g_onStop = nullptr;
+        g_onFini = nullptr;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fromJoinedThread.load(), -1) << "the operation sees the session stopping and leaves it";
+        EXPECT_TRUE(otherTookMutex) << "the slot mutex was held across Fini";
+        EXPECT_TRUE(sawSessionWhileHolding) << "the session went while an operation held its slot mutex";
+        EXPECT_EQ(UseUnderSlotMutex(e, h), -2);
+        EXPECT_EQ(LastError(), 12);
+        EXPECT_EQ(e.GetSessionCount(), 0);
+        EXPECT_EQ(g_alive.load(), 0);
+        EXPECT_EQ(e.GetUseCount(), 0);
+    }
+}
+
+// While a stop runs, a second stop gives -1 without an error, a forced close
+// of every user skips the slot, and the session is stopped once.
+TEST(BaseEngine, ASlotBeingStoppedIsLeftToItsStop) {
+    Engine22 e;
+    e.Init();
+    e.Init();
+    int32_t h = -1;
+    ASSERT_EQ(Start(e, 5, &h), 0);
+    int32_t second = 99;
+    SdkErrorCode secondError = -1;
+    g_onStop = [&](void *) {
+        std::thread([&] {
+            GetGlobalCtrl()->SetLastError(0);
+            second = e.DestroySession(h);
+            secondError = LastError();
+            Engine22::ForceCloseUserSessions(-1);
+        }).join();
+    };
+    int32_t first = 99;
+    RunOrDie("destroy", [&] { first = e.DestroySession(h); });
+    g_onStop = nullptr;
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(secondError, 0);
+    EXPECT_EQ(g_stops.load(), 1);
+    EXPECT_EQ(g_finis.load(), 1);
+    EXPECT_EQ(g_alive.load(), 0);
+    EXPECT_EQ(e.GetUseCount(), 1);
+}
+
+// A stop from inside one of the session's own callbacks returns its result at
+// once; the session is freed on another thread, after the joins its Stop
+// handed over, never under the callback still running.
+TEST(BaseEngine, AStopFromInsideACallbackFreesTheSessionElsewhereAfterWhatItsStopHandedOver) {
+    for (const StopCase &c : kStopCases) {
+        SCOPED_TRACE(c.name);
+        Engine22 e;
+        e.Init();
+        e.Init();  // the engine stays in use after this stop
+        const int32_t useCount = e.GetUseCount();
+        int32_t h = -1;
+        ASSERT_EQ(Start(e, 5, &h), 0);
+        FakeSession *session = e.GetSessionUnchecked(h);
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        std::atomic<bool> handedOverEnded{false};
+        std::atomic<bool> finiAfterHandedOver{false};
+        std::atomic<bool> finiOnLaterThread{false};
+        g_onStop = [&](void *self) {
+            if (!CCallbackScope::StopInside(self)) return;
+            RunLater([&, open] {  // the joins that may not run on the callback's thread
+                open.wait();
+                handedOverEnded = true;
+            });
+        };
+        g_onFini = [&](void *) {
+            finiAfterHandedOver = handedOverEnded.load();
+            finiOnLaterThread = OnLaterThread();
+        };
+        {
+            CCallbackScope scope(session);
+            EXPECT_EQ(c.stop(e, h), 0);
+            EXPECT_TRUE(scope.Stopped());
+            EXPECT_EQ(g_alive.load(), 1) << "freed under its own callback";
+            EXPECT_EQ(e.GetSlotUser(h), -1);
+            EXPECT_EQ(UseUnderSlotMutex(e, h), -1) << "the slot reads as stopping";
+        }
+        gate.set_value();
+        ASSERT_TRUE(WaitForLaterWork(30000));
+        g_onStop = nullptr;
+        g_onFini = nullptr;
+        EXPECT_TRUE(finiAfterHandedOver);
+        EXPECT_TRUE(finiOnLaterThread);
+        EXPECT_EQ(g_alive.load(), 0);
+        EXPECT_EQ(e.GetSessionCount(), 0);
+        EXPECT_EQ(e.GetSessionUnchecked(h), nullptr);
+        EXPECT_EQ(e.GetUseCount(), useCount - 1);
+    }
 }
 
 }  // namespace

@@ -108,6 +108,33 @@ TEST(RunLaterAfterCaller, TheCallersOwnWaitSkipsWorkThatWaitsForIt) {
     EXPECT_FALSE(endedBeforeCallerWait) << "the caller's wait returned before the work it is waited for";
     EXPECT_TRUE(WaitForLaterWork(30000));
     EXPECT_TRUE(workEnded) << "another thread's wait covers the work";
+
+// A release waits for the work handed over while its group was open, also
+// for work that work handed on, but not for work handed over after.
+TEST(LaterGroup, TheReleaseRunsAfterEveryWorkOfItsGroupAndNoOther) {
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<bool> firstDone{false}, nestedDone{false};
+    std::promise<bool> release;
+    std::promise<void> afterGate;
+    std::shared_future<void> afterOpen = afterGate.get_future().share();
+    {
+        CLaterGroup group;
+        ASSERT_TRUE(RunLater([&, open] {
+            open.wait();
+            RunLater([&] { nestedDone = true; });
+            firstDone = true;
+        }));
+        ASSERT_TRUE(group.Then([&] { release.set_value(firstDone.load() && nestedDone.load()); }));
+        // Handed over after the group closed: the release must not wait for it.
+        ASSERT_TRUE(RunLater([afterOpen] { afterOpen.wait(); }));
+    }
+    std::future<bool> released = release.get_future();
+    gate.set_value();
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(released.get()) << "the release ran before the work of its group had ended";
+    afterGate.set_value();
+    EXPECT_TRUE(WaitForLaterWork(30000));
 }
 
 }  // namespace

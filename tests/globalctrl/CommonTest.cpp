@@ -12,6 +12,10 @@
 #include "base/common/ModuleRegistry.h"
 #include "base/common/SdkHelpers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -105,6 +109,30 @@ TEST(MemoryPool, ChunksGrowOnDemand) {
     for (int i = 0; i < 4; ++i) pool.Alloc(16);
     EXPECT_EQ(pool.GetAllocatedBlocks(), 8u);
     pool.Free(a, 16);
+}
+
+// Under the address sanitizer a block that is not handed out is poisoned, so
+// a use after a pool free is reported like a use after any other free.
+TEST(MemoryPool, AUseAfterAPoolFreeIsReported) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only a build with the address sanitizer marks the blocks a pool holds back";
+#else
+    CMemoryPool pool(48, 4, 8);
+    char *a = static_cast<char *>(pool.Alloc(48));
+    char *b = static_cast<char *>(pool.Alloc(48));
+    ASSERT_EQ(b, a + 48) << "blocks of a chunk are consecutive";
+    EXPECT_EQ(__asan_region_is_poisoned(a, 48), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(b + 48)) << "a block not handed out yet";
+    pool.Free(a, 48);
+    EXPECT_TRUE(__asan_address_is_poisoned(a));
+    EXPECT_TRUE(__asan_address_is_poisoned(a + 47));
+    EXPECT_EQ(__asan_region_is_poisoned(b, 48), nullptr) << "its neighbour is still in use";
+    EXPECT_DEATH(static_cast<volatile char *>(a)[5] = 1, "use-after-poison");
+    EXPECT_EQ(pool.Alloc(48), a);
+    EXPECT_EQ(__asan_region_is_poisoned(a, 48), nullptr) << "handed out again";
+    pool.Free(a, 48);
+    pool.Free(b, 48);
+#endif
 }
 
 SDK_TIME T(uint32_t y, uint32_t mo, uint32_t d, uint32_t h = 0, uint32_t mi = 0, uint32_t s = 0) {

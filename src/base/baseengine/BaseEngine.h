@@ -11,6 +11,15 @@
 //
 // Module names are fixed strings by module id (not run-time type names).
 // Errors go to the calling thread's last error.
+//
+// A stop claims its slot under the slot mutex (slot user -1, marked stopping),
+// gives the mutex back, runs the session's Stop and Fini, and frees the slot
+// under the mutex again. An operation that uses a session under its slot mutex
+// therefore either ends before the stop claims the slot, or sees the slot
+// stopping and leaves the session alone; the free waits for it. No slot mutex
+// is held while a session's Stop joins its threads, so those threads may take
+// it. A stop from inside one of the session's own callbacks frees the session
+// on another thread, after the joins its Stop handed over.
 #ifndef BASE_ENGINE_H
 #define BASE_ENGINE_H
 
@@ -23,6 +32,7 @@
 #include "QprBase.h"
 #include "base/common/MemoryPool.h"
 #include "base/common/ModuleRegistry.h"
+#include "base/common/SessionLifetime.h"
 #include "base/sdklog/SdkLog.h"
 
 // ---- module table ---------------------------------------------------------------
@@ -206,6 +216,7 @@ public:
         TSession *session = LoadSlot(slot);
         if (session) {
             __atomic_store_n(&d.slotUser[slot], -1, __ATOMIC_SEQ_CST);
+            __atomic_store_n(&d.stopping[slot], 0, __ATOMIC_SEQ_CST);
             DestroyObject(d, session);
             WriteSdkLog(SDK_LOG_DEBUG, __FILE__, __LINE__,
                         "BaseEngine[%s / %d / %d / %d]::DestroySessionByIndex[%d] instance[%p]", d.name, N,
@@ -221,7 +232,7 @@ public:
     }
 
     // The forced-close callback of the module registry: closes every running
-    // session of `user` (-1: every occupied slot). Returns 0.
+    // session of `user` (-1: every occupied slot not already stopping). Returns 0.
     static int32_t ForceCloseUserSessions(int32_t user) {
         ModuleData &d = Data();
         int32_t n = QPR_AtomicAdd(&d.sessionCount, 0);
@@ -229,18 +240,15 @@ public:
         for (int32_t slot = 0; slot < N && n > 0; ++slot) {
             if (!Matches(slot, user)) continue;
             QPR_MutexLock(&d.slotMutex[slot]);
-            if (Matches(slot, user)) {
-                TSession *session = LoadSlot(slot);
-                __atomic_store_n(&d.slotUser[slot], -1, __ATOMIC_SEQ_CST);
-                session->Stop();
-                session->Fini();
-                DestroySessionByIndex(slot);
-                QPR_AtomicDec(&d.useCount);
-                WriteSdkLog(SDK_LOG_DEBUG, __FILE__, __LINE__, "force close [%s][type:%u] link[%u] of user[%d]", d.name,
-                            static_cast<uint32_t>(ModuleId), static_cast<uint32_t>(slot), user);
-                --n;
-            }
+            TSession *session = Matches(slot, user) ? LoadSlot(slot) : nullptr;
+            if (session) Claim(slot);
             QPR_MutexUnlock(&d.slotMutex[slot]);
+            if (!session) continue;
+            StopClaimed(slot, session);
+            QPR_AtomicDec(&d.useCount);
+            WriteSdkLog(SDK_LOG_DEBUG, __FILE__, __LINE__, "force close [%s][type:%u] link[%u] of user[%d]", d.name,
+                        static_cast<uint32_t>(ModuleId), static_cast<uint32_t>(slot), user);
+            --n;
         }
         return 0;
     }
@@ -267,24 +275,21 @@ public:
         return 0;
     }
 
-    // The stop of DestroySession after the checks: under the slot mutex, a
-    // running session is stopped, finished and freed, use count - 1, 0; a
-    // session already stopping (slot user -1) gives -1 without an error.
+    // The stop of DestroySession after the checks: a running session is
+    // claimed under the slot mutex, then stopped, finished and freed, use
+    // count - 1, 0; a session already stopping (slot user -1) gives -1
+    // without an error.
     int32_t StopSlot(int32_t slot) {
         ModuleData &d = Data();
         QPR_MutexLock(&d.slotMutex[slot]);
-        int32_t result = -1;
         TSession *session = LoadSlot(slot);
-        if (session && __atomic_load_n(&d.slotUser[slot], __ATOMIC_SEQ_CST) != -1) {
-            __atomic_store_n(&d.slotUser[slot], -1, __ATOMIC_SEQ_CST);
-            session->Stop();
-            session->Fini();
-            DestroySessionByIndex(slot);
-            QPR_AtomicDec(&d.useCount);
-            result = 0;
-        }
+        const bool claimed = session && __atomic_load_n(&d.slotUser[slot], __ATOMIC_SEQ_CST) != -1;
+        if (claimed) Claim(slot);
         QPR_MutexUnlock(&d.slotMutex[slot]);
-        return result;
+        if (!claimed) return -1;
+        StopClaimed(slot, session);
+        QPR_AtomicDec(&d.useCount);
+        return 0;
     }
 
     // Accessors for engines and tests.
@@ -294,6 +299,11 @@ public:
     }
     static int32_t GetSlotUser(int32_t slot) {
         return (slot >= 0 && slot < N) ? __atomic_load_n(&Data().slotUser[slot], __ATOMIC_SEQ_CST) : -1;
+    }
+    // True from the moment a stop or forced close claims the slot until its
+    // session is freed: an operation under the slot mutex leaves it alone.
+    static bool IsStopping(int32_t slot) {
+        return slot >= 0 && slot < N && __atomic_load_n(&Data().stopping[slot], __ATOMIC_SEQ_CST) != 0;
     }
     // The slot mutex of a slot that was handed out at least once (else null).
     static QPR_MUTEX_T *GetSlotMutex(int32_t slot) {
@@ -330,6 +340,7 @@ private:
         TSession *table[N] = {};
         QPR_MUTEX_T slotMutex[N];
         uint8_t slotMutexMade[N] = {};
+        uint8_t stopping[N] = {};  // claimed by a stop or forced close, not yet freed
         int32_t slotUser[N];
         BaseSessionMaker<TSession> maker = {0, nullptr};
         CMemoryPool *pool = nullptr;
@@ -414,8 +425,45 @@ private:
     static TSession *LoadSlot(int32_t slot) { return __atomic_load_n(&Data().table[slot], __ATOMIC_SEQ_CST); }
 
     static bool Matches(int32_t slot, int32_t user) {
-        if (!LoadSlot(slot)) return false;
+        if (!LoadSlot(slot) || __atomic_load_n(&Data().stopping[slot], __ATOMIC_SEQ_CST)) return false;
         return user == -1 || __atomic_load_n(&Data().slotUser[slot], __ATOMIC_SEQ_CST) == user;
+    }
+
+    // Under the slot mutex: the slot's session is this caller's to stop; every
+    // other stop, forced close and operation under the mutex leaves it alone.
+    static void Claim(int32_t slot) {
+        ModuleData &d = Data();
+        __atomic_store_n(&d.slotUser[slot], -1, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&d.stopping[slot], 1, __ATOMIC_SEQ_CST);
+    }
+
+    // Stops, finishes and frees the claimed session of `slot`, without the
+    // slot mutex. From inside one of the session's own callbacks the Stop ends
+    // the deliveries and hands its joins over; Fini and the free then follow
+    // on another thread once those have ended, so that neither the callback
+    // still running here nor the handed-over joins see the object go.
+    static void StopClaimed(int32_t slot, TSession *session) {
+        if (!CCallbackScope::Inside(session) && !CCallbackScope::Inside(dynamic_cast<void *>(session))) {
+            session->Stop();
+            session->Fini();
+            FreeClaimed(slot);
+            return;
+        }
+        CLaterGroup handedOver;
+        session->Stop();
+        // Without a thread the session is kept (never freed under a running thread).
+        handedOver.Then([slot, session] {
+            session->Fini();
+            FreeClaimed(slot);
+        });
+    }
+
+    // Frees a claimed slot once no operation holds its slot mutex.
+    static void FreeClaimed(int32_t slot) {
+        ModuleData &d = Data();
+        QPR_MutexLock(&d.slotMutex[slot]);
+        DestroySessionByIndex(slot);
+        QPR_MutexUnlock(&d.slotMutex[slot]);
     }
 };
 

@@ -4,6 +4,34 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Under the address sanitizer a block that is not handed out is poisoned, so
+// that a use after its Free is reported like a use after any other free.
+void HideBlock(void *block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(block, size);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+void ShowBlock(void *block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 CMemoryPool::CMemoryPool(size_t blockSize, uint32_t blocksPerChunk, uint32_t mostBlocks)
     : m_mostBlocks(blocksPerChunk == 0 ? 0 : mostBlocks),
       m_blockSize(blockSize),
@@ -17,7 +45,10 @@ CMemoryPool::CMemoryPool(size_t blockSize, uint32_t blocksPerChunk, uint32_t mos
 }
 
 CMemoryPool::~CMemoryPool() {
-    for (uint32_t i = 0; i < m_allocated; i += m_blocksPerChunk) free(m_entries[i].block);
+    for (uint32_t i = 0; i < m_allocated; i += m_blocksPerChunk) {
+        ShowBlock(m_entries[i].block, m_chunkSize);
+        free(m_entries[i].block);
+    }
     delete[] m_entries;
     QPR_MutexDestroy(&m_lock);
 }
@@ -32,6 +63,7 @@ void *CMemoryPool::Alloc(size_t size) {
     for (uint32_t i = 0; i < m_allocated; ++i) {
         if (!m_entries[i].used) {
             m_entries[i].used = 1;
+            ShowBlock(m_entries[i].block, m_blockSize);
             return m_entries[i].block;
         }
     }
@@ -50,6 +82,7 @@ void *CMemoryPool::Alloc(size_t size) {
         m_entries[first + i].used = 0;
     }
     m_allocated += m_blocksPerChunk;
+    HideBlock(chunk + m_blockSize, m_chunkSize - m_blockSize);  // the blocks not handed out yet
     m_entries[first].used = 1;
     return m_entries[first].block;
 }
@@ -73,7 +106,10 @@ void CMemoryPool::Free(void *block, size_t size) {
             else
                 hi = mid;
         }
-        if (lo < first + m_blocksPerChunk && m_entries[lo].block == p) m_entries[lo].used = 0;
+        if (lo < first + m_blocksPerChunk && m_entries[lo].block == p) {
+            m_entries[lo].used = 0;
+            HideBlock(p, m_blockSize);
+        }
         return;
     }
 }

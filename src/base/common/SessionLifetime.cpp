@@ -30,6 +30,31 @@ LaterWork &Later() {
 
 }  // namespace
 
+// The works of one group still running.
+struct CLaterGroup::State {
+    std::mutex lock;
+    std::condition_variable ended;
+    uint32_t running = 0;
+
+    void Enter() {
+        std::lock_guard<std::mutex> guard(lock);
+        ++running;
+    }
+    void Leave() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (--running == 0) ended.notify_all();
+    }
+    void WaitEmpty() {
+        std::unique_lock<std::mutex> guard(lock);
+        ended.wait(guard, [&] { return running == 0; });
+    }
+};
+
+namespace {
+// The group that this thread's RunLater calls join (none: null).
+thread_local std::shared_ptr<CLaterGroup::State> t_group;
+}  // namespace
+
 CCallbackScope::CCallbackScope(const void *session) : m_session(session), m_outer(t_top) { t_top = this; }
 
 CCallbackScope::~CCallbackScope() { t_top = m_outer; }
@@ -81,17 +106,23 @@ bool StartLater(std::function<void()> work, std::thread::id awaited) {
         ++later.running;
         if (awaits) ++later.awaiting[awaited];
     }
+    std::shared_ptr<CLaterGroup::State> group = t_group;
+    if (group) group->Enter();
     auto task = std::make_shared<std::function<void()>>(std::move(work));
-    auto body = [task, uncount] {
+    auto body = [task, group, uncount] {
         t_laterThread = true;
+        t_group = group;  // work handed on from here belongs to the same group
         (*task)();
         task->operator=(nullptr);  // what the work holds goes before it counts as ended
+        t_group = nullptr;
+        if (group) group->Leave();
         uncount();
     };
     try {
         std::thread(body).detach();
     } catch (const std::system_error &) {
         SDK_ERROR("no thread for a deferred release; what it would free is kept");
+        if (group) group->Leave();
         uncount();
         return false;
     }
@@ -120,6 +151,25 @@ bool WaitForLaterWork(uint32_t guardMs) {
 }
 
 bool OnLaterThread() { return t_laterThread; }
+
+CLaterGroup::CLaterGroup() : m_state(std::make_shared<State>()), m_outer(t_group) { t_group = m_state; }
+
+CLaterGroup::~CLaterGroup() { Close(); }
+
+void CLaterGroup::Close() {
+    if (!m_open) return;
+    m_open = false;
+    t_group = std::move(m_outer);
+}
+
+bool CLaterGroup::Then(std::function<void()> then) {
+    Close();
+    std::shared_ptr<State> state = m_state;
+    return RunLater([state, then = std::move(then)] {
+        state->WaitEmpty();
+        if (then) then();
+    });
+}
 
 void JoinOrHandOver(std::thread &thread, std::function<void()> then) {
     if (!thread.joinable()) {

@@ -26,6 +26,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 // Marks, for the calling thread, that an application callback of `session`
@@ -73,6 +74,31 @@ bool RunLaterAfterCaller(std::function<void()> work);
 bool WaitForLaterWork(uint32_t guardMs);
 // True when the calling thread is one that RunLater started.
 bool OnLaterThread();
+
+// Gathers the work that the calling thread hands to RunLater while the group
+// is open (and whatever that work hands on in turn), so that a release can wait
+// for all of it: a session stopped from inside its own callback defers its
+// joins, and its object may go only after them. Groups nest per thread.
+class CLaterGroup {
+public:
+    CLaterGroup();
+    ~CLaterGroup();  // closes the group if Then did not
+    CLaterGroup(const CLaterGroup &) = delete;
+    CLaterGroup &operator=(const CLaterGroup &) = delete;
+
+    // Closes the group and runs `then` on a RunLater thread once every work of
+    // the group has ended. False as RunLater (then `then` never runs).
+    bool Then(std::function<void()> then);
+
+    struct State;
+
+private:
+    void Close();
+
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> m_outer;
+    bool m_open = true;
+};
 
 // Joins `thread` and then runs `then`: here, or on a RunLater thread when the
 // thread to join is the calling thread itself. Nothing to join: `then` runs

@@ -224,7 +224,7 @@ int32_t CNetPreviewEngine::StopSaveRealData(int32_t handle) {
     }
     CQprMutexGuard guard(lock);
     INetPreviewSession *session = GetSessionUnchecked(handle);
-    if (GetUseCount() == 0 || !session) {
+    if (GetUseCount() == 0 || !session || IsStopping(handle)) {  // a stopping session is its stop's
         SetSdkLastError(NET_VIG_ORDER_ERROR);
         return -1;
     }

@@ -220,7 +220,8 @@ int32_t CNetVODEngine::StopSaveData(int32_t handle) {
     }
     CQprMutexGuard guard(slotMutex);
     CVodHold hold;
-    if (GetUseCount() == 0 || !GetSessionUnchecked(handle) || !hold.Take(handle)) {
+    // A stopping session is its stop's.
+    if (GetUseCount() == 0 || !GetSessionUnchecked(handle) || IsStopping(handle) || !hold.Take(handle)) {
         SetSdkLastError(kErrOrder);
         return -1;
     }

@@ -44,7 +44,8 @@ int32_t CVoiceTalkEngine::CreateSession(const VoiceTalkStartParam *param, int32_
     // Under the slot's lock: a stop on another thread may already have ended the talk.
     QPR_MUTEX_T *mutex = TalkModule::GetSlotMutex(*handle);
     QPR_MutexLock(mutex);
-    if (CVoiceTalkSession *session = TalkModule::GetSessionUnchecked(*handle)) session->ResumeDeliveries();
+    CVoiceTalkSession *session = TalkModule::GetSessionUnchecked(*handle);
+    if (session && !TalkModule::IsStopping(*handle)) session->ResumeDeliveries();
     QPR_MutexUnlock(mutex);
     return 0;
 }
