@@ -108,6 +108,7 @@ TEST(RunLaterAfterCaller, TheCallersOwnWaitSkipsWorkThatWaitsForIt) {
     EXPECT_FALSE(endedBeforeCallerWait) << "the caller's wait returned before the work it is waited for";
     EXPECT_TRUE(WaitForLaterWork(30000));
     EXPECT_TRUE(workEnded) << "another thread's wait covers the work";
+}
 
 // A release waits for the work handed over while its group was open, also
 // for work that work handed on, but not for work handed over after.
