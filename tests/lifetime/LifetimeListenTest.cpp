@@ -20,6 +20,7 @@
 #include "Brevant.h"
 #include "DevSimLogin.h"
 #include "DevSimPushDevice.h"
+#include "ListenTestUtil.h"
 #include "PrivateSecrets.h"
 #include "WaitDeadline.h"
 #include "base/codec/LoginSecrets.h"
@@ -51,19 +52,6 @@ void PutLE32(Bytes &b, size_t at, uint32_t v) { memcpy(b.data() + at, &v, 4); }
 void PutBE16(Bytes &b, size_t at, uint16_t v) {
     b[at] = (uint8_t)(v >> 8);
     b[at + 1] = (uint8_t)v;
-}
-
-// The socket address of a running listener (-1: the older one).
-bool ServerAddress(int32_t handle, sockaddr_storage *out, socklen_t *length) {
-    QPR_ADDR_T bound{};
-    if (GetListenEngine()->GetBoundAddress(handle, &bound) != 0) return false;
-    memset(out, 0, sizeof(*out));
-    sockaddr_in *in = reinterpret_cast<sockaddr_in *>(out);
-    in->sin_family = AF_INET;
-    in->sin_port = bound.port;
-    in->sin_addr.s_addr = bound.addr4;
-    *length = sizeof(sockaddr_in);
-    return bound.family == 2;
 }
 
 // An alarm datagram with two alarm-info records (host order).
@@ -271,7 +259,7 @@ TEST_F(LifetimeListenTest, StopOrCleanupFromInsideEachListenCallback) {
             probe.listenHandle = handle;
             sockaddr_storage server;
             socklen_t length;
-            ASSERT_TRUE(ServerAddress(handle == -2 ? -1 : handle, &server, &length));
+            ASSERT_TRUE(listentest::ServerAddress(handle == -2 ? -1 : handle, &server, &length));
             devsim::PushDevice device(server, length);
             ASSERT_TRUE(NET_VIG_SetDVRMessageCallBack_V30(&Probe::OnMessage, &probe));
             NET_VIG_SetRegisterCallBack(&Probe::OnRegister, &probe);
@@ -339,7 +327,7 @@ TEST_F(LifetimeListenTest, LogoutFromInsideEachListenCallback) {
         ASSERT_GE(handle, 0) << NET_VIG_GetLastError();
         sockaddr_storage server;
         socklen_t length;
-        ASSERT_TRUE(ServerAddress(handle, &server, &length));
+        ASSERT_TRUE(listentest::ServerAddress(handle, &server, &length));
         devsim::PushDevice device(server, length);
         int pair[2] = {-1, -1};
         int32_t reused = -1;
