@@ -19,6 +19,7 @@
 #include "DevSimNetworkFlow.h"
 #include "DevSimPolledTask.h"
 #include "DevSimSerial.h"
+#include "InsideCallProbe.h"
 #include "LoginTestUtil.h"
 #include "WaitDeadline.h"
 #include "base/common/SessionLifetime.h"
@@ -53,74 +54,18 @@ Bytes StatusPacket(uint32_t status) {
     return out;
 }
 
-// The callback side of one case: at its trigger the callback runs the case's
-// action (a stop of its session, or a logout of its user) and notes what the
-// action returned; a callback that comes after the action returned is late.
-struct Probe {
-    enum class Action { Stop, Logout };
-    Action action = Action::Stop;
-    bool waitForStart = true;  // act only once the start has returned
-    std::function<BOOL(LONG)> stop;
+using lifetimetest::Ending;
+using Probe = lifetimetest::InsideCallProbe;
 
-    std::mutex lock;
-    std::condition_variable changed;
-    bool started = false;
-    LONG handle = -1;
-    LONG user = -1;
-    bool acting = false;
-    bool acted = false;
-    BOOL result = FALSE;
-    int32_t error = -1;
-    int late = 0;
-
-    // `handle` as the callback names it (-1 when it does not).
-    void OnCallback(LONG callbackHandle, bool trigger) {
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            if (acted) {
-                ++late;
-                return;
-            }
-            if (!trigger || acting) return;
-            if (waitForStart && !changed.wait_until(guard, WaitDeadline(kGuardMs), [&] { return started; })) return;
-            acting = true;
-        }
-        LONG target = callbackHandle;
-        LONG who = -1;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (target < 0) target = handle;
-            who = user;
-        }
-        const BOOL r = action == Action::Stop ? stop(target) : NET_VIG_Logout_V30(who);
-        const int32_t e = LastError();
-        std::lock_guard<std::mutex> guard(lock);
-        result = r;
-        error = e;
-        acted = true;
-        changed.notify_all();
-    }
-    void Started(LONG h) {
-        std::lock_guard<std::mutex> guard(lock);
-        started = true;
-        handle = h;
-        changed.notify_all();
-    }
-    bool WaitActed() {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_until(guard, WaitDeadline(kGuardMs), [&] { return acted; });
-    }
-};
-
-void CALLBACK OnSerial(LONG handle, char *, DWORD, void *user) { static_cast<Probe *>(user)->OnCallback(handle, true); }
-void CALLBACK OnFlow(LONG handle, void *, void *user) { static_cast<Probe *>(user)->OnCallback(handle, true); }
+void CALLBACK OnSerial(LONG handle, char *, DWORD, void *user) { static_cast<Probe *>(user)->Enter(handle, true); }
+void CALLBACK OnFlow(LONG handle, void *, void *user) { static_cast<Probe *>(user)->Enter(handle, true); }
 // The scan's final state is 1 (success).
 void CALLBACK OnScanState(LONG handle, LONG state, void *user) {
-    static_cast<Probe *>(user)->OnCallback(handle, state == 1);
+    static_cast<Probe *>(user)->Enter(handle, state == 1);
 }
 // The list's final status (type 0, 1000 in the buffer argument).
 void CALLBACK OnListResult(DWORD type, void *buffer, DWORD, void *user) {
-    static_cast<Probe *>(user)->OnCallback(-1, type == 0 && (uintptr_t)buffer == 1000);
+    static_cast<Probe *>(user)->Enter(-1, type == 0 && (uintptr_t)buffer == 1000);
 }
 
 // One session kind: its device, its start with a probe, its stop export and
@@ -202,31 +147,24 @@ protected:
 // the session ends.
 TEST_F(LifetimeLink, StopOrLogoutInsideTheCallback) {
     for (const Kind &kind : Kinds()) {
-        for (Probe::Action action : {Probe::Action::Stop, Probe::Action::Logout}) {
-            const std::string name =
-                std::string(kind.name) + (action == Probe::Action::Stop ? ": own stop" : ": logout");
+        for (Ending action : {Ending::OwnStop, Ending::Logout}) {
+            const std::string name = std::string(kind.name) + (action == Ending::OwnStop ? ": own stop" : ": logout");
             SCOPED_TRACE(name);
             const LONG u = Device(kind);
             ASSERT_GE(u, 0);
-            Probe probe;
-            probe.action = action;
-            probe.stop = kind.stop;
-            probe.user = u;
+            Probe probe(action, u, kind.stop);
             const LONG h = kind.start(u, &probe);
             ASSERT_GE(h, 0) << LastError();
-            probe.Started(h);
-            ASSERT_TRUE(probe.WaitActed());
-            EXPECT_TRUE(probe.result);
-            EXPECT_EQ(probe.error, 0);
+            probe.Arm(h);
+            ASSERT_TRUE(probe.WaitReturned());
+            EXPECT_TRUE(probe.Result());
+            EXPECT_EQ(probe.Error(), 0);
             EXPECT_EQ(kind.sessions(), 0);
             EXPECT_TRUE(Settled());
             EXPECT_FALSE(kind.stop(h)) << "the handle names no session";
             EXPECT_NE(LastError(), 0);
-            {
-                std::lock_guard<std::mutex> guard(probe.lock);
-                EXPECT_EQ(probe.late, 0);
-            }
-            if (action == Probe::Action::Stop) {
+            EXPECT_EQ(probe.Late(), 0);
+            if (action == Ending::OwnStop) {
                 EXPECT_TRUE(NET_VIG_Logout_V30(u));
             }
             m_sim.reset();
@@ -243,32 +181,27 @@ Probe *g_early = nullptr;
 
 void HoldStartUntilActed(int32_t, int32_t) {
     if (!g_early) return;
-    std::unique_lock<std::mutex> guard(g_early->lock);
-    g_early->changed.wait_until(guard, WaitDeadline(kGuardMs), [] { return g_early->acted; });
+    g_early->WaitReturned();
 }
 
 TEST_F(LifetimeLink, StopOrLogoutInsideACallbackBeforeTheStartReturned) {
     for (const Kind &kind : Kinds()) {
         if (std::string(kind.name) == "list final status") continue;  // its callback does not name the session
-        for (Probe::Action action : {Probe::Action::Stop, Probe::Action::Logout}) {
-            const bool stop = action == Probe::Action::Stop;
+        for (Ending action : {Ending::OwnStop, Ending::Logout}) {
+            const bool stop = action == Ending::OwnStop;
             SCOPED_TRACE(std::string(kind.name) + (stop ? ": own stop" : ": logout"));
             const LONG u = Device(kind);
             ASSERT_GE(u, 0);
-            Probe probe;
-            probe.action = action;
-            probe.stop = kind.stop;
-            probe.user = u;
-            probe.waitForStart = false;
+            Probe probe(action, u, kind.stop, Probe::Unarmed::Act);
             g_early = &probe;
             SetTaskStartedHookForTest(&HoldStartUntilActed);
             const LONG h = kind.start(u, &probe);
             const int32_t startError = LastError();
             SetTaskStartedHookForTest(nullptr);
             g_early = nullptr;
-            ASSERT_TRUE(probe.WaitActed());
-            EXPECT_TRUE(probe.result);
-            EXPECT_EQ(probe.error, 0);
+            ASSERT_TRUE(probe.WaitReturned());
+            EXPECT_TRUE(probe.Result());
+            EXPECT_EQ(probe.Error(), 0);
             if (stop) {
                 EXPECT_GE(h, 0);
                 EXPECT_EQ(startError, 0);
@@ -283,10 +216,7 @@ TEST_F(LifetimeLink, StopOrLogoutInsideACallbackBeforeTheStartReturned) {
                 EXPECT_EQ(LastError(), 12);
                 EXPECT_TRUE(NET_VIG_Logout_V30(u));
             }
-            {
-                std::lock_guard<std::mutex> guard(probe.lock);
-                EXPECT_EQ(probe.late, 0);
-            }
+            EXPECT_EQ(probe.Late(), 0);
             m_sim.reset();
         }
     }

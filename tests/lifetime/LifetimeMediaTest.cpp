@@ -25,6 +25,7 @@
 #include "DevSimSession.h"
 #include "DevSimVoice.h"
 #include "FakePreviewSession.h"
+#include "InsideCallProbe.h"
 #include "LoginTestUtil.h"
 #include "SessionTestSupport.h"
 #include "base/common/SessionLifetime.h"
@@ -44,72 +45,9 @@ using logintest::LastError;
 
 constexpr int kGuardMs = 30000;
 
-enum class Ending { OwnStop, Logout };
-
-const char *Name(Ending e) { return e == Ending::OwnStop ? "own stop" : "logout"; }
-
-// Ends a session from inside its callback, once: at the first call that
-// matches after the test armed it (a matching call before that waits for the
-// arming, so that the handle is known, or with `skipUnarmed` is let through).
-// Counts the calls that begin after the ending call returned.
-class Ender {
-public:
-    Ender(Ending ending, LONG user, std::function<BOOL(LONG)> ownStop, bool skipUnarmed = false)
-        : m_ending(ending), m_user(user), m_ownStop(std::move(ownStop)), m_skipUnarmed(skipUnarmed) {}
-
-    void Arm() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_armed = true;
-        m_changed.notify_all();
-    }
-    // Called at the start of every callback with the session's handle.
-    void Enter(LONG handle, bool matches) {
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            if (m_returned) {
-                ++m_late;
-                return;
-            }
-            if (m_fired || !matches || (m_skipUnarmed && !m_armed)) return;
-            if (!m_changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return m_armed; })) return;
-            if (m_fired) return;
-            m_fired = true;
-        }
-        const BOOL result = m_ending == Ending::OwnStop ? m_ownStop(handle) : NET_VIG_Logout_V30(m_user);
-        const SdkErrorCode error = NET_VIG_GetLastError();
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_result = result;
-        m_error = error;
-        m_returned = true;
-        m_changed.notify_all();
-    }
-    bool WaitReturned() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return m_returned; });
-    }
-    BOOL Result() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_result;
-    }
-    int Late() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_late;
-    }
-
-private:
-    const Ending m_ending;
-    const LONG m_user;
-    const std::function<BOOL(LONG)> m_ownStop;
-    const bool m_skipUnarmed;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_fired = false;
-    bool m_returned = false;
-    BOOL m_result = FALSE;
-    SdkErrorCode m_error = 0;
-    int m_late = 0;
-};
+using lifetimetest::Ending;
+using lifetimetest::Name;
+using Ender = lifetimetest::InsideCallProbe;
 
 // The threads that the library hands joins and frees to have ended.
 void ExpectDeferredWorkEnds() { EXPECT_TRUE(WaitForLaterWork(30000 * kWaitScale)); }
@@ -150,6 +88,20 @@ protected:
         m_user = NET_VIG_Login_V30("127.0.0.1", Port(), "admin", "12345", nullptr);
         ASSERT_GE(m_user, 0) << LastError();
     }
+    // Arms `ender` with the handle `h` that the start returned and checks the
+    // ending: the call from inside the callback succeeds, the deferred work
+    // ends, no callback follows and the handle names no session any more.
+    void ExpectEndedInside(Ender &ender, Ending ending, LONG h, const std::function<BOOL(LONG)> &ownStop,
+                           const char *session) {
+        ender.Arm(h);
+        ASSERT_TRUE(ender.WaitReturned());
+        EXPECT_TRUE(ender.Result());
+        ExpectDeferredWorkEnds();
+        EXPECT_EQ(ender.Late(), 0) << "a callback after the " << session << " ended";
+        EXPECT_FALSE(ownStop(h));
+        EXPECT_EQ(NET_VIG_GetLastError(), 12u);
+        if (ending == Ending::Logout) m_user = -1;
+    }
     LONG m_user = -1;
 };
 
@@ -174,14 +126,7 @@ TEST_F(LifetimeMediaTest, VoiceTalkEndedFromInsideItsCallbacks) {
             const LONG h = c.localAudio ? NET_VIG_StartVoiceCom_V30(m_user, 1, FALSE, &OnTalk, &probe)
                                         : NET_VIG_StartVoiceCom_MR_V30(m_user, 1, &OnTalk, &probe);
             ASSERT_GE(h, 0) << LastError();
-            ender.Arm();
-            ASSERT_TRUE(ender.WaitReturned());
-            EXPECT_TRUE(ender.Result());
-            ExpectDeferredWorkEnds();
-            EXPECT_EQ(ender.Late(), 0) << "a callback after the talk ended";
-            EXPECT_FALSE(NET_VIG_StopVoiceCom(h));
-            EXPECT_EQ(NET_VIG_GetLastError(), 12u);
-            if (ending == Ending::Logout) m_user = -1;
+            ASSERT_NO_FATAL_FAILURE(ExpectEndedInside(ender, ending, h, &NET_VIG_StopVoiceCom, "talk"));
             // The sound input is free again.
             const LONG again = c.localAudio && m_user >= 0 ? NET_VIG_StartVoiceCom_V30(m_user, 1, FALSE, nullptr, nullptr) : -2;
             if (again != -2) {
@@ -356,19 +301,13 @@ TEST_F(LifetimeLiveViewTest, LiveViewEndedFromInsideItsDataCallback) {
             }
             ASSERT_NO_FATAL_FAILURE(StartLiveDevice(fault));
             // The header of a waiting start comes before its handle: only a later one ends it.
-            Ender ender(ending, m_user, [](LONG h) { return NET_VIG_StopRealPlay(h); }, c.reconnect);
+            Ender ender(ending, m_user, [](LONG h) { return NET_VIG_StopRealPlay(h); },
+                        c.reconnect ? Ender::Unarmed::Skip : Ender::Unarmed::Wait);
             ViewProbe probe{&ender, c.type};
             NET_VIG_PREVIEW_CLIENT_INFO info = {1, 0, nullptr, nullptr};
             const LONG h = NET_VIG_RealPlay_V30(m_user, &info, &OnView, &probe, c.blocking);
             ASSERT_GE(h, 0) << LastError();
-            ender.Arm();
-            ASSERT_TRUE(ender.WaitReturned());
-            EXPECT_TRUE(ender.Result());
-            ExpectDeferredWorkEnds();
-            EXPECT_EQ(ender.Late(), 0) << "a callback after the live view ended";
-            EXPECT_FALSE(NET_VIG_StopRealPlay(h));
-            EXPECT_EQ(NET_VIG_GetLastError(), 12u);
-            if (ending == Ending::Logout) m_user = -1;
+            ASSERT_NO_FATAL_FAILURE(ExpectEndedInside(ender, ending, h, &NET_VIG_StopRealPlay, "live view"));
             TearDown();
             SetUp();
         }
@@ -436,7 +375,7 @@ TEST_F(LifetimeRtspTest, LiveViewEndedFromInsideTheConvertersOutput) {
         ViewProbe probe{&ender, 2};
         const LONG h = Start(&OnView, &probe);
         ASSERT_GE(h, 0) << sessiontest::LastError();
-        ender.Arm();
+        ender.Arm(h);
         ASSERT_TRUE(ender.WaitReturned());
         EXPECT_TRUE(ender.Result());
         ExpectDeferredWorkEnds();

@@ -25,6 +25,7 @@
 #include "DevSimFaceSearch.h"
 #include "DevSimPicture.h"
 #include "DevSimUpgrade.h"
+#include "InsideCallProbe.h"
 #include "LoginTestUtil.h"
 #include "WaitDeadline.h"
 #include "base/common/SessionLifetime.h"
@@ -40,79 +41,16 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kGuardMs = 20000;
 
-// The first callback runs `action` (a stop or a logout) once; every later
-// callback is counted, so that one after the action returned shows.
-class Inside {
-public:
-    explicit Inside(std::function<BOOL(LONG handle)> action) : m_action(std::move(action)) {}
+using lifetimetest::Ending;
+using lifetimetest::InsideCallProbe;
+using lifetimetest::Name;
 
-    // The handle the start returned: the action needs it, so the first
-    // callback waits for it.
-    void Publish(LONG handle) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_handle = handle;
-        m_changed.notify_all();
-    }
-
-    void OnCallback() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (m_returned) {
-            ++m_after;
-            return;
-        }
-        if (m_acting) return;
-        m_acting = true;
-        if (!m_changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return m_handle >= 0; })) {
-            ADD_FAILURE() << "the start's handle never came";
-            return;
-        }
-        const LONG handle = m_handle;
-        lock.unlock();
-        const BOOL result = m_action(handle);
-        const DWORD error = NET_VIG_GetLastError();
-        lock.lock();
-        m_result = result;
-        m_error = error;
-        m_returned = true;
-        m_changed.notify_all();
-    }
-
-    // The action returned (within the guard).
-    bool WaitReturned() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return m_returned; });
-    }
-    BOOL Result() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_result;
-    }
-    DWORD Error() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_error;
-    }
-    int After() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_after;
-    }
-
-private:
-    std::function<BOOL(LONG)> m_action;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    LONG m_handle = -1;
-    bool m_acting = false;
-    bool m_returned = false;
-    BOOL m_result = FALSE;
-    DWORD m_error = 0;
-    int m_after = 0;
-};
-
-void CALLBACK OnPicture(LONG, DWORD, BYTE *, DWORD, void *user) { static_cast<Inside *>(user)->OnCallback(); }
+void CALLBACK OnPicture(LONG, DWORD, BYTE *, DWORD, void *user) { static_cast<InsideCallProbe *>(user)->Enter(); }
 void CALLBACK OnPictureIgnored(LONG, DWORD, BYTE *, DWORD, void *) {}
-void CALLBACK OnUpgrade(LONG, void *, DWORD, void *user) { static_cast<Inside *>(user)->OnCallback(); }
-void CALLBACK OnDownload(LONG, LONG, char *, DWORD, void *user) { static_cast<Inside *>(user)->OnCallback(); }
+void CALLBACK OnUpgrade(LONG, void *, DWORD, void *user) { static_cast<InsideCallProbe *>(user)->Enter(); }
+void CALLBACK OnDownload(LONG, LONG, char *, DWORD, void *user) { static_cast<InsideCallProbe *>(user)->Enter(); }
 void CALLBACK OnFaceRecord(LONG, DWORD, DWORD, char *, DWORD, void *user) {
-    static_cast<Inside *>(user)->OnCallback();
+    static_cast<InsideCallProbe *>(user)->Enter();
 }
 
 Bytes Text(const char *s) { return Bytes(s, s + strlen(s)); }
@@ -174,7 +112,7 @@ struct SessionKind {
     const char *name;
     bool logoutEnds;
     std::function<void(devsim::Simulator &)> install;
-    std::function<LONG(LONG user, Inside *inside)> start;
+    std::function<LONG(LONG user, InsideCallProbe *inside)> start;
     std::function<BOOL(LONG user, LONG handle)> stop;
     std::function<int32_t()> sessions;
 };
@@ -190,17 +128,17 @@ std::vector<SessionKind> Kinds() {
     const auto pictures = [] { return CPicUploadEngine::GetSessionCount(); };
     return {
         {"screen picture", false, &InstallPictureSource,
-         [](LONG u, Inside *in) { return NET_VIG_StartScreenPic(u, 1, &OnPicture, in); },
+         [](LONG u, InsideCallProbe *in) { return NET_VIG_StartScreenPic(u, 1, &OnPicture, in); },
          [](LONG, LONG h) { return NET_VIG_StopScreenPic(h); }, pictures},
         {"picture preview", false, &InstallPictureSource,
-         [](LONG u, Inside *in) { return NET_VIG_StartPicPreview(u, s_previewRecord.data(), &OnPicture, in); },
+         [](LONG u, InsideCallProbe *in) { return NET_VIG_StartPicPreview(u, s_previewRecord.data(), &OnPicture, in); },
          [](LONG, LONG h) { return NET_VIG_CloseUploadHandle(h); }, pictures},
         {"device-side upgrade", true, &InstallUpgradeDevice,
-         [](LONG u, Inside *in) { return NET_VIG_StartUpgrade(u, s_upgradeRecord.data(), &OnUpgrade, in); },
+         [](LONG u, InsideCallProbe *in) { return NET_VIG_StartUpgrade(u, s_upgradeRecord.data(), &OnUpgrade, in); },
          [](LONG u, LONG h) { return NET_VIG_StopUpgrade(u, s_upgradeRecord.data(), h); },
          [] { return CDVCSUpgradeEngine::GetSessionCount(); }},
         {"file download to a callback", true, &InstallAudioStore,
-         [](LONG u, Inside *in) {
+         [](LONG u, InsideCallProbe *in) {
              AudioDownloadFileParam p;
              memset(&p, 0, sizeof(p));
              p.byDestination = 2;
@@ -212,30 +150,26 @@ std::vector<SessionKind> Kinds() {
          [](LONG, LONG h) { return NET_VIG_StopDownloadFile(h); },
          [] { return CAudioUploadDownloadEngine::GetSessionCount(); }},
         {"face database search", true, &InstallFaceDb,
-         [](LONG u, Inside *in) { return NET_VIG_SearchFaceDB(u, s_faceCondition.data(), &OnFaceRecord, in); },
+         [](LONG u, InsideCallProbe *in) { return NET_VIG_SearchFaceDB(u, s_faceCondition.data(), &OnFaceRecord, in); },
          [](LONG, LONG h) { return NET_VIG_StopSearchDB(h); },
          [] { return CFaceSearchEngine::GetSessionCount(); }},
     };
 }
 
 TEST_F(LifetimeTransferTest, AStopOrLogoutFromInsideTheCallbackEndsTheSession) {
-    enum class Action { OwnStop, Logout };
     for (const SessionKind &kind : Kinds()) {
-        for (Action action : {Action::OwnStop, Action::Logout}) {
-            SCOPED_TRACE(std::string(kind.name) + (action == Action::OwnStop ? ", own stop" : ", logout"));
+        for (Ending action : {Ending::OwnStop, Ending::Logout}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + Name(action));
             const LONG u = StartTransferDevice(kind.install);
             ASSERT_GE(u, 0);
-            Inside inside([&](LONG handle) {
-                if (action == Action::OwnStop) return kind.stop(u, handle);
-                return NET_VIG_Logout_V30(u);
-            });
+            InsideCallProbe inside(action, u, [&](LONG handle) { return kind.stop(u, handle); });
             const LONG h = kind.start(u, &inside);
             ASSERT_GE(h, 0) << LastError();
-            inside.Publish(h);
+            inside.Arm(h);
             ASSERT_TRUE(inside.WaitReturned()) << "the call from inside the callback never returned";
             EXPECT_TRUE(inside.Result()) << inside.Error();
-            if (action == Action::Logout) m_user = -1;
-            if (action == Action::Logout && !kind.logoutEnds) {
+            if (action == Ending::Logout) m_user = -1;
+            if (action == Ending::Logout && !kind.logoutEnds) {
                 // The session outlives the logout and still ends by its own stop.
                 EXPECT_EQ(kind.sessions(), 1);
                 EXPECT_TRUE(kind.stop(u, h)) << LastError();
@@ -246,8 +180,8 @@ TEST_F(LifetimeTransferTest, AStopOrLogoutFromInsideTheCallbackEndsTheSession) {
             // The session is gone at once; its link goes on a thread of its own, which ends.
             EXPECT_EQ(kind.sessions(), 0);
             EXPECT_TRUE(WaitForLaterWork(kGuardMs * kWaitScale));
-            EXPECT_EQ(inside.After(), 0);
-            if (action == Action::OwnStop) {
+            EXPECT_EQ(inside.Late(), 0);
+            if (action == Ending::OwnStop) {
                 EXPECT_FALSE(kind.stop(u, h));
             }
             EndDevice();
