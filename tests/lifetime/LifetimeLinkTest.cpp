@@ -142,9 +142,9 @@ protected:
 };
 
 // (a) the session's own stop and (b) a logout of its user, from inside the
-// callback once the start has returned: the call succeeds, the session is
-// gone when it returns, nothing is delivered afterwards and every thread of
-// the session ends.
+// callback once the start has returned: the call succeeds, nothing is
+// delivered afterwards, and every thread of the session ends and the session
+// is freed.
 TEST_F(LifetimeLink, StopOrLogoutInsideTheCallback) {
     for (const Kind &kind : Kinds()) {
         for (Ending action : {Ending::OwnStop, Ending::Logout}) {
@@ -159,8 +159,9 @@ TEST_F(LifetimeLink, StopOrLogoutInsideTheCallback) {
             ASSERT_TRUE(probe.WaitReturned());
             EXPECT_TRUE(probe.Result());
             EXPECT_EQ(probe.Error(), 0);
-            EXPECT_EQ(kind.sessions(), 0);
+            // The session is freed on another thread once the callback is back.
             EXPECT_TRUE(Settled());
+            EXPECT_EQ(kind.sessions(), 0);
             EXPECT_FALSE(kind.stop(h)) << "the handle names no session";
             EXPECT_NE(LastError(), 0);
             EXPECT_EQ(probe.Late(), 0);

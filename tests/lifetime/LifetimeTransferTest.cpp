@@ -2,8 +2,8 @@
 // (screen pictures and picture previews), the device-side upgrade, the file
 // download to a callback and the face-database search. From the first
 // callback the application calls the session's own stop export or logs the
-// user out; the call returns its result there, no callback follows it, the
-// session is gone and the link it used is torn down (a picture view outlives
+// user out; the call returns its result there, no callback follows it, and
+// the session and the link it used are freed once the callback is back (a picture view outlives
 // the logout and ends by its own stop afterwards). Plus the replacement of
 // the picture callback from inside that callback while another thread stops
 // the session.
@@ -177,9 +177,9 @@ TEST_F(LifetimeTransferTest, AStopOrLogoutFromInsideTheCallbackEndsTheSession) {
                 EndDevice();
                 continue;
             }
-            // The session is gone at once; its link goes on a thread of its own, which ends.
-            EXPECT_EQ(kind.sessions(), 0);
+            // The session and its link are freed on a thread of their own once the callback is back; it ends.
             EXPECT_TRUE(WaitForLaterWork(kGuardMs * kWaitScale));
+            EXPECT_EQ(kind.sessions(), 0);
             EXPECT_EQ(inside.Late(), 0);
             if (action == Ending::OwnStop) {
                 EXPECT_FALSE(kind.stop(u, h));
