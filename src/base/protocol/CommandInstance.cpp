@@ -804,6 +804,10 @@ int32_t IVeyProtocolInstance::DoRealRecvEx(uint8_t *dest, uint32_t wanted, uint3
 // ---- draining -----------------------------------------------------------------------------
 
 int32_t IVeyProtocolInstance::AbandonDataInSocketBuffer() {
+    // The drain reads the socket on the caller's thread, as a reply read
+    // does: under the reply lock, so that a destroy gives the descriptor back
+    // only once the drain has left it (the destroy's shutdown ends its waits).
+    std::lock_guard<std::mutex> replyGuard(m_replyLock);
     QPR_SOCK_T sock = m_socket.load();
     if (sock == QPR_INVALID_SOCKET) {
         SetSdkLastError(NET_VIG_ORDER_ERROR);
