@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Brevant.h"
@@ -190,7 +191,9 @@ TEST_F(LifetimeMediaTest, VoiceBroadcastCaptureStoppedFromItsCallbackAndAnotherT
         std::condition_variable changed;
         bool inside = false;
         bool fired = false;
+        bool returned = false;
         BOOL insideResult = FALSE;
+        DWORD insideError = 0;
     };
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
@@ -205,21 +208,40 @@ TEST_F(LifetimeMediaTest, VoiceBroadcastCaptureStoppedFromItsCallbackAndAnotherT
                 r->changed.notify_all();
             }
             const BOOL result = NET_VIG_ClientAudioStop();
+            const DWORD error = result ? 0 : NET_VIG_GetLastError();
             std::lock_guard<std::mutex> guard(r->lock);
             r->insideResult = result;
+            r->insideError = error;
+            r->returned = true;
+            r->changed.notify_all();
         };
         ASSERT_TRUE(NET_VIG_ClientAudioStart_V30(onBlock, &race)) << LastError();
         {
             std::unique_lock<std::mutex> lock(race.lock);
             ASSERT_TRUE(race.changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return race.inside; }));
         }
-        auto other = std::async(std::launch::async, [] { return NET_VIG_ClientAudioStop(); });
+        auto other = std::async(std::launch::async, [] {
+            const BOOL result = NET_VIG_ClientAudioStop();
+            return std::make_pair(result, result ? DWORD(0) : NET_VIG_GetLastError());
+        });
         ASSERT_EQ(other.wait_until(WaitDeadline(kGuardMs)), std::future_status::ready) << "the stops wait for each other";
-        EXPECT_TRUE(other.get());
+        const std::pair<BOOL, DWORD> outside = other.get();
+        {
+            std::unique_lock<std::mutex> lock(race.lock);
+            ASSERT_TRUE(race.changed.wait_until(lock, WaitDeadline(kGuardMs), [&] { return race.returned; }))
+                << "the stop inside the callback never returned";
+        }
         ExpectDeferredWorkEnds();
         EXPECT_FALSE(GetVoiceCastEngine()->CaptureOpen());
+        // Whichever stop comes second may find the broadcast already ended: it fails with the order error.
         std::lock_guard<std::mutex> guard(race.lock);
-        EXPECT_TRUE(race.insideResult);
+        EXPECT_TRUE(race.insideResult || outside.first) << "neither stop ended the broadcast";
+        if (!race.insideResult) {
+            EXPECT_EQ(race.insideError, 12u);
+        }
+        if (!outside.first) {
+            EXPECT_EQ(outside.second, 12u);
+        }
     }
 }
 
