@@ -144,19 +144,6 @@ void CLongCfgSession::EndDeliveries() {
     m_link.StopDeliveries();
 }
 
-bool CLongCfgSession::Hold() {
-    std::lock_guard<std::mutex> guard(m_holdLock);
-    if (m_closing) return false;
-    ++m_holds;
-    return true;
-}
-
-void CLongCfgSession::Release() {
-    // Told under the lock: once it is given back the stop may free the session.
-    std::lock_guard<std::mutex> guard(m_holdLock);
-    if (--m_holds == 0) m_holdsGone.notify_all();
-}
-
 int32_t CLongCfgSession::Stop() {
     // Inside a callback the link layer ends the deliveries at once and
     // releases the link once its receive thread (this one) has left it.
@@ -170,14 +157,13 @@ int32_t CLongCfgSession::Stop() {
     {
         // No GetNext or GetState begins from here, and the session goes only
         // after the last one under way has given its hold back.
-        std::unique_lock<std::mutex> guard(m_holdLock);
-        m_closing = true;
-        if (m_holds > 0) {
+        m_holds.Close();
+        if (m_holds.Held()) {
             // Its waits end at once (it reports the end, or nothing yet).
             m_finish.Post();
             m_records.Post();
         }
-        m_holdsGone.wait(guard, [this] { return m_holds == 0; });
+        m_holds.WaitReleased();
     }
     const int32_t id = m_link.Id();
     m_link.Destroy();

@@ -27,6 +27,8 @@
 #include <mutex>
 
 #include "base/baseengine/BaseEngine.h"
+#include "base/common/HoldGate.h"
+#include "base/common/SessionLifetime.h"
 #include "module/longcfg/LongCfgRing.h"
 #include "module/transfer/TaskEngine.h"
 #include "module/transfer/TaskLink.h"
@@ -103,12 +105,9 @@ public:
     // A hold keeps the session from being freed while a caller without the
     // slot mutex (GetNext, GetState) works on it: the stop waits until every
     // hold is given back. False once the stop has begun.
-    bool Hold();
-    void Release();
-    bool Closing() {
-        std::lock_guard<std::mutex> guard(m_holdLock);
-        return m_closing;
-    }
+    bool Hold() { return m_holds.Take(); }
+    void Release() { m_holds.Release(); }
+    bool Closing() { return m_holds.Closed(); }
 
     static void SetPushRequest(LongCfgPushRequest send);
 
@@ -166,10 +165,7 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_ended{false};  // stopped during the start
 
-    std::mutex m_holdLock;
-    std::condition_variable m_holdsGone;
-    int32_t m_holds = 0;
-    bool m_closing = false;
+    CHoldGate m_holds;
 };
 
 class CLongCfgInterface {

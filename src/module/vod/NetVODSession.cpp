@@ -67,19 +67,14 @@ bool CVodHold::Take(int32_t handle) {
     std::lock_guard<std::mutex> guard(running.lock);
     const std::shared_ptr<CVodPlayback> &playback = running.playbacks[handle];
     if (!playback) return false;
-    std::lock_guard<std::mutex> hold(playback->m_holdLock);
-    if (playback->m_stopping) return false;
-    ++playback->m_holds;
+    if (!playback->m_holds.Take()) return false;
     m_playback = playback;
     return true;
 }
 
 void CVodHold::Release() {
     if (!m_playback) return;
-    {
-        std::lock_guard<std::mutex> guard(m_playback->m_holdLock);
-        if (--m_playback->m_holds == 0) m_playback->m_holdsGone.notify_all();
-    }
+    m_playback->m_holds.Release();
     m_playback.reset();
 }
 
@@ -494,10 +489,7 @@ void CVodPlayback::CommandThread() {
 
 int32_t CVodPlayback::Stop() {
     m_running = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_holdLock);
-        m_stopping = true;
-    }
+    m_holds.Close();
     {
         // No data callback starts from here on.
         std::lock_guard<std::mutex> guard(m_callBackLock);
@@ -522,11 +514,6 @@ int32_t CVodPlayback::Stop() {
     return 0;
 }
 
-void CVodPlayback::WaitHoldsGone() {
-    std::unique_lock<std::mutex> lock(m_holdLock);
-    m_holdsGone.wait(lock, [this] { return m_holds == 0; });
-}
-
 void CVodPlayback::ReleaseLinkCount() {
     if (!m_linkCounted) return;
     GetUserCtrl()->DecLinkNum(kModuleId, m_param.userId);
@@ -536,7 +523,7 @@ void CVodPlayback::ReleaseLinkCount() {
 void CVodPlayback::FinishStop() {
     // Controls running on other threads end first: they use the link and the
     // player. A control that waits for the delivery ends when it is closed.
-    WaitHoldsGone();
+    m_holds.WaitReleased();
     // The command thread may itself be the caller (an application that stops
     // the playback from a notice posted there): then the join and the rest
     // follow on a thread of their own.

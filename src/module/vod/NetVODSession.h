@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "base/baseengine/BaseEngine.h"
+#include "base/common/HoldGate.h"
+#include "base/common/SessionLifetime.h"
 #include "module/vod/VodTypes.h"
 #include "module/vod/VodWire.h"
 
@@ -162,7 +164,6 @@ private:
     // command thread, the link, the player, the recording file.
     void FinishStop();
     void FinishAfterJoin();
-    void WaitHoldsGone();
     void ReleaseLinkCount();
     int32_t AcceptStart(int32_t handle, const void *param);
     int32_t LinkAndRun();
@@ -251,10 +252,7 @@ private:
     std::recursive_mutex m_playerLock;
     std::mutex m_callBackLock;
     std::recursive_mutex m_controlLock;  // serialises the controls that pause delivery (a callback may nest one)
-    std::mutex m_holdLock;                // the count of controls that run on the playback
-    std::condition_variable m_holdsGone;
-    uint32_t m_holds = 0;
-    bool m_stopping = false;              // under m_holdLock: no new hold from here on
+    CHoldGate m_holds;                    // the controls that run on the playback; closed by the stop
 };
 
 // A control's hold on the playback of a handle: while it is held the playback
